@@ -1,0 +1,142 @@
+#pragma once
+// The viewer's one window. Its fields hold the controls, the interaction state
+// and the drawing layers; its methods are the event handlers and the view
+// operations. The methods live by subsystem in
+//   shell.cpp   start-up, layout, lifecycle, settings file
+//   view.cpp    fit, zoom and pan operations
+//   render.cpp  layers, redraw, resize, rubber band, line drawing
+//   input.cpp   mouse, wheel and keyboard handlers and their Qt adapters
+
+#include "Controls.h"
+#include "Gesture.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TForm1;
+
+// The one window; set as soon as its construction begins, null before.
+extern TForm1* Form1;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// Key codes the key handler understands.
+enum : std::uint16_t {
+    vkPrior = 33, vkNext = 34, vkEnd = 35, vkHome = 36,
+    vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40, vkInsert = 45,
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, in the order of the form description.
+    TStatusBar* StatusBar1;
+    TPanel* Panel0;
+    TPanel* Panel1;
+    TLabel* Label1;
+    TLabel* Label2;
+    TPanel* Panel2;
+    TLabel* LabelMess;
+    TEdit* Edit1;
+    TSplitter* Splitter1;
+
+    // Program state.
+    std::string IniFile;
+    bool MouseDownFlag = false;
+    bool MouseMiddleFlag = false;
+    std::int32_t MouseBtnState = 0;
+    double MouseBtnX = 0;
+    double MouseBtnY = 0;
+    std::int32_t mwheel1 = 0;
+    double mwheel2 = 0;
+    double DrawRBx1 = 0, DrawRBy1 = 0, DrawRBx2 = 0, DrawRBy2 = 0;
+    TImage* im = nullptr;                  // owned by Panel1
+    TPath* pa = nullptr;                   // owned by Panel1
+    std::unique_ptr<TBitmap> RepBmp;
+    std::unique_ptr<TBitmap> WrkBmp;
+
+    // Event handlers.
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void FormKeyDown(QObject* Sender, std::uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+    void Panel1Resize(QObject* Sender);
+    void Panel1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, double X, double Y);
+    void Panel1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, double X, double Y);
+    void Panel1MouseMove(QObject* Sender, TShiftState Shift, double X, double Y);
+    void Panel1MouseWheel(QObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled);
+
+    // Settings file.
+    void OpenIniFile();
+    void SaveIniFile();
+
+    // View operations.
+    void dispRBBox();
+    void dispMouseWheel(double r);
+    void dispBai(double px, double py, double bai);
+    void dispMove(double x1, double y1);
+    void dispZoom(double x1, double y1, double x2, double y2);
+    void dispZoomDown(double x1, double y1, double x2, double y2);
+    void dispZoomPap();
+    void dispDraw();
+
+    // Layer rebuilds; the image layer's canvas comes back with a scene begun.
+    TCanvas& NewImLayer();
+    void NewPaLayer();
+
+    // The window's outer frame, title bar included, as stored in the settings.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int v);
+    void SetTop(int v);
+    void SetWidth(int v);
+    void SetHeight(int v);
+    // Height of the bottom panel as set (it may be fractional).
+    float Panel2Height() const { return panel2Height_; }
+    void SetPanel2Height(float v);
+
+    // The modal message box of the left-click gestures; tests replace it.
+    std::function<void(const QString&)> ShowMessage;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // shell.cpp
+    void CreateControls();
+    void Realign();
+    void DragSplitter(double totalDy);
+    void ApplyOuterSize();
+    QMargins FrameMargins() const;
+
+    // input.cpp: Qt events of Panel1 turned into handler calls.
+    bool Panel1Event(QEvent* event);
+    void WheelNotches(int angleDelta, TShiftState shift);
+
+    bool loaded_ = false;        // the form description has been built
+    bool shown_ = false;         // FormShow has run
+    bool closed_ = false;        // FormClose has run
+    float panel2Height_ = 40;
+    float splitterStartHeight_ = 40;   // Panel2's height when the splitter drag began
+    QSize panel1Size_;           // size of Panel1 at its last resize
+    int outerW_ = 0, outerH_ = 0;   // outer size the settings asked for
+    long long wheelRemainder_ = 0;   // angle delta not yet making a whole notch
+};
+
+// Line drawing in world and pixel space.
+void GLTransPt(double x, double y, double& px, double& py);
+int GLLine(TCanvas& canvas, double x1, double y1, double x2, double y2);
+void GLine(TCanvas& canvas, double x1, double y1, double x2, double y2);

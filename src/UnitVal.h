@@ -1,0 +1,20 @@
+#pragma once
+// Program-wide variables. The view state is deliberately a handful of plain
+// doubles shared by every view operation, the redraw and the input handlers;
+// everything that computes a new view does so in ViewMath and writes it here.
+
+#include <string>
+
+// The program's own path as it was started; the settings file lies beside it.
+extern std::string ExeFile;
+
+// The view window: world x at Panel1's left and right edges, world y at its
+// bottom and top edges. Always of the panel's aspect ratio.
+extern double WinX1, WinY1, WinX2, WinY2;
+// Pixels per world unit, the same on both axes; positive and finite once the
+// window exists.
+extern double WinScale;
+// Panel1's size in pixels as last read.
+extern double PanelW, PanelH;
+// Extents of the drawing that every fit works from.
+extern double DataX1, DataY1, DataX2, DataY2;

@@ -1,0 +1,35 @@
+#pragma once
+// Every text the viewer shows, in UTF-8, byte for byte as users know them.
+
+namespace texts {
+
+// Mode texts of Label1.
+inline constexpr const char* kModeMove = "[画面移動]";
+inline constexpr const char* kModeZoomIn = "[画面拡大]";
+inline constexpr const char* kModeZoomOut = "[画面縮小]";
+inline constexpr const char* kModeFit = "[全体表示]";
+inline constexpr const char* kModePaper = "[用紙範囲表示]";
+inline constexpr const char* kModeDrag = "[ドラッグ移動]";
+inline constexpr const char* kModeWheelOut = "[ホイール縮小]";
+inline constexpr const char* kModeWheelIn = "[ホイール拡大]";
+
+// Progress and completion texts of Label2.
+inline constexpr const char* kDrawing = "描画中です";
+inline constexpr const char* kMoveDrawing = "[画面移動]描画中です";
+inline constexpr const char* kZoomInDrawing = "[画面拡大]描画中です";
+inline constexpr const char* kZoomOutDrawing = "[画面縮小]描画中です";
+inline constexpr const char* kPaperDrawing = "[用紙範囲表示]描画中です";
+inline constexpr const char* kDrawDone = "描画完了：";   // ends in U+FF1A
+
+// Pointer readout: "X:" x "，Y:" y, the separator starting with U+FF0C.
+inline constexpr const char* kReadoutX = "X:";
+inline constexpr const char* kReadoutY = "，Y:";
+
+// Left-click message boxes.
+inline constexpr const char* kMouseDown = "MouseDown: ";
+inline constexpr const char* kMouseUp = "MouseUp: ";
+
+// Window caption.
+inline constexpr const char* kCaption = "Form1";
+
+}  // namespace texts

@@ -1,0 +1,357 @@
+// Mouse gestures, wheel and keys, and the adapters that turn Qt's events into
+// the handlers' calls.
+
+#include "Unit1.h"
+#include "UnitVal.h"
+#include "Gesture.h"
+#include "NumFormat.h"
+#include "Texts.h"
+#include "ViewMath.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kNotch = 120;   // angle delta of one wheel notch
+// No real wheel sends more notches at once; a larger delta is a broken device
+// or driver and must not keep the window busy redrawing for minutes.
+constexpr int kMaxNotchesPerEvent = 64;
+
+view::Point panelToWorld(double px, double py)
+{
+    return view::pixelToWorld({WinX1, WinY1, WinX2, WinY2, WinScale}, px, py);
+}
+
+// Numbers as the status bar and the message boxes show them.
+QString floatText(double v)
+{
+    const std::string sep = QLocale().decimalPoint().toStdString();
+    return QString::fromStdString(numfmt::FloatToStr(v, sep));
+}
+
+TShiftState modifierState(Qt::KeyboardModifiers m)
+{
+    TShiftState s;
+    if (m & Qt::ShiftModifier) s += ssShift;
+    if (m & Qt::AltModifier) s += ssAlt;
+    if (m & Qt::ControlModifier) s += ssCtrl;
+    if (m & Qt::MetaModifier) s += ssCommand;
+    return s;
+}
+
+TShiftState buttonState(TShiftState s, Qt::MouseButtons b)
+{
+    if (b & Qt::LeftButton) s += ssLeft;
+    if (b & Qt::RightButton) s += ssRight;
+    if (b & Qt::MiddleButton) s += ssMiddle;
+    return s;
+}
+
+std::optional<TMouseButton> toButton(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return mbLeft;
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return std::nullopt;
+    }
+}
+
+std::uint16_t keyCode(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_PageUp: return vkPrior;
+    case Qt::Key_PageDown: return vkNext;
+    case Qt::Key_End: return vkEnd;
+    case Qt::Key_Home: return vkHome;
+    case Qt::Key_Left: return vkLeft;
+    case Qt::Key_Up: return vkUp;
+    case Qt::Key_Right: return vkRight;
+    case Qt::Key_Down: return vkDown;
+    case Qt::Key_Insert: return vkInsert;
+    default: return 0;
+    }
+}
+
+// Positions arrive as single-precision pixels and are kept as doubles.
+double pixel(double v) { return static_cast<float>(v); }
+
+}  // namespace
+
+// --- mouse ---------------------------------------------------------------------
+
+void TForm1::Panel1MouseDown(QObject*, TMouseButton, TShiftState Shift, double X, double Y)
+{
+    MouseDownFlag = true;
+    MouseBtnX = X;
+    MouseBtnY = Y;
+    MouseBtnState = gesture::takeOverShift(MouseBtnState, Shift);
+    if (MouseBtnState & mbsLeft) {
+        ShowMessage(QString::fromUtf8(texts::kMouseDown) + floatText(X) + QStringLiteral(",") + floatText(Y));
+        MouseBtnState &= 0xFFE;
+    }
+}
+
+void TForm1::Panel1MouseMove(QObject*, TShiftState Shift, double X, double Y)
+{
+    const view::Point w = panelToWorld(X, Y);
+    Label2->SetText(QString::fromUtf8(texts::kReadoutX) + floatText(gesture::readoutRound(w.x))
+                    + QString::fromUtf8(texts::kReadoutY) + floatText(gesture::readoutRound(w.y)));
+
+    MouseBtnState = gesture::takeOverShift(MouseBtnState, Shift);
+
+    if (MouseBtnState & mbsRight) {
+        // The text follows the box as the previous move left it.
+        Label1->SetText(QString::fromUtf8(
+            gesture::modeText(gesture::classifyPixelBox(DrawRBx1, DrawRBy1, DrawRBx2, DrawRBy2))));
+        DrawRBx1 = MouseBtnX;
+        DrawRBy1 = MouseBtnY;
+        DrawRBx2 = X;
+        DrawRBy2 = Y;
+        dispRBBox();
+    } else if (MouseBtnState & mbsMiddle) {
+        if (!MouseMiddleFlag) {
+            WrkBmp.reset();
+            if (im)
+                WrkBmp = im->MakeScreenshot();
+            MouseMiddleFlag = true;
+            MouseBtnX = X;
+            MouseBtnY = Y;
+        } else if (Shift.contains(ssMiddle)) {
+            Label1->SetText(QString::fromUtf8(texts::kModeDrag));
+            const double dx = X - MouseBtnX;
+            const double dy = Y - MouseBtnY;
+            if (WrkBmp && im) {
+                TCanvas& canvas = im->Canvas();
+                canvas.BeginScene();
+                canvas.Clear(0xFFFFFFFF);
+                const double w = WrkBmp->width(), h = WrkBmp->height();
+                canvas.DrawBitmap(*WrkBmp, QRectF(0, 0, w, h), QRectF(dx, dy, w, h), 1.0, false);
+                canvas.EndScene();
+                im->update();
+            }
+        } else {
+            WrkBmp.reset();
+            const view::Point p0 = panelToWorld(MouseBtnX, MouseBtnY);
+            const view::Point p1 = panelToWorld(X, Y);
+            WinX1 += p0.x - p1.x;
+            WinX2 += p0.x - p1.x;
+            WinY1 += p0.y - p1.y;
+            WinY2 += p0.y - p1.y;
+            dispDraw();
+            MouseBtnState = 0;
+            MouseDownFlag = false;
+            MouseMiddleFlag = false;
+        }
+    }
+}
+
+void TForm1::Panel1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, double X, double Y)
+{
+    if (!MouseDownFlag) {
+        // A release without its press (the press went elsewhere) starts a gesture.
+        Panel1MouseDown(Sender, Button, Shift, X, Y);
+    } else {
+        const view::Point p0 = panelToWorld(MouseBtnX, MouseBtnY);
+        const view::Point p1 = panelToWorld(X, Y);
+        if (MouseBtnState & mbsLeft) {
+            ShowMessage(QString::fromUtf8(texts::kMouseUp) + floatText(X) + QStringLiteral(",") + floatText(Y));
+        } else if (MouseBtnState & mbsRight) {
+            if (pa) {
+                pa->Data.clear();
+                pa->hide();
+            }
+            const double t = gesture::kClickPixels / WinScale;
+            switch (gesture::classifyWorldBox(p0.x, p0.y, p1.x, p1.y, t)) {
+            case gesture::BoxAction::Move:
+                Label1->SetText(QString::fromUtf8(texts::kModeMove));
+                dispMove(p0.x, p0.y);
+                break;
+            case gesture::BoxAction::ZoomIn: dispZoom(p0.x, p0.y, p1.x, p1.y); break;
+            case gesture::BoxAction::ZoomOut: dispZoomDown(p0.x, p0.y, p1.x, p1.y); break;
+            case gesture::BoxAction::Fit: dispBai(0, 0, 1); break;
+            case gesture::BoxAction::Paper: dispZoomPap(); break;
+            }
+        } else if (MouseBtnState & mbsMiddle) {
+            WrkBmp.reset();
+            WinX1 += p0.x - p1.x;
+            WinX2 += p0.x - p1.x;
+            WinY1 += p0.y - p1.y;
+            WinY2 += p0.y - p1.y;
+            dispDraw();
+        }
+        MouseBtnState = 0;
+    }
+    MouseDownFlag = false;
+    MouseMiddleFlag = false;
+}
+
+// --- wheel and keys --------------------------------------------------------------
+
+void TForm1::Panel1MouseWheel(QObject*, TShiftState, int WheelDelta, bool&)
+{
+    if (MouseMiddleFlag)
+        return;
+    double r;
+    if (WheelDelta < 0) {
+        Label1->SetText(QString::fromUtf8(texts::kModeWheelOut));
+        r = mwheel1 != 0 ? 1 / mwheel2 : mwheel2;
+    } else {
+        Label1->SetText(QString::fromUtf8(texts::kModeWheelIn));
+        r = mwheel1 != 0 ? mwheel2 : 1 / mwheel2;
+    }
+    dispMouseWheel(r);
+}
+
+void TForm1::FormKeyDown(QObject*, std::uint16_t& Key, char16_t&, TShiftState Shift)
+{
+    // Keys act only while the pointer is over the drawing area: not below the
+    // top edge of Panel2, not right of the left edge of Panel0.
+    if (QCursor::pos().y() > Panel2->mapToGlobal(QPoint(0, 0)).y())
+        return;
+    if (QCursor::pos().x() > Panel0->mapToGlobal(QPoint(0, 0)).x())
+        return;
+
+    switch (Key) {
+    case vkPrior:
+        dispMouseWheel(mwheel1 != 0 ? 1 / mwheel2 : mwheel2);
+        break;
+    case vkNext:
+        dispMouseWheel(mwheel1 != 0 ? mwheel2 : 1 / mwheel2);
+        break;
+    case vkEnd:
+    case vkInsert: {
+        PanelW = Panel1->width();
+        PanelH = Panel1->height();
+        const view::Window w =
+            view::centredOnExtents(PanelW, PanelH, WinScale, {DataX1, DataY1, DataX2, DataY2});
+        // A panel without area has no window to centre.
+        if (view::isUsable(w)) {
+            WinX1 = w.X1;
+            WinY1 = w.Y1;
+            WinX2 = w.X2;
+            WinY2 = w.Y2;
+        }
+        dispDraw();
+        break;
+    }
+    case vkHome:
+        dispBai(0, 0, 1);
+        break;
+    case vkLeft:
+    case vkRight:
+    case vkUp:
+    case vkDown: {
+        // Half a view per press, a tenth with Shift.
+        const double div = Shift.contains(ssShift) ? 5 : 1;
+        const double hx = std::fabs(WinX2 - WinX1) / 2 / div;
+        const double hy = std::fabs(WinY2 - WinY1) / 2 / div;
+        if (Key == vkLeft) { WinX1 -= hx; WinX2 -= hx; }
+        if (Key == vkRight) { WinX1 += hx; WinX2 += hx; }
+        if (Key == vkUp) { WinY1 += hy; WinY2 += hy; }
+        if (Key == vkDown) { WinY1 -= hy; WinY2 -= hy; }
+        dispDraw();
+        break;
+    }
+    default:
+        return;
+    }
+    Key = 0;
+}
+
+// --- Qt adapters ---------------------------------------------------------------
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    std::uint16_t key = keyCode(event->key());
+    if (key == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const QString text = event->text();
+    char16_t keyChar = text.isEmpty() ? u'\0' : static_cast<char16_t>(text.at(0).unicode());
+    FormKeyDown(this, key, keyChar, modifierState(event->modifiers()));
+    if (key == 0)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Panel1 && Panel1Event(event))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::Panel1Event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const auto button = toButton(e->button());
+        if (!button)
+            return false;
+        // The press takes the keyboard away from the edit box.
+        Panel1->setFocus(Qt::MouseFocusReason);
+        TShiftState shift = buttonState(modifierState(e->modifiers()), e->buttons() | e->button());
+        if (event->type() == QEvent::MouseButtonDblClick)
+            shift += ssDouble;
+        Panel1MouseDown(Panel1, *button, shift, pixel(e->position().x()), pixel(e->position().y()));
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const auto button = toButton(e->button());
+        if (!button)
+            return false;
+        // Qt no longer lists the released button among those held.
+        const TShiftState shift = buttonState(modifierState(e->modifiers()), e->buttons() | e->button());
+        Panel1MouseUp(Panel1, *button, shift, pixel(e->position().x()), pixel(e->position().y()));
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const TShiftState shift = buttonState(modifierState(e->modifiers()), e->buttons());
+        Panel1MouseMove(Panel1, shift, pixel(e->position().x()), pixel(e->position().y()));
+        return true;
+    }
+    case QEvent::Wheel: {
+        auto* e = static_cast<QWheelEvent*>(event);
+        WheelNotches(e->angleDelta().y(), buttonState(modifierState(e->modifiers()), e->buttons()));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Wheels and touchpads report fractions of a notch, and a fast spin can arrive
+// as one event of several notches: the handler gets one call per whole notch,
+// so every notch zooms by the same factor whatever the device.
+void TForm1::WheelNotches(int angleDelta, TShiftState shift)
+{
+    if (angleDelta == 0)
+        return;
+    // Turning back discards the part of a notch gathered the other way.
+    if ((angleDelta > 0) != (wheelRemainder_ > 0) && wheelRemainder_ != 0)
+        wheelRemainder_ = 0;
+    wheelRemainder_ += angleDelta;
+    for (int n = 0; std::llabs(wheelRemainder_) >= kNotch; ++n) {
+        const int delta = wheelRemainder_ > 0 ? kNotch : -kNotch;
+        if (n == kMaxNotchesPerEvent) {
+            wheelRemainder_ = 0;
+            break;
+        }
+        wheelRemainder_ -= delta;
+        bool handled = false;
+        Panel1MouseWheel(Panel1, shift, delta, handled);
+    }
+}

@@ -1,0 +1,164 @@
+// The drawing layers, the redraw, the panel resize, the rubber band and the
+// line routines.
+
+#include "Unit1.h"
+#include "UnitVal.h"
+#include "LineMath.h"
+#include "Texts.h"
+#include "ViewMath.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QTime>
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kBlue = 0xFF0000FF;
+constexpr QRgb kRed = 0xFFFF0000;
+
+struct FigureLine {
+    double x1, y1, x2, y2;
+};
+
+// The test figure: the square of the drawing extents and a cross inside it.
+constexpr FigureLine kSquare[] = {
+    {0, 0, 100, 0}, {100, 0, 100, 100}, {100, 100, 0, 100}, {0, 100, 0, 0}};
+constexpr FigureLine kCross[] = {{50, 50, 60, 60}, {50, 60, 60, 50}};
+
+// The locale's long time format without its time zone; hours, minutes and
+// seconds with colons where the locale has no usable format.
+QString elapsedText(qint64 ms)
+{
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    format = format.trimmed();
+    if (!format.contains(QLatin1Char('s')) || !format.contains(QLatin1Char('m')))
+        format = QStringLiteral("H:mm:ss");
+    // The elapsed time is shown as a time of day; the fraction of a second
+    // is dropped.
+    const QTime t = QTime(0, 0).addSecs(static_cast<int>(ms / 1000 % 86400));
+    return QLocale().toString(t, format);
+}
+
+}  // namespace
+
+void GLTransPt(double x, double y, double& px, double& py)
+{
+    const view::Point p = view::worldToPixel({WinX1, WinY1, WinX2, WinY2, WinScale}, PanelH, x, y);
+    px = p.x;
+    py = p.y;
+}
+
+int GLLine(TCanvas& canvas, double x1, double y1, double x2, double y2)
+{
+    double px1, py1, px2, py2;
+    GLTransPt(x1, y1, px1, py1);
+    GLTransPt(x2, y2, px2, py2);
+    if (!lines::longEnough({px1, py1, px2, py2}))
+        return 2;
+    GLine(canvas, px1, py1, px2, py2);
+    return 0;
+}
+
+void GLine(TCanvas& canvas, double x1, double y1, double x2, double y2)
+{
+    // The rasteriser works in single precision and struggles with ends far
+    // outside the bitmap: hand it only the part near the bitmap, with room for
+    // the stroke's width and caps.
+    const double pad = canvas.Stroke.Thickness + 2.0;
+    const lines::Rect near{-pad, -pad, canvas.Width() + pad, canvas.Height() + pad};
+    const auto s = lines::clipToRect({x1, y1, x2, y2}, near);
+    if (!s)
+        return;
+    canvas.DrawLine(QPointF(static_cast<float>(s->x1), static_cast<float>(s->y1)),
+                    QPointF(static_cast<float>(s->x2), static_cast<float>(s->y2)), 1.0);
+}
+
+TCanvas& TForm1::NewImLayer()
+{
+    delete im;
+    im = new TImage(Panel1);
+    im->setGeometry(0, 0, view::bitmapSide(PanelW), view::bitmapSide(PanelH));
+    im->setAttribute(Qt::WA_TransparentForMouseEvents);
+    im->SetBitmapSize(view::bitmapSide(PanelW), view::bitmapSide(PanelH));
+    TCanvas& canvas = im->Canvas();
+    canvas.BeginScene();
+    canvas.Clear(kWhite);
+    im->show();
+    return canvas;
+}
+
+void TForm1::NewPaLayer()
+{
+    delete pa;
+    pa = new TPath(Panel1);
+    pa->hide();
+    pa->setGeometry(0, 0, view::bitmapSide(PanelW), view::bitmapSide(PanelH));
+    pa->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TForm1::dispDraw()
+{
+    QElapsedTimer timer;
+    timer.start();
+
+    TCanvas& canvas = NewImLayer();
+    canvas.Stroke.Color = kBlue;
+    canvas.Stroke.Thickness = 4;
+    for (const FigureLine& l : kSquare)
+        GLLine(canvas, l.x1, l.y1, l.x2, l.y2);
+    canvas.Stroke.Color = kRed;
+    canvas.Stroke.Thickness = 2;
+    for (const FigureLine& l : kCross)
+        GLLine(canvas, l.x1, l.y1, l.x2, l.y2);
+    canvas.EndScene();
+    NewPaLayer();
+
+    const qint64 elapsed = timer.elapsed();
+    RepBmp.reset();
+    RepBmp = im->MakeScreenshot();
+    Label2->SetText(QString::fromUtf8(texts::kDrawDone) + elapsedText(elapsed));
+}
+
+void TForm1::Panel1Resize(QObject*)
+{
+    // A middle-button drag paints its preview into the current layer.
+    if (WrkBmp)
+        return;
+    // The view window does not exist before the window's creation set the scale.
+    if (!(WinScale > 0))
+        return;
+    PanelW = Panel1->width();
+    PanelH = Panel1->height();
+    const view::Window w = view::resized({WinX1, WinY1, WinX2, WinY2, WinScale}, PanelW, PanelH);
+    WinX2 = w.X2;
+    WinY1 = w.Y1;
+
+    TCanvas& canvas = NewImLayer();
+    if (RepBmp) {
+        const QRectF r(0, 0, RepBmp->width(), RepBmp->height());
+        canvas.DrawBitmap(*RepBmp, r, r, 1.0, false);
+    }
+    canvas.EndScene();
+    NewPaLayer();
+}
+
+void TForm1::dispRBBox()
+{
+    if (!pa)
+        return;
+    const double left = std::min(DrawRBx1, DrawRBx2);
+    const double right = std::max(DrawRBx1, DrawRBx2);
+    const double top = std::min(DrawRBy1, DrawRBy2);
+    const double bottom = std::max(DrawRBy1, DrawRBy2);
+    QPainterPath path;
+    path.addRect(QRectF(QPointF(static_cast<float>(left), static_cast<float>(top)),
+                        QPointF(static_cast<float>(right), static_cast<float>(bottom))));
+    pa->Data = path;
+    pa->FillNone = true;
+    pa->Stroke.Color = kRed;
+    pa->Stroke.Thickness = 2;
+    pa->show();
+    pa->update();
+}
