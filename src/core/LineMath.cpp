@@ -10,45 +10,57 @@ bool longEnough(const Segment& s)
     return d > kCullLength;
 }
 
+namespace {
+
+// Moves end a of the segment a-b to where it crosses the line u = edge (u
+// being x or y, v the other coordinate), with u set to the edge exactly. The
+// crossing is interpolated from whichever end lies nearer the edge, which
+// keeps the result accurate when the far end is astronomically far away.
+// Differences are taken on halves so that ends up to the largest double never
+// overflow, and the product is added twice instead of doubled for the same
+// reason.
+void moveToEdge(double& ua, double& va, double ub, double vb, double edge)
+{
+    const bool fromA = std::fabs(ua - edge) <= std::fabs(ub - edge);
+    const double u0 = fromA ? ua : ub, v0 = fromA ? va : vb;
+    const double u1 = fromA ? ub : ua, v1 = fromA ? vb : va;
+    const double t = (edge / 2 - u0 / 2) / (u1 / 2 - u0 / 2);
+    const double half = (v1 / 2 - v0 / 2) * t;
+    va = v0 + half + half;
+    ua = edge;
+}
+
+// Keeps the part of the segment with lo <= u <= hi; false when none is left.
+bool clipAxis(double& u1, double& v1, double& u2, double& v2, double lo, double hi)
+{
+    if ((u1 < lo && u2 < lo) || (u1 > hi && u2 > hi))
+        return false;
+    if (u1 < lo) moveToEdge(u1, v1, u2, v2, lo);
+    if (u2 < lo) moveToEdge(u2, v2, u1, v1, lo);
+    if (u1 > hi) moveToEdge(u1, v1, u2, v2, hi);
+    if (u2 > hi) moveToEdge(u2, v2, u1, v1, hi);
+    return true;
+}
+
+}  // namespace
+
 std::optional<Segment> clipToRect(const Segment& s, const Rect& r)
 {
     for (double v : {s.x1, s.y1, s.x2, s.y2})
         if (!std::isfinite(v))
             return std::nullopt;
-
-    // Liang-Barsky on halved coordinates: halving is exact (barring
-    // subnormals) and keeps every difference finite even for ends at
-    // +-DBL_MAX; clipping does not change under a common scale.
-    const double x1 = s.x1 / 2, y1 = s.y1 / 2;
-    const double dx = s.x2 / 2 - x1, dy = s.y2 / 2 - y1;
-    double t0 = 0, t1 = 1;
-    const auto clipEdge = [&](double p, double q) {
-        if (p == 0)
-            return q >= 0;
-        const double t = q / p;
-        if (p < 0) {
-            if (t > t1) return false;
-            if (t > t0) t0 = t;
-        } else {
-            if (t < t0) return false;
-            if (t < t1) t1 = t;
-        }
-        return true;
-    };
-    if (!clipEdge(-dx, x1 - r.left / 2) || !clipEdge(dx, r.right / 2 - x1)
-        || !clipEdge(-dy, y1 - r.top / 2) || !clipEdge(dy, r.bottom / 2 - y1))
+    // Each crossing is computed from the original direction with the clipped
+    // coordinate set exactly, so a horizontal line keeps its y however far
+    // away its ends lie.
+    Segment c = s;
+    if (!clipAxis(c.x1, c.y1, c.x2, c.y2, r.left, r.right))
         return std::nullopt;
-
-    Segment out = s;
-    if (t0 > 0) {
-        out.x1 = 2 * (x1 + t0 * dx);
-        out.y1 = 2 * (y1 + t0 * dy);
-    }
-    if (t1 < 1) {
-        out.x2 = 2 * (x1 + t1 * dx);
-        out.y2 = 2 * (y1 + t1 * dy);
-    }
-    return out;
+    if (!clipAxis(c.y1, c.x1, c.y2, c.x2, r.top, r.bottom))
+        return std::nullopt;
+    for (double v : {c.x1, c.y1, c.x2, c.y2})
+        if (!std::isfinite(v))
+            return std::nullopt;
+    return c;
 }
 
 }  // namespace lines
