@@ -1,0 +1,109 @@
+#include "Harness.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace harness {
+
+namespace {
+QString gDir;
+}
+
+void SetProgramDir(const QString& dir) { gDir = dir; }
+void RemoveProgramDir() { QDir(gDir).removeRecursively(); }
+QString ProgramDir() { return gDir; }
+QString IniPath() { return gDir + QStringLiteral("/viewer.ini"); }
+
+void WriteIni(const std::optional<QByteArray>& bytes)
+{
+    QFile::remove(IniPath());
+    if (!bytes)
+        return;
+    QFile f(IniPath());
+    if (f.open(QIODevice::WriteOnly))
+        f.write(*bytes);
+}
+
+QByteArray ReadIni()
+{
+    QFile f(IniPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Viewer::Viewer(bool show) : window(std::make_unique<TForm1>())
+{
+    window->ShowMessage = [this](const QString& text) { messages << text; };
+    if (show) {
+        window->show();
+        QApplication::processEvents();
+    }
+}
+
+Viewer::~Viewer()
+{
+    if (window && window->isVisible())
+        window->close();
+    window.reset();
+    QApplication::processEvents();
+}
+
+void Viewer::setPanelSize(int w, int h)
+{
+    const QSize now = window->Panel1->size();
+    window->resize(window->width() + (w - now.width()), window->height() + (h - now.height()));
+    QApplication::processEvents();
+}
+
+void SetView(double x1, double y1, double scale, double panelW, double panelH)
+{
+    WinX1 = x1;
+    WinY1 = y1;
+    WinScale = scale;
+    PanelW = panelW;
+    PanelH = panelH;
+    WinX2 = x1 + panelW / scale;
+    WinY2 = y1 + panelH / scale;
+}
+
+QPoint PanelToScreen(const TForm1& f, QPointF p)
+{
+    return f.Panel1->mapToGlobal(p.toPoint());
+}
+
+void SendMouse(TForm1& f, QEvent::Type type, QPointF pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+{
+    const QPointF global = f.Panel1->mapToGlobal(pos);
+    QCursor::setPos(global.toPoint());
+    QMouseEvent e(type, pos, global, button, buttons, mods);
+    QApplication::sendEvent(f.Panel1, &e);
+}
+
+void SendWheel(TForm1& f, QPointF pos, QPoint angleDelta, Qt::MouseButtons buttons)
+{
+    const QPointF global = f.Panel1->mapToGlobal(pos);
+    QCursor::setPos(global.toPoint());
+    QWheelEvent e(pos, global, QPoint(), angleDelta, buttons, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.Panel1, &e);
+}
+
+bool SendKey(TForm1& f, int key, Qt::KeyboardModifiers mods)
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != &f)
+        target = &f;
+    QKeyEvent e(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(target, &e);
+    return e.isAccepted();
+}
+
+bool IsBlue(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) > 200; }
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+bool IsWhite(QRgb c) { return (c & 0xFFFFFF) == 0xFFFFFF; }
+
+}  // namespace harness

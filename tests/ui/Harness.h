@@ -1,0 +1,57 @@
+#pragma once
+// Shared helpers of the widget tests: a shown window with a known settings
+// file, pointer and event helpers, and pixel probes.
+
+#include "Unit1.h"
+#include "UnitVal.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace harness {
+
+void SetProgramDir(const QString& dir);
+void RemoveProgramDir();
+QString ProgramDir();
+QString IniPath();
+
+// Writes (or, with nullopt, removes) the settings file before a window starts.
+void WriteIni(const std::optional<QByteArray>& bytes);
+QByteArray ReadIni();
+
+// A window created and shown as the program does it; message boxes are
+// recorded instead of shown.
+struct Viewer {
+    explicit Viewer(bool show = true);
+    ~Viewer();
+    TForm1& form() { return *window; }
+    TForm1* operator->() { return window.get(); }
+    // Gives the window the client size that makes Panel1 w by h pixels.
+    void setPanelSize(int w, int h);
+    std::unique_ptr<TForm1> window;
+    QStringList messages;
+};
+
+// Sets the view state directly, for rendering probes.
+void SetView(double x1, double y1, double scale, double panelW, double panelH);
+
+// Where the pointer is, in screen coordinates, for a point of Panel1.
+QPoint PanelToScreen(const TForm1& f, QPointF p);
+
+// Real Qt events delivered to Panel1 (positions in Panel1's pixels).
+void SendMouse(TForm1& f, QEvent::Type type, QPointF pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier);
+void SendWheel(TForm1& f, QPointF pos, QPoint angleDelta, Qt::MouseButtons buttons = Qt::NoButton);
+// A key press delivered the way Qt does: to the focus widget, or the window.
+bool SendKey(TForm1& f, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
+bool IsBlue(QRgb c);
+bool IsRed(QRgb c);
+bool IsWhite(QRgb c);
+
+}  // namespace harness

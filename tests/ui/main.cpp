@@ -1,0 +1,30 @@
+// Widget tests run on Qt's offscreen platform. The program path handed to Qt
+// points into a private directory, so the settings file the window reads and
+// writes lives there too.
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Harness.h"
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::string dir = "/tmp/viewer-ui-XXXXXX";
+    if (!mkdtemp(dir.data()))
+        return 2;
+    std::string program = dir + "/viewer";
+    int qtArgc = 1;
+    char* qtArgv[] = {program.data(), nullptr};
+    QApplication app(qtArgc, qtArgv);
+    harness::SetProgramDir(QString::fromStdString(dir));
+    const int rc = RUN_ALL_TESTS();
+    harness::RemoveProgramDir();
+    return rc;
+}

@@ -1,0 +1,131 @@
+// The window as it starts: layout, first redraw, layers, close.
+
+#include "Harness.h"
+#include "Texts.h"
+
+#include <QFontMetrics>
+#include <QPointer>
+#include <QTest>
+#include <QTextLayout>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace harness;
+
+namespace {
+
+QRect geom(const QWidget* w) { return w->geometry(); }
+
+}  // namespace
+
+TEST(Window, LayoutAtDesignedSize)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    v->resize(487, 363);
+    QApplication::processEvents();
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1"));
+    EXPECT_EQ(geom(v->StatusBar1), QRect(0, 345, 487, 18));
+    EXPECT_EQ(geom(v->Panel1), QRect(0, 0, 408, 303));
+    EXPECT_EQ(geom(v->Panel0), QRect(408, 0, 79, 303));
+    EXPECT_EQ(geom(v->Splitter1), QRect(0, 303, 487, 2));
+    EXPECT_EQ(geom(v->Panel2), QRect(0, 305, 487, 40));
+    EXPECT_EQ(geom(v->LabelMess), QRect(0, 0, 487, 23));
+    EXPECT_EQ(geom(v->Edit1), QRect(0, 23, 487, 17));
+    EXPECT_EQ(v->Label1->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(v->Label2->geometry().topLeft(), QPoint(80, 0));
+    // Every control can be found by its name.
+    for (const char* name : {"StatusBar1", "Panel0", "Panel1", "Label1", "Label2", "Panel2",
+                             "LabelMess", "Edit1", "Splitter1"})
+        EXPECT_NE(v->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST(Window, FirstStartIsFittedIntoTheDefaultSize)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    EXPECT_EQ(v->Left(), 0);
+    EXPECT_EQ(v->Top(), 0);
+    EXPECT_EQ(v->Width(), 320);
+    EXPECT_EQ(v->Height(), 240);
+    EXPECT_EQ(v->Panel2->height(), 40);
+    const QSize p1 = v->Panel1->size();
+    EXPECT_EQ(p1, QSize(v->width() - 79, v->height() - 18 - 40 - 2));
+    EXPECT_EQ(PanelW, p1.width());
+    EXPECT_EQ(PanelH, p1.height());
+    // The fit of 0..100 by 0..100 for the panel as it really is.
+    const double s = std::min(p1.width() / 100.0 * 0.9, p1.height() / 100.0 * 0.9);
+    EXPECT_DOUBLE_EQ(WinScale, s);
+    EXPECT_NEAR((WinX1 + WinX2) / 2, 50, 1e-9);
+    EXPECT_NEAR((WinY1 + WinY2) / 2, 50, 1e-9);
+}
+
+TEST(Window, ShowLeavesOnlyTheRedrawText)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    EXPECT_EQ(v->Label1->text(), QString());
+    EXPECT_EQ(v->LabelMess->text(), QString());
+    EXPECT_EQ(v->Edit1->text(), QString());
+    EXPECT_TRUE(v->Label2->text().startsWith(QString::fromUtf8("描画完了：")));
+    // Hours, minutes and seconds, no time zone.
+    const QString time = v->Label2->text().mid(5);
+    EXPECT_TRUE(time.contains(QLatin1Char(':'))) << time.toStdString();
+    EXPECT_FALSE(time.contains(QStringLiteral("UTC"))) << time.toStdString();
+}
+
+TEST(Window, TextTypedIntoEditChangesNothingElse)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    const double x1 = WinX1, s = WinScale;
+    v->Edit1->setFocus();
+    QTest::keyClicks(v->Edit1, QStringLiteral("abc"));
+    EXPECT_EQ(v->Edit1->text(), QStringLiteral("abc"));
+    EXPECT_EQ(WinX1, x1);
+    EXPECT_EQ(WinScale, s);
+}
+
+TEST(Window, StatusFontHasGlyphsForEveryText)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    const char* all[] = {texts::kModeMove, texts::kModeZoomIn, texts::kModeZoomOut, texts::kModeFit,
+                         texts::kModePaper, texts::kModeDrag, texts::kModeWheelOut, texts::kModeWheelIn,
+                         texts::kDrawing, texts::kDrawDone, texts::kReadoutY};
+    for (const char* t : all) {
+        const QString text = QString::fromUtf8(t);
+        QTextLayout layout(text, v->Label2->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (quint32 g : run.glyphIndexes()) {
+                EXPECT_NE(g, 0u) << "missing glyph in " << t << " (font " << run.rawFont().familyName().toStdString() << ")";
+                ++glyphs;
+            }
+        }
+        EXPECT_GE(glyphs, text.size()) << t;
+    }
+}
+
+TEST(Window, CloseFreesLayersAndSnapshots)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    QPointer<TImage> image = v->im;
+    QPointer<TPath> overlay = v->pa;
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(v->RepBmp);
+    v->WrkBmp = v->im->MakeScreenshot();   // as during a middle drag
+    v->close();
+    EXPECT_FALSE(image);
+    EXPECT_FALSE(overlay);
+    EXPECT_EQ(v->im, nullptr);
+    EXPECT_EQ(v->pa, nullptr);
+    EXPECT_EQ(v->RepBmp, nullptr);
+    EXPECT_EQ(v->WrkBmp, nullptr);
+}
