@@ -152,9 +152,14 @@ void TForm1::dispRBBox()
     const double right = std::max(DrawRBx1, DrawRBx2);
     const double top = std::min(DrawRBy1, DrawRBy2);
     const double bottom = std::max(DrawRBy1, DrawRBy2);
-    QPainterPath path;
-    path.addRect(QRectF(QPointF(static_cast<float>(left), static_cast<float>(top)),
-                        QPointF(static_cast<float>(right), static_cast<float>(bottom))));
+    // Traced corner by corner: a box of zero size is still one closed path.
+    const float l = static_cast<float>(left), t = static_cast<float>(top);
+    const float r = static_cast<float>(right), b = static_cast<float>(bottom);
+    QPainterPath path(QPointF(l, t));
+    path.lineTo(r, t);
+    path.lineTo(r, b);
+    path.lineTo(l, b);
+    path.closeSubpath();
     pa->Data = path;
     pa->FillNone = true;
     pa->Stroke.Color = kRed;

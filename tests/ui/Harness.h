@@ -31,6 +31,7 @@ struct Viewer {
     ~Viewer();
     TForm1& form() { return *window; }
     TForm1* operator->() { return window.get(); }
+    TForm1& operator*() { return *window; }
     // Gives the window the client size that makes Panel1 w by h pixels.
     void setPanelSize(int w, int h);
     std::unique_ptr<TForm1> window;
