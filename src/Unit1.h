@@ -120,6 +120,7 @@ private:
     void Realign();
     void DragSplitter(double totalDy);
     void ApplyOuterSize();
+    void FrameArrived();
     QMargins FrameMargins() const;
 
     // input.cpp: Qt events of Panel1 turned into handler calls.
@@ -133,6 +134,8 @@ private:
     float splitterStartHeight_ = 40;   // Panel2's height when the splitter drag began
     QSize panel1Size_;           // size of Panel1 at its last resize
     int outerW_ = 0, outerH_ = 0;   // outer size the settings asked for
+    QMargins appliedMargins_;        // frame assumed when the client size was set
+    bool framePending_ = true;       // the window manager's frame may still change it
     long long wheelRemainder_ = 0;   // angle delta not yet making a whole notch
 };
 

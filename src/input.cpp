@@ -269,6 +269,7 @@ void TForm1::FormKeyDown(QObject*, std::uint16_t& Key, char16_t&, TShiftState Sh
 
 void TForm1::keyPressEvent(QKeyEvent* event)
 {
+    framePending_ = false;
     std::uint16_t key = keyCode(event->key());
     if (key == 0) {
         QWidget::keyPressEvent(event);
@@ -299,6 +300,7 @@ bool TForm1::Panel1Event(QEvent* event)
         const auto button = toButton(e->button());
         if (!button)
             return false;
+        framePending_ = false;
         // The press takes the keyboard away from the edit box.
         Panel1->setFocus(Qt::MouseFocusReason);
         TShiftState shift = buttonState(modifierState(e->modifiers()), e->buttons() | e->button());

@@ -4,10 +4,12 @@
 #include "UnitVal.h"
 #include "ViewMath.h"
 #include "Texts.h"
+#include "IniFile.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QWindow>
@@ -148,11 +150,26 @@ void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Realign();
+    FrameArrived();
 }
 
 void TForm1::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
+    FrameArrived();
+}
+
+// A window manager frames the window only after it has been shown. Once its
+// frame is known, the client area is sized again so that the outer size is
+// the one asked for, and the drawing is fitted to the panel it ends up with;
+// this happens once, before the user can have done anything.
+void TForm1::FrameArrived()
+{
+    if (!shown_ || !framePending_ || FrameMargins() == appliedMargins_)
+        return;
+    framePending_ = false;
+    ApplyOuterSize();
+    dispBai(0, 0, 1);
 }
 
 QMargins TForm1::FrameMargins() const
@@ -197,6 +214,7 @@ void TForm1::SetHeight(int v)
 void TForm1::ApplyOuterSize()
 {
     const QMargins m = FrameMargins();
+    appliedMargins_ = m;
     const int cw = std::max(1, (outerW_ > 0 ? outerW_ : Width()) - m.left() - m.right());
     const int ch = std::max(1, (outerH_ > 0 ? outerH_ : Height()) - m.top() - m.bottom());
     resize(cw, ch);
@@ -289,15 +307,57 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+namespace {
+
+const std::string kSection = "Form";
+
+std::string decimalSeparator() { return QLocale().decimalPoint().toStdString(); }
+
+// Qt keeps widget coordinates within this range.
+int clampCoordinate(int v) { return std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
+
+}  // namespace
+
 void TForm1::OpenIniFile()
 {
-    SetLeft(0);
-    SetTop(0);
-    SetWidth(320);
-    SetHeight(240);
-    SetPanel2Height(40);
+    ini::LoadResult file = ini::loadFile(IniFile);
+    // A file that exists but cannot be read is neither trusted nor replaced:
+    // the window takes the defaults and the file stays as it is.
+    if (file.status == ini::LoadStatus::Unreadable)
+        file.file = ini::MemIniFile();
+    const ini::MemIniFile& f = file.file;
+    try {
+        SetLeft(clampCoordinate(f.ReadInteger(kSection, "F1_X", 0)));
+        SetTop(clampCoordinate(f.ReadInteger(kSection, "F1_Y", 0)));
+        SetWidth(f.ReadInteger(kSection, "F1_W", 320));
+        SetHeight(f.ReadInteger(kSection, "F1_H", 240));
+        // Stored as a double, held as a float: a value beyond float's range
+        // would become infinite and counts as missing.
+        float p2h = static_cast<float>(f.ReadFloat(kSection, "F1_P2H", 40.0, decimalSeparator()));
+        if (!std::isfinite(p2h))
+            p2h = 40;
+        SetPanel2Height(p2h);
+    } catch (...) {
+        // Whatever went wrong, the window starts with what was applied so far.
+    }
+    if (file.status != ini::LoadStatus::Unreadable)
+        ini::saveFileAtomic(IniFile, f);
 }
 
 void TForm1::SaveIniFile()
 {
+    ini::LoadResult file = ini::loadFile(IniFile);
+    if (file.status == ini::LoadStatus::Unreadable)
+        return;
+    ini::MemIniFile& f = file.file;
+    try {
+        f.WriteInteger(kSection, "F1_X", Left());
+        f.WriteInteger(kSection, "F1_Y", Top());
+        f.WriteInteger(kSection, "F1_W", Width());
+        f.WriteInteger(kSection, "F1_H", Height());
+        f.WriteFloat(kSection, "F1_P2H", static_cast<double>(Panel2Height()), decimalSeparator());
+    } catch (...) {
+        // Write what was set so far.
+    }
+    ini::saveFileAtomic(IniFile, f);
 }
