@@ -5,10 +5,10 @@
 #include "ViewMath.h"
 #include "Texts.h"
 #include "IniFile.h"
+#include "Paths.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QShowEvent>
@@ -224,19 +224,13 @@ void TForm1::ApplyOuterSize()
 void TForm1::FormCreate(QObject*)
 {
     const QStringList args = QCoreApplication::arguments();
-    QString program = args.isEmpty() ? QString() : args.first();
+    std::string program = args.isEmpty() ? std::string() : args.first().toStdString();
     // Found through PATH the program has no directory part; its settings
     // belong beside the executable, not in whatever directory the user is in.
-    if (!program.contains(QLatin1Char('/')))
-        program = QCoreApplication::applicationFilePath();
-    ExeFile = program.toStdString();
-
-    // The extension is the last path component's text from its last "." on.
-    const QFileInfo fi(program);
-    const QString name = fi.fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot >= 0 ? program.left(program.size() - (name.size() - dot)) : program;
-    IniFile = (stem + QStringLiteral(".ini")).toStdString();
+    if (!paths::hasDirectoryPart(program))
+        program = QCoreApplication::applicationFilePath().toStdString();
+    ExeFile = program;
+    IniFile = paths::changeFileExt(ExeFile, ".ini");
 
     delete im;
     im = nullptr;
