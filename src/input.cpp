@@ -28,6 +28,16 @@ view::Point panelToWorld(double px, double py)
     return view::pixelToWorld({WinX1, WinY1, WinX2, WinY2, WinScale}, px, py);
 }
 
+// Ends a pan: the world point that was under the drag's start is put under
+// its end, so the drawing follows the pointer.
+void panWindow(view::Point start, view::Point end)
+{
+    WinX1 += start.x - end.x;
+    WinX2 += start.x - end.x;
+    WinY1 += start.y - end.y;
+    WinY2 += start.y - end.y;
+}
+
 // Numbers as the status bar and the message boxes show them.
 QString floatText(double v)
 {
@@ -138,12 +148,7 @@ void TForm1::Panel1MouseMove(QObject*, TShiftState Shift, double X, double Y)
             }
         } else {
             WrkBmp.reset();
-            const view::Point p0 = panelToWorld(MouseBtnX, MouseBtnY);
-            const view::Point p1 = panelToWorld(X, Y);
-            WinX1 += p0.x - p1.x;
-            WinX2 += p0.x - p1.x;
-            WinY1 += p0.y - p1.y;
-            WinY2 += p0.y - p1.y;
+            panWindow(panelToWorld(MouseBtnX, MouseBtnY), panelToWorld(X, Y));
             dispDraw();
             MouseBtnState = 0;
             MouseDownFlag = false;
@@ -180,10 +185,7 @@ void TForm1::Panel1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shi
             }
         } else if (MouseBtnState & mbsMiddle) {
             WrkBmp.reset();
-            WinX1 += p0.x - p1.x;
-            WinX2 += p0.x - p1.x;
-            WinY1 += p0.y - p1.y;
-            WinY2 += p0.y - p1.y;
+            panWindow(p0, p1);
             dispDraw();
         }
         MouseBtnState = 0;
