@@ -7,4 +7,9 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}
   echo "run.sh: no display found (DISPLAY and WAYLAND_DISPLAY are unset); start it from a desktop session" >&2
   exit 1
 fi
+if [[ -n "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]] \
+   && ! xwininfo -root >/dev/null 2>&1; then
+  echo "run.sh: cannot reach the X display '$DISPLAY'" >&2
+  exit 1
+fi
 exec build/viewer
