@@ -129,3 +129,27 @@ TEST(Window, CloseFreesLayersAndSnapshots)
     EXPECT_EQ(v->RepBmp, nullptr);
     EXPECT_EQ(v->WrkBmp, nullptr);
 }
+
+TEST(Window, CreationResizesAtScaleOneAndCentresOnTheOrigin)
+{
+    // The settings change the designed size, so Panel1 is resized inside the
+    // window's creation: the layers exist at the new size, no snapshot yet,
+    // and the view is the provisional one at one pixel per world unit.
+    WriteIni(std::nullopt);
+    Viewer v(false);
+    const QSize p = v->Panel1->size();
+    ASSERT_NE(p, QSize(408, 303));
+    ASSERT_TRUE(v->im);
+    ASSERT_TRUE(v->pa);
+    EXPECT_EQ(v->im->Bitmap().size(), p);
+    EXPECT_FALSE(v->RepBmp);
+    EXPECT_FALSE(v->WrkBmp);
+    EXPECT_EQ(WinScale, 1);
+    EXPECT_EQ(WinX1, -p.width() / 2.0);
+    EXPECT_EQ(WinX2, p.width() / 2.0);
+    EXPECT_EQ(WinY1, -p.height() / 2.0);
+    EXPECT_EQ(WinY2, p.height() / 2.0);
+    EXPECT_EQ(v->mwheel1, 1);
+    EXPECT_EQ(v->mwheel2, 2);
+    EXPECT_EQ(Form1, v.window.get());
+}
