@@ -150,13 +150,13 @@ TEST_F(Gestures, RightDragNeverTouchesTheImage)
 {
     const TImage* image = f().im;
     const qint64 key = f().im->Bitmap().cacheKey();
-    const TBitmap* rep = f().RepBmp.get();
+    const qint64 rep = f().RepBmp->cacheKey();
     SendMouse(f(), QEvent::MouseButtonPress, {10, 10}, Qt::RightButton, Qt::RightButton);
     for (int i = 0; i < 20; ++i)
         SendMouse(f(), QEvent::MouseMove, {20.0 + i * 10, 15.0 + i * 7}, Qt::NoButton, Qt::RightButton);
     EXPECT_EQ(f().im, image);
     EXPECT_EQ(f().im->Bitmap().cacheKey(), key);
-    EXPECT_EQ(f().RepBmp.get(), rep);
+    EXPECT_EQ(f().RepBmp->cacheKey(), rep);
 }
 
 TEST_F(Gestures, LeftButtonShowsMessagesAndClearsItsBitAfterTheBox)
@@ -254,16 +254,16 @@ TEST_F(Gestures, MiddleDragWithoutPressOrReleaseEndsAtTheFirstPlainMove)
 {
     const view::Window before = current();
     const double s = WinScale;
-    const TBitmap* rep = f().RepBmp.get();
+    const qint64 rep = f().RepBmp->cacheKey();
     f().Panel1MouseMove(f().Panel1, {ssMiddle}, 50, 50);   // first move: snapshot and start point
     EXPECT_TRUE(f().MouseMiddleFlag);
     EXPECT_FALSE(f().MouseDownFlag);
     f().Panel1MouseMove(f().Panel1, {ssMiddle}, 90, 10);
     f().Panel1MouseMove(f().Panel1, {ssMiddle}, 80, 70);
-    EXPECT_EQ(f().RepBmp.get(), rep) << "no render during the drag";
+    EXPECT_EQ(f().RepBmp->cacheKey(), rep) << "no render during the drag";
     f().Panel1MouseMove(f().Panel1, {}, 80, 70);
     expectWindow(view::shifted(before, -30 / s, 20 / s));
-    EXPECT_NE(f().RepBmp.get(), rep);
+    EXPECT_NE(f().RepBmp->cacheKey(), rep);
     EXPECT_FALSE(f().WrkBmp);
     EXPECT_TRUE(idle());
 }

@@ -67,7 +67,7 @@ TEST(Resize, ShowsTheSnapshotUnscaledWithoutRedraw)
     v.setPanelSize(400, 300);
     v->dispBai(0, 0, 1);
     const QImage snap = *v->RepBmp;
-    const TBitmap* repBefore = v->RepBmp.get();
+    const qint64 repBefore = v->RepBmp->cacheKey();
     const QString label2 = v->Label2->text();
     const double x1 = WinX1, y2 = WinY2, s = WinScale, x2 = WinX2, y1 = WinY1;
 
@@ -77,7 +77,7 @@ TEST(Resize, ShowsTheSnapshotUnscaledWithoutRedraw)
     EXPECT_EQ(WinScale, s);
     EXPECT_NEAR(WinX2, x2 + 100 / s, 1e-9);
     EXPECT_NEAR(WinY1, y1 - 50 / s, 1e-9);
-    EXPECT_EQ(v->RepBmp.get(), repBefore);
+    EXPECT_EQ(v->RepBmp->cacheKey(), repBefore);
     EXPECT_EQ(v->Label2->text(), label2);
     const QImage& img = v->im->Bitmap();
     ASSERT_EQ(img.size(), QSize(500, 350));
@@ -135,11 +135,11 @@ TEST(RubberBand, OrdersCornersAndShowsTheOverlay)
         EXPECT_EQ(v->Panel1->children().last(), v->pa);
     }
     // A resize rebuilds the overlay hidden; the snapshot is untouched.
-    const TBitmap* rep = v->RepBmp.get();
+    const qint64 rep = v->RepBmp->cacheKey();
     v.setPanelSize(v->Panel1->width() + 5, v->Panel1->height());
     EXPECT_FALSE(v->pa->isVisible());
     EXPECT_TRUE(v->pa->Data.isEmpty());
-    EXPECT_EQ(v->RepBmp.get(), rep);
+    EXPECT_EQ(v->RepBmp->cacheKey(), rep);
 }
 
 TEST(RubberBand, PaintsARedOutlineOnly)

@@ -1,0 +1,323 @@
+#!/usr/bin/env bash
+# Runs the viewer as a user meets it: a real window on an X server of its own
+# (Xvfb, so parallel runs never share a display) under a real window manager
+# (openbox, which draws the frame the settings file measures). What the user
+# sees is judged from screenshots; the frame from what the window manager
+# reports.
+#
+#   run_x11.sh SCENARIO VIEWER PROBE
+#
+#   first_start     no settings file: the default frame, the fitted figure,
+#                   and the defaults written on close
+#   frame_restored  a settings file with a frame, a bottom panel height, an
+#                   unknown section and a comment: the frame comes back
+#                   exactly, and start and close rounds keep the file as is
+#
+# Screenshots and settings files of a failed check are left in the current
+# directory as x11-SCENARIO-*.
+set -euo pipefail
+
+usage() { echo "usage: $0 first_start|frame_restored VIEWER PROBE" >&2; exit 2; }
+(($# == 3)) || usage
+scenario=$1
+viewer_bin=$2
+probe=$3
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+for tool in Xvfb openbox xwininfo xprop wmctrl; do
+    command -v "$tool" >/dev/null \
+        || fail "$tool not found (Debian packages: xvfb openbox x11-utils wmctrl)"
+done
+[[ -x $viewer_bin ]] || fail "viewer not found at $viewer_bin"
+[[ -x $probe ]] || fail "probe not found at $probe"
+
+outdir=$PWD
+rm -f "$outdir/x11-$scenario-"*
+work=$(mktemp -d "${TMPDIR:-/tmp}/viewer-x11.XXXXXX")
+xvfb_pid=
+watchdog_pid=
+wm_pid=
+viewer_pid=
+win=
+
+# Ends a process this script started: politely first, then for sure, so
+# nothing outlives the test and holds its display.
+stop_pid() {
+    local pid=$1 i
+    [[ -n $pid ]] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    for ((i = 0; i < 50; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    stop_pid "$watchdog_pid"
+    stop_pid "$viewer_pid"
+    stop_pid "$wm_pid"
+    stop_pid "$xvfb_pid"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# poll SECONDS COMMAND...: true as soon as COMMAND succeeds, false when it
+# has not within SECONDS.
+poll() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
+# --- the X server and the window manager ------------------------------------
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+# A test runner that gives up on this script kills it without a chance to
+# clean up; the X server must not outlive it. Its clients (openbox, the
+# viewer) end when their display goes away.
+(
+    while kill -0 $$ 2>/dev/null; do sleep 1; done
+    kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+) </dev/null >/dev/null 2>&1 &
+watchdog_pid=$!
+xvfb_answered() { [[ -s $work/display ]] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
+poll 20 xvfb_answered || true
+display=$(head -n 1 "$work/display" 2>/dev/null || true)
+if ! [[ $display =~ ^[0-9]+$ ]] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    sed 's/^/  Xvfb: /' "$work/xvfb.log" >&2
+    fail "Xvfb could not start an X server"
+fi
+
+# Everything from here on talks to that server only, with the settings that
+# make pixels predictable: no scaling, no desktop theme, no user config.
+export DISPLAY=:$display
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
+    QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP DESKTOP_SESSION
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+wm_up() { [[ $(wmctrl -m 2>/dev/null) == *"Name: Openbox"* ]]; }
+if ! poll 20 wm_up; then
+    sed 's/^/  openbox: /' "$work/openbox.log" >&2
+    fail "openbox did not take over display :$display within 20 s"
+fi
+
+# --- the viewer ------------------------------------------------------------
+
+# A copy in a directory of its own: its settings file lives beside it, and
+# the one beside the build's binary stays untouched.
+appdir=$work/app
+mkdir "$appdir"
+cp "$viewer_bin" "$appdir/viewer"
+ini=$appdir/viewer.ini
+
+start_viewer() {
+    win=
+    (cd "$appdir" && exec "$appdir/viewer") >>"$work/viewer.log" 2>&1 &
+    viewer_pid=$!
+}
+
+show_viewer_log() {
+    [[ -s $work/viewer.log ]] && sed 's/^/  viewer: /' "$work/viewer.log" >&2
+    return 0
+}
+
+# Reads the window as the X server and the window manager see it:
+#   win, cx cy cw ch   the client window (its absolute position and size)
+#   el er et eb        _NET_FRAME_EXTENTS: left, right, top, bottom
+#   fx fy fw fh        the outer frame from the client and the extents
+#   tx ty tw th        the top-level window the client sits in, border included
+# Fails while the window is not mapped or not framed yet.
+measure() {
+    local info tinfo parent root bw
+    info=$(xwininfo -name Form1 2>/dev/null) || return 1
+    [[ $info == *"Map State: IsViewable"* ]] || return 1
+    win=$(awk '/Window id:/ { print $4; exit }' <<<"$info")
+    cx=$(awk -F: '/Absolute upper-left X/ { print $2 + 0 }' <<<"$info")
+    cy=$(awk -F: '/Absolute upper-left Y/ { print $2 + 0 }' <<<"$info")
+    cw=$(awk -F: '/^ *Width:/ { print $2 + 0 }' <<<"$info")
+    ch=$(awk -F: '/^ *Height:/ { print $2 + 0 }' <<<"$info")
+
+    local extents
+    extents=$(xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null) || return 1
+    [[ $extents =~ =\ *([0-9]+),\ *([0-9]+),\ *([0-9]+),\ *([0-9]+) ]] || return 1
+    el=${BASH_REMATCH[1]} er=${BASH_REMATCH[2]} et=${BASH_REMATCH[3]} eb=${BASH_REMATCH[4]}
+    fx=$((cx - el)) fy=$((cy - et)) fw=$((cw + el + er)) fh=$((ch + et + eb))
+
+    # The frame window itself: the client's ancestor just below the root.
+    local top=$win
+    while :; do
+        tinfo=$(xwininfo -id "$top" -tree 2>/dev/null) || return 1
+        root=$(awk '/Root window id:/ { print $4; exit }' <<<"$tinfo")
+        parent=$(awk '/Parent window id:/ { print $4; exit }' <<<"$tinfo")
+        [[ -n $parent && $parent != "$root" ]] || break
+        top=$parent
+    done
+    tinfo=$(xwininfo -id "$top" 2>/dev/null) || return 1
+    bw=$(awk -F: '/Border width:/ { print $2 + 0 }' <<<"$tinfo")
+    tx=$(($(awk -F: '/Absolute upper-left X/ { print $2 + 0 }' <<<"$tinfo") - bw))
+    ty=$(($(awk -F: '/Absolute upper-left Y/ { print $2 + 0 }' <<<"$tinfo") - bw))
+    tw=$(($(awk -F: '/^ *Width:/ { print $2 + 0 }' <<<"$tinfo") + 2 * bw))
+    th=$(($(awk -F: '/^ *Height:/ { print $2 + 0 }' <<<"$tinfo") + 2 * bw))
+}
+
+geometry_text() {
+    echo "client ${cw}x${ch}+${cx}+${cy}; frame extents left $el right $er top $et bottom $eb;" \
+        "outer frame ${fw}x${fh}+${fx}+${fy}; frame window ${tw}x${th}+${tx}+${ty}"
+}
+
+# wait_settled TAG PANEL2_H "X Y W H": waits until the window is mapped, shows
+# the start-up figure where the fit for its current size puts it, and its
+# outer frame is at X,Y with size W x H. Both are what a user would see once
+# the window has come up; waiting for both lets the program adjust its frame
+# after mapping, as it must when the window manager's frame arrives late.
+wait_settled() {
+    local tag=$1 panel2h=$2 want=$3
+    local shot=$work/shot.png deadline=$((SECONDS + 20))
+    local figure_out="window Form1 never mapped and framed" figure_ok frame_ok measured=0
+    while :; do
+        if ! kill -0 "$viewer_pid" 2>/dev/null; then
+            show_viewer_log
+            fail "$tag: the viewer exited before its window came up"
+        fi
+        figure_ok=0 frame_ok=0
+        if measure; then
+            measured=1
+            figure_out="screenshot failed"
+            if "$probe" grab "$shot" 2>"$work/probe.err"; then
+                figure_out=$("$probe" figure "$shot" "$cx" "$cy" "$cw" "$ch" "$panel2h" 2>&1) \
+                    && figure_ok=1
+            fi
+            [[ "$fx $fy $fw $fh" == "$want" && "$tx $ty $tw $th" == "$want" ]] && frame_ok=1
+        fi
+        ((figure_ok && frame_ok)) && return 0
+        ((SECONDS < deadline)) || break
+        sleep 0.25
+    done
+
+    echo "$tag: not as a user should see it after 20 s" >&2
+    if ((measured)); then
+        echo "  measured: $(geometry_text)" >&2
+        echo "  wanted outer frame: $(awk '{ printf "%dx%d+%d+%d", $3, $4, $1, $2 }' <<<"$want")" >&2
+        if [[ "$fx $fy $fw $fh" != "$tx $ty $tw $th" ]]; then
+            echo "  (harness: frame from the extents and the frame window disagree)" >&2
+        fi
+    fi
+    sed 's/^/  /' <<<"$figure_out" >&2
+    [[ -s $work/probe.err ]] && sed 's/^/  probe: /' "$work/probe.err" >&2
+    if [[ -f $shot ]]; then
+        cp "$shot" "$outdir/x11-$scenario-$tag.png"
+        echo "  screenshot: $outdir/x11-$scenario-$tag.png" >&2
+    fi
+    show_viewer_log
+    return 1
+}
+
+viewer_gone() { ! kill -0 "$viewer_pid" 2>/dev/null; }
+
+# Closes the window the way a user does, through the window manager (which
+# sends WM_DELETE_WINDOW), and waits for the program to end on its own.
+close_viewer() {
+    local tag=$1 rc=0
+    [[ -n $win ]] || fail "$tag: there is no window to close"
+    wmctrl -i -c "$win" || fail "$tag: wmctrl could not ask the window manager to close $win"
+    if ! poll 20 viewer_gone; then
+        show_viewer_log
+        fail "$tag: the viewer was still running 20 s after its window was closed"
+    fi
+    wait "$viewer_pid" || rc=$?
+    viewer_pid=
+    if ((rc != 0)); then
+        show_viewer_log
+        fail "$tag: the viewer exited with status $rc after its window was closed"
+    fi
+}
+
+# same_file TAG WHAT EXPECTED: the settings file must hold exactly EXPECTED.
+same_file() {
+    local tag=$1 what=$2 expected=$3
+    if [[ ! -f $ini ]]; then
+        echo "$tag: no settings file $ini $what" >&2
+        return 1
+    fi
+    if ! cmp -s "$ini" "$expected"; then
+        cp "$ini" "$outdir/x11-$scenario-$tag.ini"
+        {
+            echo "$tag: settings file $what is not as expected"
+            echo "  expected bytes:"
+            od -An -c "$expected" | sed 's/^/   /'
+            echo "  written bytes (kept as $outdir/x11-$scenario-$tag.ini):"
+            od -An -c "$ini" | sed 's/^/   /'
+        } >&2
+        return 1
+    fi
+}
+
+extents_reported=0
+report_frame() {
+    if ((!extents_reported)); then
+        echo "openbox frame extents: left $el, right $er, top $et, bottom $eb"
+        extents_reported=1
+    fi
+    echo "$1: $(geometry_text)"
+}
+
+# --- scenarios -------------------------------------------------------------
+
+first_start() {
+    local defaults=$work/defaults.ini ok=1
+    printf '\xEF\xBB\xBF[Form]\nF1_X=0\nF1_Y=0\nF1_W=320\nF1_H=240\nF1_P2H=40\n\n' >"$defaults"
+    [[ ! -e $ini ]] || fail "a settings file exists before the first start"
+
+    start_viewer
+    wait_settled first 40 "0 0 320 240" || ok=0
+    measure && report_frame first
+    close_viewer close
+    same_file closed "after closing the window" "$defaults" || ok=0
+    ((ok)) || fail "first start is not as a user should see it (details above)"
+    echo "first start: frame, figure and settings as expected"
+}
+
+frame_restored() {
+    local expected=$work/expected.ini round ok=1
+    printf '\xEF\xBB\xBF[Form]\nF1_X=40\nF1_Y=30\n; placed by hand\nF1_W=400\nF1_H=300\nF1_P2H=52.5\n\n[Other]\nk=v\n\n' \
+        >"$ini"
+    printf '\xEF\xBB\xBF[Form]\nF1_X=40\nF1_Y=30\nF1_W=400\nF1_H=300\nF1_P2H=52.5\n\n[Other]\nk=v\n\n' \
+        >"$expected"
+
+    # Every round starts from what the round before wrote: a frame that grows
+    # or moves by a little at each start shows as soon as it does.
+    for round in 1 2 3 4 5; do
+        start_viewer
+        wait_settled "round$round" 52.5 "40 30 400 300" || ok=0
+        measure && report_frame "round $round"
+        same_file "round$round-start-up" "after start-up in round $round" "$expected" || ok=0
+        close_viewer "round$round"
+        same_file "round$round-closed" "after closing the window in round $round" "$expected" || ok=0
+        ((ok)) || fail "frame or settings not kept in round $round (details above)"
+    done
+    echo "frame restored: frame, figure and settings kept over 5 rounds"
+}
+
+case $scenario in
+    first_start) first_start ;;
+    frame_restored) frame_restored ;;
+    *) usage ;;
+esac
