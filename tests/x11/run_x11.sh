@@ -12,12 +12,14 @@
 #   frame_restored  a settings file with a frame, a bottom panel height, an
 #                   unknown section and a comment: the frame comes back
 #                   exactly, and start and close rounds keep the file as is
+#   screenshot      not a test: the window at 560 by 420 grabbed to
+#                   $SCREENSHOT_OUT (default ./screenshot.png)
 #
 # Screenshots and settings files of a failed check are left in the current
 # directory as x11-SCENARIO-*.
 set -euo pipefail
 
-usage() { echo "usage: $0 first_start|frame_restored VIEWER PROBE" >&2; exit 2; }
+usage() { echo "usage: $0 first_start|frame_restored|screenshot VIEWER PROBE" >&2; exit 2; }
 (($# == 3)) || usage
 scenario=$1
 viewer_bin=$2
@@ -316,7 +318,19 @@ frame_restored() {
     echo "frame restored: frame, figure and settings kept over 5 rounds"
 }
 
+# The picture of the README: the window as a user meets it, frame included.
+screenshot() {
+    local out=${SCREENSHOT_OUT:-$outdir/screenshot.png}
+    printf '\xEF\xBB\xBF[Form]\nF1_X=0\nF1_Y=0\nF1_W=560\nF1_H=420\nF1_P2H=40\n\n' >"$ini"
+    start_viewer
+    wait_settled shot 40 "0 0 560 420" || fail "the window did not come up as expected"
+    "$probe" grab "$out" "$fx" "$fy" "$fw" "$fh" || fail "could not grab the window"
+    close_viewer close
+    echo "screenshot: $out"
+}
+
 case $scenario in
+    screenshot) screenshot ;;
     first_start) first_start ;;
     frame_restored) frame_restored ;;
     *) usage ;;

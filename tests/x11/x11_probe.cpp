@@ -65,14 +65,15 @@ bool parseDouble(const char* s, double& out)
     return end != s && *end == '\0' && std::isfinite(out);
 }
 
-int grab(const char* out)
+int grab(const char* out, const QRect& crop = QRect())
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
         std::fprintf(stderr, "x11_probe: no screen\n");
         return 2;
     }
-    const QPixmap shot = screen->grabWindow(0);
+    const QPixmap shot = crop.isValid() ? screen->grabWindow(0, crop.x(), crop.y(), crop.width(), crop.height())
+                                        : screen->grabWindow(0);
     if (shot.isNull() || !shot.save(QString::fromLocal8Bit(out), "PNG")) {
         std::fprintf(stderr, "x11_probe: cannot grab the screen to %s\n", out);
         return 2;
@@ -156,7 +157,7 @@ int figure(const char* file, const double clientX, const double clientY,
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: x11_probe grab OUT.png\n"
+                 "usage: x11_probe grab OUT.png [X Y W H]\n"
                  "       x11_probe figure SHOT.png CLIENT_X CLIENT_Y CLIENT_W CLIENT_H PANEL2_H\n");
     return 2;
 }
@@ -169,6 +170,15 @@ int main(int argc, char* argv[])
     if (mode == "grab" && argc == 3) {
         QGuiApplication app(argc, argv);
         return grab(argv[2]);
+    }
+    if (mode == "grab" && argc == 7) {
+        double v[4];
+        for (int i = 0; i < 4; ++i) {
+            if (!parseDouble(argv[3 + i], v[i]))
+                return usage();
+        }
+        QGuiApplication app(argc, argv);
+        return grab(argv[2], QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3])));
     }
     if (mode == "figure" && argc == 8) {
         double v[5];
