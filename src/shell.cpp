@@ -9,7 +9,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QWindow>
@@ -310,6 +312,16 @@ std::string decimalSeparator() { return QLocale().decimalPoint().toStdString(); 
 // Qt keeps widget coordinates within this range.
 int clampCoordinate(int v) { return std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
 
+// A window larger than the whole desktop cannot be seen, and its drawing
+// layers would take gigabytes; a size from the file is kept within it.
+int clampOuterSize(int v, int desktop) { return std::clamp(v, 1, std::max(1, desktop)); }
+
+QSize desktopSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
 }  // namespace
 
 void TForm1::OpenIniFile()
@@ -323,8 +335,8 @@ void TForm1::OpenIniFile()
     try {
         SetLeft(clampCoordinate(f.ReadInteger(kSection, "F1_X", 0)));
         SetTop(clampCoordinate(f.ReadInteger(kSection, "F1_Y", 0)));
-        SetWidth(f.ReadInteger(kSection, "F1_W", 320));
-        SetHeight(f.ReadInteger(kSection, "F1_H", 240));
+        SetWidth(clampOuterSize(f.ReadInteger(kSection, "F1_W", 320), desktopSize().width()));
+        SetHeight(clampOuterSize(f.ReadInteger(kSection, "F1_H", 240), desktopSize().height()));
         // Stored as a double, held as a float: a value beyond float's range
         // would become infinite and counts as missing.
         float p2h = static_cast<float>(f.ReadFloat(kSection, "F1_P2H", 40.0, decimalSeparator()));

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -150,6 +152,20 @@ TEST(Settings, UserChangesAreWrittenAtClose)
     v->SetPanel2Height(70);
     v->close();
     EXPECT_EQ(ReadIni(), kBom + formSection({30, 40, 420, 290, 70}, "70"));
+}
+
+TEST(Settings, SizesBeyondTheDesktopAreKeptWithinIt)
+{
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualGeometry().size();
+    WriteIni(QByteArray("[Form]\nF1_W=100000\nF1_H=2147483647\n"));
+    Viewer v;
+    EXPECT_EQ(v->Width(), desktop.width());
+    EXPECT_EQ(v->Height(), desktop.height());
+    EXPECT_EQ(v->im->Bitmap().size(), v->Panel1->size());
+    WriteIni(QByteArray("[Form]\nF1_W=-5\nF1_H=0\n"));
+    Viewer small;
+    EXPECT_GE(small->width(), 1);
+    EXPECT_TRUE(std::isfinite(WinScale) && WinScale > 0);
 }
 
 TEST(Settings, UnreadableFileIsLeftAloneAndDefaultsApply)
