@@ -92,7 +92,7 @@ void TForm1::CreateControls()
     Splitter1->onDragStart = [this] { splitterStartHeight_ = panel2Height_; };
     Splitter1->onDrag = [this](double totalDy) { DragSplitter(totalDy); };
 
-    // Stacking order matches the form description; Panel1 grows with the window.
+    // The designed layout; Panel1's resize handler is bound only afterwards.
     panel2Height_ = 40;
     Realign();
     panel1Size_ = Panel1->size();
