@@ -6,6 +6,7 @@
 #include "Texts.h"
 #include "ViewMath.h"
 
+#include <QCursor>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,32 @@ void expectWindow(const view::Window& w, double tol = 1e-9)
 }
 
 QString utf8(const char* s) { return QString::fromUtf8(s); }
+
+// The image must show the figure where the current window maps it: points
+// along every line are blue or red wherever they fall well inside the panel,
+// and where no line falls inside, the inside is white.
+void expectImageShowsView(const QImage& img)
+{
+    struct Line { double x1, y1, x2, y2; bool (*is)(QRgb); };
+    const Line figure[] = {{0, 0, 100, 0, IsBlue},    {100, 0, 100, 100, IsBlue}, {100, 100, 0, 100, IsBlue},
+                           {0, 100, 0, 0, IsBlue},    {51, 51, 59, 59, IsRed},    {51, 59, 59, 51, IsRed}};
+    constexpr int kMargin = 4;
+    int inside = 0;
+    for (const Line& l : figure)
+        for (int i = 0; i <= 100; ++i) {
+            double px, py;
+            GLTransPt(l.x1 + (l.x2 - l.x1) * i / 100, l.y1 + (l.y2 - l.y1) * i / 100, px, py);
+            if (px < kMargin || py < kMargin || px >= img.width() - kMargin || py >= img.height() - kMargin)
+                continue;
+            ++inside;
+            EXPECT_TRUE(l.is(img.pixel(int(px), int(py)))) << "at pixel " << px << "," << py;
+        }
+    if (inside > 0)
+        return;
+    for (int y = kMargin; y < img.height() - kMargin; y += 3)
+        for (int x = kMargin; x < img.width() - kMargin; x += 3)
+            ASSERT_TRUE(IsWhite(img.pixel(x, y))) << "stray pixel at " << x << "," << y;
+}
 
 class Gestures : public ::testing::Test {
 protected:
@@ -92,6 +119,7 @@ TEST_F(Gestures, RightDragDirectionsEndInTheirViewOperation)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         SetUp();
+        QCursor::setPos(PanelToScreen(f(), {150, 120}));
         SendKey(f(), Qt::Key_PageDown);   // start away from the fit
         const view::Window before = current();
         const view::Point p0 = world(r.from.x(), r.from.y());
@@ -103,13 +131,7 @@ TEST_F(Gestures, RightDragDirectionsEndInTheirViewOperation)
         EXPECT_TRUE(idle());
         EXPECT_FALSE(f().pa->isVisible());
         EXPECT_TRUE(f().Label2->text().startsWith(utf8(texts::kDrawDone)));
-        // The image shows the new view: the square's left side where it maps.
-        double px, py;
-        GLTransPt(0, 50, px, py);
-        const QImage& img = f().im->Bitmap();
-        if (px >= 0 && px < img.width() && py >= 0 && py < img.height()) {
-            EXPECT_TRUE(IsBlue(img.pixel(int(px), int(py))));
-        }
+        expectImageShowsView(f().im->Bitmap());
     }
 }
 

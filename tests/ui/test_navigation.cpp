@@ -6,7 +6,10 @@
 #include "ViewMath.h"
 
 #include <QCursor>
+#include <QLabel>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -220,4 +223,44 @@ TEST_F(Navigation, ThousandsOfNotchesThenHomeRestoreTheFit)
     }
     SendKey(f(), Qt::Key_Home);
     EXPECT_TRUE(Snapshot::now() == fit);
+}
+
+TEST_F(Navigation, OperationsShowTheirProgressTextWhileTheyRedraw)
+{
+    // The redraw builds its image layer as a new child of Panel1; what Label2
+    // says at that moment is what the operation wrote before redrawing.
+    struct Spy : QObject {
+        QLabel* label;
+        QStringList seen;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ChildAdded)
+                seen << label->text();
+            return false;
+        }
+    } spy;
+    spy.label = f().Label2;
+    f().Panel1->installEventFilter(&spy);
+    struct Row { const char* name; std::function<void(TForm1&)> op; const char* text; };
+    const Row rows[] = {
+        {"fit", [](TForm1& w) { w.dispBai(0, 0, 1); }, texts::kDrawing},
+        {"move", [](TForm1& w) { w.dispMove(10, 10); }, texts::kMoveDrawing},
+        {"zoom in", [](TForm1& w) { w.dispZoom(10, 0, 50, 20); }, texts::kZoomInDrawing},
+        {"zoom out", [](TForm1& w) { w.dispZoomDown(10, 0, 50, 20); }, texts::kZoomOutDrawing},
+        {"paper", [](TForm1& w) { w.dispZoomPap(); }, texts::kPaperDrawing},
+    };
+    for (const Row& r : rows) {
+        spy.seen.clear();
+        r.op(f());
+        ASSERT_FALSE(spy.seen.isEmpty()) << r.name;
+        EXPECT_EQ(spy.seen.first(), QString::fromUtf8(r.text)) << r.name;
+        EXPECT_TRUE(f().Label2->text().startsWith(QString::fromUtf8(texts::kDrawDone))) << r.name;
+    }
+    // The wheel writes nothing before its redraw.
+    f().Label2->SetText(QStringLiteral("readout"));
+    spy.seen.clear();
+    f().dispMouseWheel(2);
+    ASSERT_FALSE(spy.seen.isEmpty());
+    EXPECT_EQ(spy.seen.first(), QStringLiteral("readout"));
+    f().Panel1->removeEventFilter(&spy);
 }
