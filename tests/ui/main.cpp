@@ -19,6 +19,9 @@ int main(int argc, char** argv)
     std::string dir = "/tmp/viewer-ui-XXXXXX";
     if (!mkdtemp(dir.data()))
         return 2;
+    // Qt wants a private runtime directory; test runners often provide none.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir));
     std::string program = dir + "/viewer";
     int qtArgc = 1;
     char* qtArgv[] = {program.data(), nullptr};
