@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -348,13 +349,12 @@ void TForm1::WheelNotches(int angleDelta, TShiftState shift)
     if ((angleDelta > 0) != (wheelRemainder_ > 0) && wheelRemainder_ != 0)
         wheelRemainder_ = 0;
     wheelRemainder_ += angleDelta;
-    for (int n = 0; std::llabs(wheelRemainder_) >= kNotch; ++n) {
-        const int delta = wheelRemainder_ > 0 ? kNotch : -kNotch;
-        if (n == kMaxNotchesPerEvent) {
-            wheelRemainder_ = 0;
-            break;
-        }
-        wheelRemainder_ -= delta;
+    const long long notches = wheelRemainder_ / kNotch;   // whole notches, towards zero
+    wheelRemainder_ -= notches * kNotch;
+    if (std::llabs(notches) > kMaxNotchesPerEvent)
+        wheelRemainder_ = 0;
+    const int delta = notches > 0 ? kNotch : -kNotch;
+    for (long long n = std::min<long long>(std::llabs(notches), kMaxNotchesPerEvent); n > 0; --n) {
         bool handled = false;
         Panel1MouseWheel(Panel1, shift, delta, handled);
     }

@@ -113,7 +113,7 @@ void TForm1::Realign()
     StatusBar1->setGeometry(0, h - kStatusBarH, w, kStatusBarH);
 
     const int room = std::max(0, h - kStatusBarH);
-    const int p2h = std::clamp(static_cast<int>(std::lround(std::clamp(panel2Height_, 0.f, 1e6f))), 0, room);
+    const int p2h = static_cast<int>(std::lround(std::clamp(panel2Height_, 0.f, static_cast<float>(room))));
     Panel2->setGeometry(0, h - kStatusBarH - p2h, w, p2h);
     const int editH = std::min(kEditH, p2h);
     Edit1->setGeometry(0, p2h - editH, w, editH);
@@ -326,11 +326,9 @@ QSize desktopSize()
 
 void TForm1::OpenIniFile()
 {
-    ini::LoadResult file = ini::loadFile(IniFile);
-    // A file that exists but cannot be read is neither trusted nor replaced:
-    // the window takes the defaults and the file stays as it is.
-    if (file.status == ini::LoadStatus::Unreadable)
-        file.file = ini::MemIniFile();
+    // A file that exists but cannot be read comes back empty: the window
+    // takes the defaults, and the file is not replaced below.
+    const ini::LoadResult file = ini::loadFile(IniFile);
     const ini::MemIniFile& f = file.file;
     try {
         SetLeft(clampCoordinate(f.ReadInteger(kSection, "F1_X", 0)));
