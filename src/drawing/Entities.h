@@ -85,7 +85,7 @@ struct Text {
 // repeated over `columns` × `rows` cells, offset by the spacings along the
 // rotated axes.
 struct Insert {
-    std::uint32_t block = 0;   // index of the block in the order `beginBlock` was called
+    std::string block;         // the block's name; it may be defined later in the file
     Point2 position;
     double scaleX = 1, scaleY = 1, rotation = 0;
     std::uint32_t columns = 1, rows = 1;
@@ -95,8 +95,8 @@ struct Insert {
 // The reader's calls, in this order: layers (any time before the entities
 // that use them), blocks (each a beginBlock, its entities, endBlock; a block
 // may refer to blocks defined later), then the entities of model space.
-// Blocks are numbered in the order they begin, so an Insert refers to a block
-// by that number even before the block's own definition arrives.
+// An Insert names its block; a block that never arrives, or that inserts
+// itself, is the model's to skip.
 class Sink {
 public:
     virtual ~Sink() = default;
