@@ -3,7 +3,10 @@
 // doubles shared by every view operation, the redraw and the input handlers;
 // everything that computes a new view does so in ViewMath and writes it here.
 
+#include <memory>
 #include <string>
+
+namespace dwg { class Drawing; }
 
 // The program's own path as it was started; the settings file lies beside it.
 extern std::string ExeFile;
@@ -18,3 +21,7 @@ extern double WinScale;
 extern double PanelW, PanelH;
 // Extents of the drawing that every fit works from.
 extern double DataX1, DataY1, DataX2, DataY2;
+
+// The drawing opened from a file; null while the built-in figure is shown.
+// Replaced whole on the GUI thread once a file has been read completely.
+extern std::shared_ptr<const dwg::Drawing> LoadedDrawing;
