@@ -14,12 +14,15 @@
 #                   exactly, and start and close rounds keep the file as is
 #   screenshot      not a test: the window at 560 by 420 grabbed to
 #                   $SCREENSHOT_OUT (default ./screenshot.png)
+#   wheel keys right_drags middle_drag left_click keys_refused edit_focus
+#                   gestures and keys with real X input (gestures.bash)
 #
 # Screenshots and settings files of a failed check are left in the current
 # directory as x11-SCENARIO-*.
 set -euo pipefail
 
-usage() { echo "usage: $0 first_start|frame_restored|screenshot VIEWER PROBE" >&2; exit 2; }
+gesture_scenarios="wheel keys right_drags middle_drag left_click keys_refused edit_focus"
+usage() { echo "usage: $0 first_start|frame_restored|screenshot|${gesture_scenarios// /|} VIEWER PROBE" >&2; exit 2; }
 (($# == 3)) || usage
 scenario=$1
 viewer_bin=$2
@@ -329,9 +332,14 @@ screenshot() {
     echo "screenshot: $out"
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/gestures.bash"
+
 case $scenario in
     screenshot) screenshot ;;
     first_start) first_start ;;
     frame_restored) frame_restored ;;
-    *) usage ;;
+    *)
+        [[ " $gesture_scenarios " == *" $scenario "* ]] || usage
+        "$scenario"
+        ;;
 esac
