@@ -173,7 +173,13 @@ void TForm1::Panel1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shi
                 pa->Data.clear();
                 pa->hide();
             }
-            const double t = gesture::kClickPixels / WinScale;
+            // A box of at most 5 pixels either way is a click. Judged in world
+            // units the box's width and 5 / WinScale round differently, and a
+            // box of exactly 5 pixels zoomed instead; the pixels as delivered
+            // decide exactly, and the world box only gives the direction.
+            const bool click = std::fabs(X - MouseBtnX) <= gesture::kClickPixels
+                               || std::fabs(Y - MouseBtnY) <= gesture::kClickPixels;
+            const double t = click ? HUGE_VAL : gesture::kClickPixels / WinScale;
             switch (gesture::classifyWorldBox(p0.x, p0.y, p1.x, p1.y, t)) {
             case gesture::BoxAction::Move:
                 Label1->SetText(QString::fromUtf8(texts::kModeMove));

@@ -340,3 +340,27 @@ TEST_F(Gestures, UnpairedRightReleaseDrawsABandUntilTheNextClick)
     EXPECT_TRUE(idle());
     EXPECT_FALSE(f().pa->isVisible());
 }
+
+TEST_F(Gestures, BoxOfFivePixelsIsAClickWhereverItStarts)
+{
+    // In world units the box's width and the threshold 5 / WinScale round
+    // differently at many starts and scales; a user's 5 pixels stay a click.
+    for (const double zoom : {1.0, 2.0, 8.0}) {
+        SetUp();
+        QCursor::setPos(PanelToScreen(f(), {150, 120}));
+        for (double notch = 1; notch < zoom; notch *= 2)
+            SendKey(f(), Qt::Key_PageDown);
+        const double scale = WinScale;
+        for (int x = 0; x < 300; x += 7) {
+            SCOPED_TRACE("zoom " + std::to_string(zoom) + ", start x " + std::to_string(x));
+            const QPointF from(x + 0.25 * (x % 4), 20 + x % 97);
+            const view::Point p0 = world(from.x(), from.y());
+            const view::Window moved = view::movedTo(current(), p0.x, p0.y);
+            rightDrag(from, {from + QPointF(5, 40)}, from + QPointF(5, 40));
+            ASSERT_EQ(WinScale, scale);
+            expectWindow(moved);
+            rightDrag(from, {from + QPointF(60, -5)}, from + QPointF(60, -5));
+            ASSERT_EQ(WinScale, scale);
+        }
+    }
+}

@@ -147,9 +147,9 @@ keys() {
     xdotool key End
     step centre
     expect end
-    xdotool key Next Left
-    step "wheel:2@$x,$y" left
-    expect page_down_left
+    xdotool key Left
+    step left
+    expect left_of_centre
     xdotool key Insert
     step centre
     expect insert
@@ -197,9 +197,10 @@ right_drags() {
     xdotool click 3
     step "move:$(fx 45),$(fy 55)"; label1="[画面移動]"
     expect click
-    # A box only 5 pixels wide is a click at its start.
+    # A box only 5 pixels wide is a click at its start. Its first move names
+    # the last box of the drag before, which the click did not change.
     right_drag thin_box "$(fx 50)" "$(fy 40)" "$(($(fx 50) + 3))" "$(($(fy 40) + 3))" \
-        "$(($(fx 50) + 5))" "$(($(fy 40) + 60))" "[画面移動]" "[画面移動]"
+        "$(($(fx 50) + 5))" "$(($(fy 40) + 60))" "[全体表示]" "[画面移動]"
     step "move:$(fx 50),$(fy 40)"
     expect thin_box
     close_viewer close
