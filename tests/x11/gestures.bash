@@ -218,12 +218,12 @@ middle_drag() {
     x=$(fx 60) y=$(fy 30)
     at "$x" "$y"
     label1="[ドラッグ移動]"
-    expect preview --ops "$ops pan:$bx,$by,$x,$y" --readout "$x,$y" --readout-ops "$ops"
+    expect preview --shift "$((x - bx)),$((y - by))" --readout "$x,$y"
     # A wheel notch during the drag changes nothing, not even the mode text.
     xdotool click 4
     x=$(fx 62) y=$(fy 33)
     at "$x" "$y"
-    expect preview_after_wheel --ops "$ops pan:$bx,$by,$x,$y" --readout "$x,$y" --readout-ops "$ops"
+    expect preview_after_wheel --shift "$((x - bx)),$((y - by))" --readout "$x,$y"
     xdotool mouseup 2
     step "pan:$bx,$by,$x,$y"
     expect released
@@ -270,27 +270,29 @@ keys_refused() {
     # A middle drag holds the pointer's moves for Panel1 wherever the pointer
     # goes, so each move's readout shows when the keys before it have been
     # handled, with the pointer where it was when they were pressed.
+    # The drag starts near the panel's bottom right corner, so that the
+    # preview still shows the figure while the pointer is off the panel.
     local bx by
-    bx=$(fx 50) by=$(fy 50)
-    at "$(fx 45)" "$(fy 45)"
+    bx=$((pw - 50)) by=$((ph - 30))
+    at $((bx - 5)) $((by - 5))
     xdotool mousedown 2
     at "$bx" "$by"
     expect drag_started --readout "$bx,$by"
     label1="[ドラッグ移動]"
     local where
-    for where in "bottom_panel $(fx 50) $((ph + 2 + 10))" "edit_box $(fx 30) $((ph + 2 + 32))" \
-                 "status_bar $(fx 20) $((ph + 2 + 40 + 9))" "right_panel $((pw + 30)) $(fy 50)" \
-                 "below_the_edge $(fx 40) $((ph + 3))" "right_of_the_edge $((pw + 1)) $(fy 30)"; do
+    for where in "bottom_panel $((pw - 60)) $((ph + 2 + 10))" "edit_box $((pw - 80)) $((ph + 2 + 32))" \
+                 "status_bar $((pw - 100)) $((ph + 2 + 40 + 9))" "right_panel $((pw + 30)) $((ph - 40))" \
+                 "below_the_edge $((pw - 50)) $((ph + 3))" "right_of_the_edge $((pw + 1)) $((ph - 60))"; do
         read -r name x y <<<"$where"
         at "$x" "$y"
-        expect "over_$name" --ops "$ops pan:$bx,$by,$x,$y" --readout "$x,$y" --readout-ops "$ops"
+        expect "over_$name" --shift "$((x - bx)),$((y - by))" --readout "$x,$y"
         xdotool key Home End Insert Prior Next Left Right Up Down shift+Left
     done
     # Back to the first place off the panel: the keys above have been handled
     # once this move shows.
-    x=$(fx 50) y=$((ph + 2 + 10))
+    x=$((pw - 60)) y=$((ph + 2 + 10))
     at "$x" "$y"
-    expect keys_handled --ops "$ops pan:$bx,$by,$x,$y" --readout "$x,$y" --readout-ops "$ops"
+    expect keys_handled --shift "$((x - bx)),$((y - by))" --readout "$x,$y"
     xdotool mouseup 2
     step "pan:$bx,$by,$x,$y"
     expect none_acted
@@ -326,6 +328,8 @@ edit_focus() {
     xdotool key Left
     step left
     expect left
+    read -r x y < <(pixel_of 0 50)
+    at "$x" "$y"
     xdotool key Next
     step "wheel:2@$x,$y"
     expect page_down

@@ -297,7 +297,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: x11_probe view SHOT.png|- CLIENT_X CLIENT_Y CLIENT_W CLIENT_H PANEL2_H\n"
                  "           [--ops \"STEP ...\"] [--band X0,Y0,X1,Y1] [--label1 TEXT]\n"
-                 "           [--label2 TEXT | --readout PX,PY [--readout-ops \"STEP ...\"]] [--save PREFIX]\n"
+                 "           [--label2 TEXT | --readout PX,PY] [--shift DX,DY] [--save PREFIX]\n"
                  "       x11_probe pixel CLIENT_W CLIENT_H PANEL2_H \"STEP ...\" WORLD_X WORLD_Y\n"
                  "       x11_probe clipboard\n");
     return 2;
@@ -317,8 +317,7 @@ int viewCheck(int argc, char* argv[])
         client.push_back(one[0]);
     }
     std::string ops = "fit", save;
-    std::string readoutOps;
-    std::vector<double> band, readout;
+    std::vector<double> band, readout, shift;
     bool hasLabel1 = false, hasLabel2 = false;
     QString label1, label2;
     for (int i = 8; i < argc; ++i) {
@@ -330,7 +329,7 @@ int viewCheck(int argc, char* argv[])
         else if (opt == "--save") save = value;
         else if (opt == "--band" && parseNumbers(value, band, 4)) {}
         else if (opt == "--readout" && parseNumbers(value, readout, 2)) {}
-        else if (opt == "--readout-ops") readoutOps = value;
+        else if (opt == "--shift" && parseNumbers(value, shift, 2)) {}
         else if (opt == "--label1") { hasLabel1 = true; label1 = QString::fromUtf8(value); }
         else if (opt == "--label2") { hasLabel2 = true; label2 = QString::fromUtf8(value); }
         else return usage();
@@ -366,9 +365,13 @@ int viewCheck(int argc, char* argv[])
     std::printf("panel %gx%g; view x %.6g..%.6g, y %.6g..%.6g, %.6g px/unit\n", pw, ph, v.x1, v.x2, v.y1, v.y2,
                 v.s);
 
+    // A middle drag's preview: the last image moved by the drag so far,
+    // paper wherever the image does not reach.
+    const double dx = shift.empty() ? 0 : shift[0], dy = shift.empty() ? 0 : shift[1];
     std::vector<Segment> figure;
     const auto line = [&](double x1, double y1, double x2, double y2, Colour c, double width) {
-        figure.push_back({toPixel(v, ph, x1, y1), toPixel(v, ph, x2, y2), c, width});
+        const Pt a = toPixel(v, ph, x1, y1), b = toPixel(v, ph, x2, y2);
+        figure.push_back({{a.x + dx, a.y + dy}, {b.x + dx, b.y + dy}, c, width});
     };
     line(0, 0, 100, 0, Colour::Blue, 4);
     line(100, 0, 100, 100, Colour::Blue, 4);
@@ -405,7 +408,8 @@ int viewCheck(int argc, char* argv[])
                 const Pt p{s.a.x + (s.b.x - s.a.x) * t / len, s.a.y + (s.b.y - s.a.y) * t / len};
                 // Rubber band sides lie on pixel edges; their stroke covers the pixel after.
                 const Pt at = strokes == &bandSides ? Pt{p.x + 0.5, p.y + 0.5} : p;
-                if (!inside(at, 3) || !clearOf(p, figure, &s) || !clearOf(p, bandSides, &s))
+                if (!inside(at, 3) || !inside({at.x - dx, at.y - dy}, 3) || !clearOf(p, figure, &s)
+                    || !clearOf(p, bandSides, &s))
                     continue;
                 judge.sample(strokes == &bandSides ? "rubber band" : s.colour == Colour::Blue ? "square" : "cross",
                              at, s.colour);
@@ -431,12 +435,7 @@ int viewCheck(int argc, char* argv[])
     if (hasLabel1)
         ok = checkLabel(shot, cx, cy, cw, ch, "Label1", label1, false, save) && ok;
     if (!readout.empty()) {
-        // The readout is taken with the view at the pointer's move, which a
-        // middle drag's preview has not changed yet.
-        View at = v;
-        if (!readoutOps.empty() && !viewAfter(readoutOps, pw, ph, at))
-            return 2;
-        const Pt w = toWorld(at, readout[0], readout[1]);
+        const Pt w = toWorld(v, readout[0], readout[1]);
         hasLabel2 = true;
         label2 = QStringLiteral("X:") + readoutNumber(w.x) + QStringLiteral("\uFF0CY:") + readoutNumber(w.y);
     }
