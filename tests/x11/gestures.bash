@@ -230,11 +230,26 @@ middle_drag() {
     close_viewer close
 }
 
-# The number of visible windows titled Form1: the viewer's and its message box.
-form1_windows() { xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | wc -l; }
-message_box_up() { (($(form1_windows) == 2)); }
-message_box_gone() { (($(form1_windows) == 1)); }
-clipboard_has() { "$probe" clipboard 2>/dev/null | grep -qxF "$1"; }
+# The viewer's message box: the visible window titled Form1 that is not the
+# viewer's own window.
+message_box=
+message_box_up() {
+    local id
+    message_box=
+    for id in $(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null); do
+        ((id != win)) && message_box=$id
+    done
+    [[ -n $message_box ]]
+}
+message_box_gone() { ! message_box_up; }
+message_box_says() {
+    local info x y w
+    info=$(xwininfo -id "$message_box" 2>/dev/null) || return 1
+    x=$(awk -F: '/Absolute upper-left X/ { print $2 + 0 }' <<<"$info")
+    y=$(awk -F: '/Absolute upper-left Y/ { print $2 + 0 }' <<<"$info")
+    w=$(awk -F: '/^ *Width:/ { print $2 + 0 }' <<<"$info")
+    "$probe" message "$x" "$y" "$w" "$1" >"$work/message.out" 2>&1
+}
 
 left_click() {
     gesture_scenario_start
@@ -243,11 +258,12 @@ left_click() {
     at "$x" "$y"
     xdotool click 1
     poll 10 message_box_up || fail "no message box 10 s after a left click"
-    # The message box copies its text on Ctrl+C.
-    xdotool key ctrl+c
-    poll 10 clipboard_has "MouseDown: $x,$y" \
-        || fail "the message box does not say \"MouseDown: $x,$y\": $("$probe" clipboard 2>&1)"
-    echo "message box: MouseDown: $x,$y"
+    if ! poll 10 message_box_says "MouseDown: $x,$y"; then
+        "$probe" grab "$outdir/x11-$scenario-message.png"
+        sed 's/^/  /' "$work/message.out" >&2
+        fail "the message box does not say \"MouseDown: $x,$y\" (screenshot x11-$scenario-message.png)"
+    fi
+    cat "$work/message.out"
     xdotool key Return
     poll 10 message_box_gone || fail "the message box did not close on Return"
     # The view is as it was; the pointer's readout is from the move before.

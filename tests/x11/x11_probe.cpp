@@ -9,7 +9,7 @@
 //       the way the window lays itself out. Prints one line per sampled
 //       point and exits 0 when all match, 1 when one does not, 2 on bad
 //       input.
-//   x11_probe view ..., x11_probe pixel ..., x11_probe clipboard
+//   x11_probe view ..., x11_probe pixel ..., x11_probe message ...
 //       The window after a user's gestures (x11_view.h).
 
 #include "x11_view.h"
@@ -188,8 +188,8 @@ int main(int argc, char* argv[])
         return viewCheck(argc, argv);
     if (mode == "pixel")
         return worldPixel(argc, argv);
-    if (mode == "clipboard" && argc == 2)
-        return clipboardText(argc, argv);
+    if (mode == "message")
+        return messageBox(argc, argv);
     if (mode == "figure" && argc == 8) {
         double v[5];
         for (int i = 0; i < 5; ++i) {

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QStringList>
@@ -299,7 +300,7 @@ int usage()
                  "           [--ops \"STEP ...\"] [--band X0,Y0,X1,Y1] [--label1 TEXT]\n"
                  "           [--label2 TEXT | --readout PX,PY] [--shift DX,DY] [--save PREFIX]\n"
                  "       x11_probe pixel CLIENT_W CLIENT_H PANEL2_H \"STEP ...\" WORLD_X WORLD_Y\n"
-                 "       x11_probe clipboard\n");
+                 "       x11_probe message DIALOG_X DIALOG_Y DIALOG_W TEXT\n");
     return 2;
 }
 
@@ -459,9 +460,40 @@ int worldPixel(int argc, char* argv[])
     return 0;
 }
 
-int clipboardText(int argc, char* argv[])
+int messageBox(int argc, char* argv[])
 {
+    std::vector<double> at;
+    if (argc != 6 || !parseNumbers(std::string(argv[2]) + "," + argv[3] + "," + argv[4], at, 3))
+        return usage();
     QApplication app(argc, argv);
-    std::printf("%s\n", QGuiApplication::clipboard()->text().toUtf8().constData());
-    return 0;
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    // The message box the viewer shows, laid out but never mapped.
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Form1"), QString::fromUtf8(argv[5]),
+                    QMessageBox::Ok);
+    box.setAttribute(Qt::WA_DontShowOnScreen);
+    box.show();
+    QApplication::processEvents();
+    const QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) {
+        std::fprintf(stderr, "x11_probe: no text label in the message box\n");
+        return 2;
+    }
+    const QRect region(label->mapTo(&box, QPoint(0, 0)), label->size());
+    const QImage want = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int x0 = int(at[0]), y0 = int(at[1]), width = int(at[2]);
+    int differ = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QRgb a = want.pixel(x, y);
+            const QRgb b = shot.valid(x0 + x, y0 + y) ? shot.pixel(x0 + x, y0 + y) : 0;
+            if (std::abs(qRed(a) - qRed(b)) > 24 || std::abs(qGreen(a) - qGreen(b)) > 24
+                || std::abs(qBlue(a) - qBlue(b)) > 24)
+                ++differ;
+        }
+    }
+    const bool sameWidth = box.width() == width;
+    std::printf("%s message box %d wide (%s), text \"%s\": %d of %d pixels differ\n",
+                sameWidth && differ == 0 ? "ok  " : "FAIL", width, sameWidth ? "as expected" : "expected other",
+                argv[5], differ, region.width() * region.height());
+    return sameWidth && differ == 0 ? 0 : 1;
 }

@@ -10,5 +10,6 @@ int viewCheck(int argc, char* argv[]);
 // panel pixel, rounded, where a world point lies after the steps.
 int worldPixel(int argc, char* argv[]);
 
-// x11_probe clipboard: prints the clipboard's text.
-int clipboardText(int argc, char* argv[]);
+// x11_probe message DIALOG_X DIALOG_Y DIALOG_W TEXT: the screen shows, in the
+// dialog with that client area, the viewer's message box with TEXT.
+int messageBox(int argc, char* argv[]);
