@@ -47,7 +47,9 @@ gesture_scenario_start() {
 step() { ops+=" $*"; }
 
 # at PX PY: the pointer to a point given in Panel1's pixels.
-at() { xdotool mousemove --sync $((cx + $1)) $((cy + $2)); }
+# XTest input is handled by the server in order: the next click or key comes
+# after the move without waiting for it.
+at() { xdotool mousemove $((cx + $1)) $((cy + $2)); }
 
 # pixel_of WX WY: Panel1's pixel showing a world point in the current view.
 pixel_of() { "$probe" pixel "$cw" "$ch" 40 "$ops" "$1" "$2"; }
@@ -332,7 +334,7 @@ edit_focus() {
     gesture_scenario_start
     local x y
     # Into the edit box, and type there.
-    xdotool mousemove --sync $((cx + pw / 2)) $((cy + ph + 2 + 40 - 8))
+    xdotool mousemove $((cx + pw / 2)) $((cy + ph + 2 + 40 - 8))
     xdotool click 1
     xdotool type --delay 20 "abc"
     # A right click on the drawing panel takes the keyboard back.
