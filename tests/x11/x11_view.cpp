@@ -8,13 +8,11 @@
 #include "x11_view.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
-#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
