@@ -345,7 +345,7 @@ void TForm1::OpenIniFile()
         // Whatever went wrong, the window starts with what was applied so far.
     }
     if (file.status != ini::LoadStatus::Unreadable)
-        ini::saveFileAtomic(IniFile, f);
+        ini::saveFile(IniFile, f);
 }
 
 void TForm1::SaveIniFile()
@@ -363,5 +363,5 @@ void TForm1::SaveIniFile()
     } catch (...) {
         // Write what was set so far.
     }
-    ini::saveFileAtomic(IniFile, f);
+    ini::saveFile(IniFile, f);
 }
