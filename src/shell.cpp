@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 TForm1* Form1 = nullptr;
 
@@ -225,14 +227,18 @@ void TForm1::ApplyOuterSize()
 
 void TForm1::FormCreate(QObject*)
 {
-    const QStringList args = QCoreApplication::arguments();
-    std::string program = args.isEmpty() ? std::string() : args.first().toStdString();
+    std::string program = ParamStr(0);
+    if (program.empty() && !QCoreApplication::arguments().isEmpty())
+        program = QFile::encodeName(QCoreApplication::arguments().first()).toStdString();
     // Found through PATH the program has no directory part; its settings
     // belong beside the executable, not in whatever directory the user is in.
-    if (!paths::hasDirectoryPart(program))
-        program = QCoreApplication::applicationFilePath().toStdString();
+    if (!paths::hasDirectoryPart(program)) {
+        const std::string running = paths::runningExecutable();
+        program = !running.empty() ? running
+                                   : QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    }
     ExeFile = program;
-    IniFile = paths::changeFileExt(ExeFile, ".ini");
+    IniFile = paths::settingsFile(ExeFile, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 
     delete im;
     im = nullptr;
