@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextLayout>
 #include <QWindow>
@@ -73,6 +74,42 @@ TEST(Window, ShowLeavesOnlyTheRedrawText)
     const QString time = v->Label2->text().mid(5);
     EXPECT_TRUE(time.contains(QLatin1Char(':'))) << time.toStdString();
     EXPECT_FALSE(time.contains(QStringLiteral("UTC"))) << time.toStdString();
+}
+
+// Whatever the locale's long time format holds (a zone with brackets or a
+// comma, a day-period symbol Qt cannot format, words), the redraw time shows
+// three numbers with their separators and at most an AM/PM marker.
+TEST(Window, RedrawTimeIsAClockInEveryLocale)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    const QString done = QString::fromUtf8("描画完了：");
+    const auto locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 300);
+    int bad = 0;
+    for (const QLocale& l : locales) {
+        QLocale::setDefault(l);
+        v->dispDraw();
+        const QString label = v->Label2->text();
+        QString clock = label.mid(done.size());
+        for (const QString& marker : {l.amText(), l.pmText()})
+            if (!marker.isEmpty())
+                clock.remove(marker, Qt::CaseInsensitive);
+        // Code points, not UTF-16 units: some scripts' digits lie beyond U+FFFF.
+        const QList<uint> cps = clock.trimmed().toUcs4();
+        auto digit = [](uint cp) { return QChar::isDigit(static_cast<char32_t>(cp)); };
+        int digitRuns = 0;
+        for (qsizetype i = 0; i < cps.size(); ++i)
+            if (digit(cps[i]) && (i == 0 || !digit(cps[i - 1])))
+                ++digitRuns;
+        const bool ok = label.startsWith(done) && !cps.isEmpty() && digit(cps.front()) && digit(cps.back()) &&
+                        digitRuns == 3 && !clock.contains(QRegularExpression(QStringLiteral("[\\[\\](){}]")));
+        if (!ok && ++bad <= 20)
+            ADD_FAILURE() << l.name().toStdString() << ": \"" << label.toStdString() << "\" from \""
+                          << l.timeFormat(QLocale::LongFormat).toStdString() << "\"";
+    }
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(bad, 0) << "of " << locales.size() << " locales";
 }
 
 TEST(Window, TextTypedIntoEditChangesNothingElse)
