@@ -8,6 +8,7 @@
 #include "Paths.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -32,6 +33,9 @@ constexpr int kStatusBarH = 18;
 constexpr int kPanel0W = 79;
 constexpr int kSplitterH = 2;
 constexpr int kEditH = 17;
+constexpr int kLabel1W = 73;
+constexpr int kLabel1H = 15;
+constexpr int kLabel2X = 80;
 
 }  // namespace
 
@@ -61,12 +65,24 @@ void TForm1::CreateControls()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     Label1 = new TLabel(StatusBar1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(0, 0, 73, 15);
+    // The designed 73 by 15 pixels do not hold the longest mode texts in
+    // every font ("[ホイール拡大]" takes 83 pixels in a 9-point sans), and a
+    // label cuts its text mid-glyph. Label1 grows to the widest mode text in
+    // the font it shows them in, and Label2 moves right by as much, keeping
+    // the designed gap of 7 pixels.
+    const QFontMetrics fm = Label1->fontMetrics();
+    int label1W = kLabel1W;
+    for (const char* mode : {texts::kModeMove, texts::kModeZoomIn, texts::kModeZoomOut, texts::kModeFit,
+                             texts::kModePaper, texts::kModeDrag, texts::kModeWheelOut, texts::kModeWheelIn}) {
+        const QString text = QString::fromUtf8(mode);
+        label1W = std::max({label1W, fm.horizontalAdvance(text), fm.boundingRect(text).width()});
+    }
+    Label1->setGeometry(0, 0, label1W, std::max(kLabel1H, fm.height()));
     Label1->SetText(QStringLiteral("Label1"));
     Label2 = new TLabel(StatusBar1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->AutoSize = true;
-    Label2->setGeometry(80, 0, 36, 19);
+    Label2->setGeometry(kLabel2X + label1W - kLabel1W, 0, 36, 19);
     Label2->SetText(QStringLiteral("Label2"));
 
     Panel0 = new TPanel(this);

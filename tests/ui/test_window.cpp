@@ -35,7 +35,10 @@ TEST(Window, LayoutAtDesignedSize)
     EXPECT_EQ(geom(v->LabelMess), QRect(0, 0, 487, 23));
     EXPECT_EQ(geom(v->Edit1), QRect(0, 23, 487, 17));
     EXPECT_EQ(v->Label1->geometry().topLeft(), QPoint(0, 0));
-    EXPECT_EQ(v->Label2->geometry().topLeft(), QPoint(80, 0));
+    // Label2 keeps the designed 7 pixels right of Label1, which is at least
+    // as wide as designed (see StatusTextsShowWhole).
+    EXPECT_GE(v->Label1->width(), 73);
+    EXPECT_EQ(v->Label2->geometry().topLeft(), QPoint(v->Label1->width() + 7, 0));
     // Every control can be found by its name.
     for (const char* name : {"StatusBar1", "Panel0", "Panel1", "Label1", "Label2", "Panel2",
                              "LabelMess", "Edit1", "Splitter1"})
@@ -145,6 +148,25 @@ TEST(Window, StatusFontHasGlyphsForEveryText)
             }
         }
         EXPECT_GE(glyphs, text.size()) << t;
+    }
+}
+
+// Every mode text fits Label1 in the font the label really uses, and Label2
+// starts right of it.
+TEST(Window, StatusTextsShowWhole)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    const QFontMetrics fm(v->Label1->font());
+    for (const char* t : {"[画面移動]", "[画面拡大]", "[画面縮小]", "[全体表示]", "[用紙範囲表示]",
+                          "[ドラッグ移動]", "[ホイール縮小]", "[ホイール拡大]"}) {
+        const QString text = QString::fromUtf8(t);
+        v->Label1->SetText(text);
+        const QRect room = v->Label1->contentsRect();
+        EXPECT_LE(fm.horizontalAdvance(text), room.width()) << t;
+        EXPECT_LE(fm.boundingRect(text).width(), room.width()) << t;
+        EXPECT_LE(fm.height(), room.height()) << t;
+        EXPECT_LE(v->Label1->geometry().right(), v->Label2->geometry().left() - 1) << t;
     }
 }
 
