@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev                       # Qt 6 Widgets
   libgtest-dev libbenchmark-dev      # test suite and benchmarks
   fonts-ipafont-gothic               # glyphs for the Japanese status texts
-  xvfb xauth openbox x11-utils wmctrl  # real-window tests: X server, window manager, window tools
+  xvfb xauth openbox x11-utils wmctrl xdotool  # real-window tests: X server, window manager, window tools
 )
 
 missing=()
