@@ -261,3 +261,22 @@ TEST(Settings, RestoredWindowIsOnScreenAndUsable)
         EXPECT_GT(v->Panel1->height(), 0);
     }
 }
+
+// A file far larger than any settings file would stall start and close for
+// seconds: it counts as unreadable, the window takes the defaults and the
+// file is left as it was.
+TEST(Settings, HugeFileIsLeftAloneAndDefaultsApply)
+{
+    WriteIni(QByteArray("[Form]\nF1_W=640\nF1_H=480\n"));
+    ASSERT_TRUE(QFile::resize(IniPath(), 2 * 1024 * 1024));
+    const QByteArray before = ReadIni();
+    {
+        Viewer v;
+        EXPECT_EQ(v->Width(), 320);
+        EXPECT_EQ(v->Height(), 240);
+        v->close();
+        EXPECT_TRUE(v.messages.isEmpty());
+    }
+    EXPECT_TRUE(ReadIni() == before);
+    WriteIni(std::nullopt);
+}
