@@ -357,7 +357,6 @@ std::string decimalSeparator() { return QLocale().decimalPoint().toStdString(); 
 // Qt keeps widget coordinates within this range.
 int clampCoordinate(int v) { return std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
 
-
 std::vector<place::Rect> screenGeometries()
 {
     std::vector<place::Rect> out;
