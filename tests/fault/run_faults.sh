@@ -97,7 +97,11 @@ run_viewer() {
     return "$rc"
 }
 
+# Each case starts from the old file alone: what one case left behind is
+# reported once, by that case.
+clear_leftovers() { find "$app" -mindepth 1 -maxdepth 1 ! -name viewer ! -name viewer.ini -delete; }
 reset_file() {
+    clear_leftovers
     cp "$work/old.ini" "$ini"
     chmod 644 "$ini"
 }
@@ -108,8 +112,15 @@ count_steps() {
     chmod 666 "$out"
     reset_file
     run_viewer FAULT_MODE=count FAULT_COUNT_FILE="$out" || rc=$?
-    ((rc == 0)) || harness_fail "the viewer failed without faults (status $rc); log: $(tail -5 "$work/viewer.log")"
-    [[ $(state) == closed ]] || harness_fail "without faults the close wrote: $(state)"
+    # The program's own failures, not the harness's: findings (exit 1).
+    if ((rc != 0)); then
+        echo "FINDING: without faults the viewer ended with status $rc; log: $(tail -5 "$work/viewer.log")" >&2
+        exit 1
+    fi
+    if [[ $(state) != closed ]]; then
+        echo "FINDING: without faults the file after the close is $(state)" >&2
+        exit 1
+    fi
     [[ $(cat "$out") -gt 0 ]] || harness_fail "the fault library counted nothing (is it preloaded?)"
     cat "$out"
 }
@@ -206,6 +217,7 @@ run_viewer() {
 }
 reset_file() {
     chmod u+w "$app"
+    clear_leftovers
     cp "$work/old.ini" "$ini"
     chmod 644 "$ini"
     if ((EUID == 0)); then chown nobody:nogroup "$ini"; fi
