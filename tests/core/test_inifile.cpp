@@ -510,19 +510,21 @@ TEST_F(IniFileAccess, SaveLeavesAReadOnlyFileUntouched) {
 }
 
 // The user may write the file but not the directory: there is no room for a
-// temporary, so the file itself is rewritten.
+// temporary, so the file itself is rewritten, shorter or longer than before.
 TEST_F(IniFileAccess, SaveRewritesInPlaceWhenOnlyTheFileIsWritable) {
     const auto p = dir.path() / "v.ini";
-    writeRaw(p, "[Form]\nF1_W=1\nold tail that is longer than the new content\n");
-    const ino_t before = statOf(p).st_ino;
-    ASSERT_TRUE(unprivileged::giveTo(dir.path()) && unprivileged::giveTo(p));
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const int saved = unprivileged::run([&] { return ini::saveFile(p.string(), newContent()); });
-    fs::permissions(dir.path(), fs::perms::owner_all);
-    EXPECT_EQ(saved, 1);
-    EXPECT_EQ(readRaw(p), kNewBytes);
-    EXPECT_EQ(statOf(p).st_ino, before);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"v.ini"});
+    for (const char* old : {"[Form]\nF1_W=1\nold tail that is longer than the new content\n", "x"}) {
+        writeRaw(p, old);
+        const ino_t before = statOf(p).st_ino;
+        ASSERT_TRUE(unprivileged::giveTo(dir.path()) && unprivileged::giveTo(p));
+        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        const int saved = unprivileged::run([&] { return ini::saveFile(p.string(), newContent()); });
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        EXPECT_EQ(saved, 1) << old;
+        EXPECT_EQ(readRaw(p), kNewBytes) << old;
+        EXPECT_EQ(statOf(p).st_ino, before) << old;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"v.ini"}) << old;
+    }
 }
 
 // Neither the file nor its directory takes a write: the old file stays.

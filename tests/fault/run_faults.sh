@@ -204,6 +204,10 @@ done
 
 # The directory takes no new file for this user, so the file is rewritten in
 # place; its room is reserved first, so a full disk must leave the old file.
+# A short old file, so that both saves make it grow.
+printf '[Form]\nF1_W=abc\n' >"$work/old.ini"
+printf '\xEF\xBB\xBF[Form]\nF1_W=abc\n\n' >"$work/startup.ini"
+printf '\xEF\xBB\xBF[Form]\nF1_W=320\nF1_X=0\nF1_Y=0\nF1_H=240\nF1_P2H=40\n\n' >"$work/closed.ini"
 chmod 755 "$app"
 reset_file
 if ((EUID == 0)); then chown -R nobody:nogroup "$app" "$work/run"; fi
