@@ -42,11 +42,13 @@ namespace {
 
 enum class Mode { Off, Count, Enospc, Kill };
 
+// Plain arrays: the program closes files while static objects are being
+// destroyed, and the configuration must still be there then.
 struct Config {
     Mode mode = Mode::Off;
     long at = 0;
-    std::string dir;
-    std::string countFile;
+    char dir[4096] = {};
+    char countFile[4096] = {};
 };
 
 const Config& config()
@@ -55,15 +57,15 @@ const Config& config()
         Config c;
         const char* mode = std::getenv("FAULT_MODE");
         const char* dir = std::getenv("FAULT_DIR");
-        if (!mode || !dir || dir[0] != '/')
+        if (!mode || !dir || dir[0] != '/' || std::strlen(dir) >= sizeof c.dir)
             return c;
-        c.dir = dir;
-        while (c.dir.size() > 1 && c.dir.back() == '/')
-            c.dir.pop_back();
+        std::strcpy(c.dir, dir);
+        for (std::size_t n = std::strlen(c.dir); n > 1 && c.dir[n - 1] == '/'; --n)
+            c.dir[n - 1] = '\0';
         if (const char* at = std::getenv("FAULT_AT"))
             c.at = std::atol(at);
-        if (const char* f = std::getenv("FAULT_COUNT_FILE"))
-            c.countFile = f;
+        if (const char* f = std::getenv("FAULT_COUNT_FILE"); f && std::strlen(f) < sizeof c.countFile)
+            std::strcpy(c.countFile, f);
         if (!std::strcmp(mode, "count"))
             c.mode = Mode::Count;
         else if (!std::strcmp(mode, "enospc"))
@@ -85,8 +87,9 @@ F real(const char* name)
 
 bool underDir(const std::string& path)
 {
-    const std::string& d = config().dir;
-    return path.size() > d.size() && path.compare(0, d.size(), d) == 0 && path[d.size()] == '/';
+    const char* d = config().dir;
+    const std::size_t n = std::strlen(d);
+    return path.size() > n && path.compare(0, n, d) == 0 && path[n] == '/';
 }
 
 std::string absolute(int dirfd, const char* path)
@@ -152,9 +155,9 @@ Verdict step(bool canRunOutOfSpace)
 void writeCount(long n)
 {
     const Config& c = config();
-    if (c.countFile.empty())
+    if (!c.countFile[0])
         return;
-    if (FILE* f = std::fopen(c.countFile.c_str(), "w")) {
+    if (FILE* f = std::fopen(c.countFile, "w")) {
         std::fprintf(f, "%ld\n", n);
         std::fclose(f);
     }
