@@ -120,6 +120,7 @@ private:
     void Realign();
     void DragSplitter(double totalDy);
     void ApplyOuterSize();
+    float MaxPanel2Height() const;
     void FrameArrived();
     QMargins FrameMargins() const;
 
@@ -135,6 +136,7 @@ private:
     QSize panel1Size_;           // size of Panel1 at its last resize
     int outerW_ = 0, outerH_ = 0;   // outer size the settings asked for
     QMargins appliedMargins_;        // frame assumed when the client size was set
+    QSize requestedClient_;          // client size last asked for from the stored size
     bool framePending_ = true;       // the window manager's frame may still change it
     long long wheelRemainder_ = 0;   // angle delta not yet making a whole notch
 };

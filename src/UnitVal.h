@@ -11,6 +11,14 @@ namespace dwg { class Drawing; }
 // The program's own path as it was started; the settings file lies beside it.
 extern std::string ExeFile;
 
+// The program's arguments as the system handed them over, bytes unchanged
+// (Qt's decoded copies turn bytes that are not valid UTF-8 into U+FFFD, and
+// the path would no longer name the program's directory). main records them
+// before the window is created.
+void SetParamStrs(int argc, char** argv);
+// Argument i as recorded, or empty when there is none; 0 is the program.
+std::string ParamStr(int i);
+
 // The view window: world x at Panel1's left and right edges, world y at its
 // bottom and top edges. Always of the panel's aspect ratio.
 extern double WinX1, WinY1, WinX2, WinY2;

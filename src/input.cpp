@@ -336,6 +336,7 @@ bool TForm1::Panel1Event(QEvent* event)
     }
     case QEvent::Wheel: {
         auto* e = static_cast<QWheelEvent*>(event);
+        framePending_ = false;
         WheelNotches(e->angleDelta().y(), buttonState(modifierState(e->modifiers()), e->buttons()));
         return true;
     }

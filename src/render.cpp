@@ -5,6 +5,7 @@
 #include "UnitVal.h"
 #include "LineMath.h"
 #include "Texts.h"
+#include "TimeFormat.h"
 #include "ViewMath.h"
 
 #include <QElapsedTimer>
@@ -26,15 +27,11 @@ constexpr FigureLine kSquare[] = {
     {0, 0, 100, 0}, {100, 0, 100, 100}, {100, 100, 0, 100}, {0, 100, 0, 0}};
 constexpr FigureLine kCross[] = {{50, 50, 60, 60}, {50, 60, 60, 50}};
 
-// The locale's long time format without its time zone; hours, minutes and
-// seconds with colons where the locale has no usable format.
+// The locale's long time format cut down to a clock (see TimeFormat.h).
 QString elapsedText(qint64 ms)
 {
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    format = format.trimmed();
-    if (!format.contains(QLatin1Char('s')) || !format.contains(QLatin1Char('m')))
-        format = QStringLiteral("H:mm:ss");
+    const QString format = QString::fromStdString(
+        timefmt::clockFormat(QLocale().timeFormat(QLocale::LongFormat).toStdString()));
     // The elapsed time is shown as a time of day; the fraction of a second
     // is dropped.
     const QTime t = QTime(0, 0).addSecs(static_cast<int>(ms / 1000 % 86400));

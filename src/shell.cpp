@@ -6,9 +6,12 @@
 #include "Texts.h"
 #include "IniFile.h"
 #include "Paths.h"
+#include "WindowPlace.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
@@ -18,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 TForm1* Form1 = nullptr;
 
@@ -30,6 +35,9 @@ constexpr int kStatusBarH = 18;
 constexpr int kPanel0W = 79;
 constexpr int kSplitterH = 2;
 constexpr int kEditH = 17;
+constexpr int kLabel1W = 73;
+constexpr int kLabel1H = 15;
+constexpr int kLabel2X = 80;
 
 }  // namespace
 
@@ -59,12 +67,24 @@ void TForm1::CreateControls()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     Label1 = new TLabel(StatusBar1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(0, 0, 73, 15);
+    // The designed 73 by 15 pixels do not hold the longest mode texts in
+    // every font ("[ホイール拡大]" takes 83 pixels in a 9-point sans), and a
+    // label cuts its text mid-glyph. Label1 grows to the widest mode text in
+    // the font it shows them in, and Label2 moves right by as much, keeping
+    // the designed gap of 7 pixels.
+    const QFontMetrics fm = Label1->fontMetrics();
+    int label1W = kLabel1W;
+    for (const char* mode : {texts::kModeMove, texts::kModeZoomIn, texts::kModeZoomOut, texts::kModeFit,
+                             texts::kModePaper, texts::kModeDrag, texts::kModeWheelOut, texts::kModeWheelIn}) {
+        const QString text = QString::fromUtf8(mode);
+        label1W = std::max({label1W, fm.horizontalAdvance(text), fm.boundingRect(text).width()});
+    }
+    Label1->setGeometry(0, 0, label1W, std::max(kLabel1H, fm.height()));
     Label1->SetText(QStringLiteral("Label1"));
     Label2 = new TLabel(StatusBar1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->AutoSize = true;
-    Label2->setGeometry(80, 0, 36, 19);
+    Label2->setGeometry(kLabel2X + label1W - kLabel1W, 0, 36, 19);
     Label2->SetText(QStringLiteral("Label2"));
 
     Panel0 = new TPanel(this);
@@ -112,8 +132,11 @@ void TForm1::Realign()
     const int h = height();
     StatusBar1->setGeometry(0, h - kStatusBarH, w, kStatusBarH);
 
+    // The splitter always keeps its rows, so it can be grabbed whatever
+    // height Panel2 was given.
     const int room = std::max(0, h - kStatusBarH);
-    const int p2h = static_cast<int>(std::lround(std::clamp(panel2Height_, 0.f, static_cast<float>(room))));
+    const int p2h = static_cast<int>(
+        std::lround(std::clamp(panel2Height_, 0.f, static_cast<float>(std::max(0, room - kSplitterH)))));
     Panel2->setGeometry(0, h - kStatusBarH - p2h, w, p2h);
     const int editH = std::min(kEditH, p2h);
     Edit1->setGeometry(0, p2h - editH, w, editH);
@@ -151,6 +174,10 @@ void TForm1::SetPanel2Height(float v)
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A size this window did not ask for came from the user or the window
+    // manager; the stored size is not applied over it any more.
+    if (shown_ && event->size() != requestedClient_)
+        framePending_ = false;
     Realign();
     FrameArrived();
 }
@@ -163,8 +190,10 @@ void TForm1::moveEvent(QMoveEvent* event)
 
 // A window manager frames the window only after it has been shown. Once its
 // frame is known, the client area is sized again so that the outer size is
-// the one asked for, and the drawing is fitted to the panel it ends up with;
-// this happens once, before the user can have done anything.
+// the one asked for, and the drawing is fitted to the panel it ends up with.
+// This happens once, for the first frame, and not at all once the user has
+// acted or the size has changed otherwise: a window manager that starts
+// late, or restarts, must not undo the user's window and view.
 void TForm1::FrameArrived()
 {
     if (!shown_ || !framePending_ || FrameMargins() == appliedMargins_)
@@ -219,20 +248,36 @@ void TForm1::ApplyOuterSize()
     appliedMargins_ = m;
     const int cw = std::max(1, (outerW_ > 0 ? outerW_ : Width()) - m.left() - m.right());
     const int ch = std::max(1, (outerH_ > 0 ? outerH_ : Height()) - m.top() - m.bottom());
+    requestedClient_ = QSize(cw, ch);
     resize(cw, ch);
+    // Panel2 never takes more than the stored size leaves it (see
+    // MaxPanel2Height); the frame can make that less than at the start.
+    panel2Height_ = std::min(panel2Height_, MaxPanel2Height());
     Realign();
+}
+
+// The room above the status bar less the splitter's rows: a larger Panel2
+// would leave the drawing panel no room that enlarging the window could give
+// back, and be written back at every close.
+float TForm1::MaxPanel2Height() const
+{
+    return static_cast<float>(std::max(0, height() - kStatusBarH - kSplitterH));
 }
 
 void TForm1::FormCreate(QObject*)
 {
-    const QStringList args = QCoreApplication::arguments();
-    std::string program = args.isEmpty() ? std::string() : args.first().toStdString();
+    std::string program = ParamStr(0);
+    if (program.empty() && !QCoreApplication::arguments().isEmpty())
+        program = QFile::encodeName(QCoreApplication::arguments().first()).toStdString();
     // Found through PATH the program has no directory part; its settings
     // belong beside the executable, not in whatever directory the user is in.
-    if (!paths::hasDirectoryPart(program))
-        program = QCoreApplication::applicationFilePath().toStdString();
+    if (!paths::hasDirectoryPart(program)) {
+        const std::string running = paths::runningExecutable();
+        program = !running.empty() ? running
+                                   : QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    }
     ExeFile = program;
-    IniFile = paths::changeFileExt(ExeFile, ".ini");
+    IniFile = paths::settingsFile(ExeFile, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 
     delete im;
     im = nullptr;
@@ -312,9 +357,15 @@ std::string decimalSeparator() { return QLocale().decimalPoint().toStdString(); 
 // Qt keeps widget coordinates within this range.
 int clampCoordinate(int v) { return std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
 
-// A window larger than the whole desktop cannot be seen, and its drawing
-// layers would take gigabytes; a size from the file is kept within it.
-int clampOuterSize(int v, int desktop) { return std::clamp(v, 1, std::max(1, desktop)); }
+std::vector<place::Rect> screenGeometries()
+{
+    std::vector<place::Rect> out;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        out.push_back({g.x(), g.y(), g.width(), g.height()});
+    }
+    return out;
+}
 
 QSize desktopSize()
 {
@@ -333,19 +384,29 @@ void TForm1::OpenIniFile()
     try {
         SetLeft(clampCoordinate(f.ReadInteger(kSection, "F1_X", 0)));
         SetTop(clampCoordinate(f.ReadInteger(kSection, "F1_Y", 0)));
-        SetWidth(clampOuterSize(f.ReadInteger(kSection, "F1_W", 320), desktopSize().width()));
-        SetHeight(clampOuterSize(f.ReadInteger(kSection, "F1_H", 240), desktopSize().height()));
+        // A window larger than the whole desktop cannot be seen, and its
+        // drawing layers would take gigabytes; one of 0 or less cannot be
+        // used. A size from the file is kept between the two.
+        SetWidth(place::restoredSize(f.ReadInteger(kSection, "F1_W", 320), place::kMinWidth,
+                                     desktopSize().width()));
+        SetHeight(place::restoredSize(f.ReadInteger(kSection, "F1_H", 240), place::kMinHeight,
+                                      desktopSize().height()));
+        // The title bar must be on a screen, or the window cannot be moved.
+        const place::Rect frame =
+            place::restoredFrame({Left(), Top(), Width(), Height()}, screenGeometries());
+        if (frame.x != Left() || frame.y != Top())
+            move(frame.x, frame.y);
         // Stored as a double, held as a float: a value beyond float's range
         // would become infinite and counts as missing.
         float p2h = static_cast<float>(f.ReadFloat(kSection, "F1_P2H", 40.0, decimalSeparator()));
         if (!std::isfinite(p2h))
             p2h = 40;
-        SetPanel2Height(p2h);
+        SetPanel2Height(std::min(p2h, MaxPanel2Height()));
     } catch (...) {
         // Whatever went wrong, the window starts with what was applied so far.
     }
     if (file.status != ini::LoadStatus::Unreadable)
-        ini::saveFileAtomic(IniFile, f);
+        ini::saveFile(IniFile, f);
 }
 
 void TForm1::SaveIniFile()
@@ -363,5 +424,5 @@ void TForm1::SaveIniFile()
     } catch (...) {
         // Write what was set so far.
     }
-    ini::saveFileAtomic(IniFile, f);
+    ini::saveFile(IniFile, f);
 }

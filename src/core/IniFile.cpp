@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,12 +178,13 @@ private:
 // Removes the temporary unless the rename has made it the real file.
 class TemporaryName {
 public:
-    explicit TemporaryName(std::string name) : name_(std::move(name)) {}
+    TemporaryName() = default;
     TemporaryName(const TemporaryName&) = delete;
     TemporaryName& operator=(const TemporaryName&) = delete;
     ~TemporaryName() {
-        if (!committed_) ::unlink(name_.c_str());
+        if (!name_.empty() && !committed_) ::unlink(name_.c_str());
     }
+    void set(std::string name) { name_ = std::move(name); }
     const std::string& name() const { return name_; }
     void commit() { committed_ = true; }
 
@@ -201,15 +205,200 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+bool pwriteAll(int fd, std::string_view data) {
+    off_t at = 0;
+    while (!data.empty()) {
+        const ssize_t n = ::pwrite(fd, data.data(), data.size(), at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+        at += n;
+    }
+    return true;
+}
+
+// Reads at most limit + 1 bytes, so that the caller can tell a file that is
+// too large without holding all of it. False on a read error.
+bool readUpTo(int fd, std::size_t limit, std::string& bytes) {
+    char buf[16384];
+    while (bytes.size() <= limit) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Makes the rename itself durable. Best effort: the new content is already
 // in place, so a failure here is not a failed save.
 void syncParentDirectory(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     FileDescriptor guard(fd);
     ::fsync(guard.get());
+}
+
+// The file a path finally names: symbolic links are followed, a relative
+// target against the directory of its link. The last name need not exist.
+// Nothing for a loop or a path that cannot be looked at.
+std::optional<std::string> resolveLinks(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return errno == ENOENT ? std::optional<std::string>(path) : std::nullopt;
+        if (!S_ISLNK(st.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+        target.resize(static_cast<std::size_t>(n));
+        const auto slash = path.rfind('/');
+        if (target.empty()) return std::nullopt;
+        path = (target.front() == '/' || slash == std::string::npos) ? target
+                                                                     : path.substr(0, slash + 1) + target;
+    }
+    return std::nullopt;
+}
+
+// The permission bits decide for root too: root may write anything, but a
+// file whose every write bit is cleared was made read-only on purpose.
+bool userMayWrite(const std::string& path, const struct stat& st) {
+    return (st.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Temporaries are named <file>.tmp-XXXXXX; a name of that exact form is not
+// one a user picks for a file of their own.
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr std::size_t kTempSuffixLength = 6;
+
+bool isTemporaryOf(std::string_view entry, std::string_view fileName) {
+    if (entry.size() != fileName.size() + kTempInfix.size() + kTempSuffixLength) return false;
+    if (!startsWith(entry, fileName) || entry.substr(fileName.size(), kTempInfix.size()) != kTempInfix)
+        return false;
+    for (char c : entry.substr(fileName.size() + kTempInfix.size())) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+std::string temporaryName(const std::string& target) {
+    static const char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned long long>(::getpid())};
+    std::string name = target + std::string(kTempInfix);
+    for (std::size_t i = 0; i < kTempSuffixLength; ++i) name += kChars[rng() % (sizeof kChars - 1)];
+    return name;
+}
+
+// A saving process holds an exclusive lock on its temporary for as long as
+// the temporary has a name, and the kernel drops the lock when the process
+// dies. So a temporary whose lock can be taken belongs to a save that was
+// killed, and is removed.
+void removeStaleTemporaries(const std::string& target) {
+    const std::string dir = directoryOf(target);
+    const std::string file = nameOf(target);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const int dfd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (!isTemporaryOf(e->d_name, file)) continue;
+        const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        FileDescriptor guard(fd);
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
+        // The name must still be the file that was locked.
+        if (::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+            named.st_dev == held.st_dev)
+            ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+bool permissionRefused(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+enum class Replace { Done, Failed, OnlyInPlace };
+
+// Writes a temporary beside target and renames it over target. OnlyInPlace
+// when the directory refuses a new file, or the replacement could not get the
+// old file's owner (the user may write that file, not take it over).
+Replace replaceAtomically(const std::string& target, const std::string& bytes, const struct stat* old) {
+    TemporaryName temp;
+    int fd = -1;
+    // O_EXCL with fresh random names; mode 0666 lets the umask decide for a
+    // new file.
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        std::string name = temporaryName(target);
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            temp.set(std::move(name));
+        } else if (errno != EEXIST) {
+            return permissionRefused(errno) ? Replace::OnlyInPlace : Replace::Failed;
+        }
+    }
+    if (fd < 0) return Replace::Failed;
+    FileDescriptor out(fd);
+    // Marks the temporary as in use (see removeStaleTemporaries). Another
+    // save's clean-up can only take it in the instant between the open and
+    // this call; that save's rename then fails and it reports failure.
+    if (::flock(out.get(), LOCK_EX | LOCK_NB) != 0) return Replace::Failed;
+
+    if (old) {
+        if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
+            ::fchown(out.get(), old->st_uid, old->st_gid) != 0)
+            return Replace::OnlyInPlace;
+        if (::fchmod(out.get(), old->st_mode & 07777) != 0) return Replace::Failed;
+    }
+    if (!writeAll(out.get(), bytes)) return Replace::Failed;
+    if (::fsync(out.get()) != 0) return Replace::Failed;
+    if (::rename(temp.name().c_str(), target.c_str()) != 0)
+        // A sticky directory lets only the file's owner replace it.
+        return (old && permissionRefused(errno)) ? Replace::OnlyInPlace : Replace::Failed;
+    temp.commit();
+    syncParentDirectory(target);
+    return Replace::Done;
+}
+
+// For a file in a directory that takes no new file. Not atomic, so it is
+// done only when the content changes, and the room for the new content is
+// reserved before the old is overwritten: a full disk then fails before a
+// byte has changed.
+bool writeInPlace(const std::string& target, const std::string& bytes) {
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    FileDescriptor io(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::string oldBytes;
+    if (!readUpTo(fd, static_cast<std::size_t>(kMaxFileSize), oldBytes)) return false;
+    if (oldBytes == bytes) return true;
+    const off_t newSize = static_cast<off_t>(bytes.size());
+    if (newSize > st.st_size && ::posix_fallocate(fd, 0, newSize) != 0) {
+        ::ftruncate(fd, st.st_size);
+        return false;
+    }
+    if (!pwriteAll(fd, bytes) || ::ftruncate(fd, newSize) != 0 || ::fsync(fd) != 0) {
+        // Best effort: put the old content back.
+        if (pwriteAll(fd, oldBytes)) ::ftruncate(fd, static_cast<off_t>(oldBytes.size()));
+        return false;
+    }
+    return io.close();
 }
 
 }  // namespace
@@ -353,48 +542,36 @@ LoadResult loadFile(const std::string& path) {
             return {errno == ENOENT ? LoadStatus::Missing : LoadStatus::Unreadable, {}};
         FileDescriptor guard(fd);
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {LoadStatus::Unreadable, {}};
-
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
+            return {LoadStatus::Unreadable, {}};
+        // The size is checked again while reading: the file may grow.
         std::string bytes;
-        char buf[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n == 0) break;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return {LoadStatus::Unreadable, {}};
-            }
-            bytes.append(buf, static_cast<std::size_t>(n));
-        }
+        if (!readUpTo(fd, static_cast<std::size_t>(kMaxFileSize), bytes) ||
+            bytes.size() > static_cast<std::size_t>(kMaxFileSize))
+            return {LoadStatus::Unreadable, {}};
         return {LoadStatus::Loaded, MemIniFile::fromBytes(bytes)};
     } catch (...) {
         return {LoadStatus::Unreadable, {}};
     }
 }
 
-bool saveFileAtomic(const std::string& path, const MemIniFile& file) {
+bool saveFile(const std::string& path, const MemIniFile& file) {
     try {
         const std::string bytes = file.toBytes();
-        std::string pattern = path + ".XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) return false;
-        FileDescriptor out(fd);
-        TemporaryName temp(pattern);
-
-        // mkstemp creates the file private; give the replacement the mode of
-        // the file it replaces, or an ordinary one for a first save.
+        const std::optional<std::string> target = resolveLinks(path);
+        if (!target) return false;
         struct stat old {};
-        const mode_t mode =
-            (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ? (old.st_mode & 07777) : 0644;
-        if (::fchmod(out.get(), mode) != 0) return false;
+        const bool exists = ::stat(target->c_str(), &old) == 0;
+        if (!exists && errno != ENOENT) return false;
+        if (exists && (!S_ISREG(old.st_mode) || !userMayWrite(*target, old))) return false;
 
-        if (!writeAll(out.get(), bytes)) return false;
-        if (::fsync(out.get()) != 0) return false;
-        if (!out.close()) return false;
-        if (::rename(temp.name().c_str(), path.c_str()) != 0) return false;
-        temp.commit();
-        syncParentDirectory(path);
-        return true;
+        removeStaleTemporaries(*target);
+        switch (replaceAtomically(*target, bytes, exists ? &old : nullptr)) {
+        case Replace::Done: return true;
+        case Replace::Failed: return false;
+        case Replace::OnlyInPlace: break;
+        }
+        return exists && writeInPlace(*target, bytes);
     } catch (...) {
         return false;
     }

@@ -71,13 +71,29 @@ struct LoadResult {
     MemIniFile file;  // empty unless Loaded
 };
 
+// Far beyond any settings file the program writes; a larger file would stall
+// start-up and close for seconds and is treated as unreadable.
+inline constexpr long long kMaxFileSize = 1 << 20;
+
 // Missing only when the path does not exist (ENOENT); a path that exists but
-// is not a readable regular file is Unreadable. Never throws.
+// is not a readable regular file, or is larger than kMaxFileSize, is
+// Unreadable. Never throws.
 LoadResult loadFile(const std::string& path);
 
-// Writes to a temporary beside path, syncs it and renames it over path, so a
-// reader sees either the old file or the new one. On failure the temporary is
-// removed, the old file is untouched and false is returned. Never throws.
-bool saveFileAtomic(const std::string& path, const MemIniFile& file);
+// Writes the whole file to the file the user has at path, and returns whether
+// it now holds the new bytes. Never throws.
+//  - A symbolic link is followed to the file it names (a dangling one to the
+//    file it would name, which is created).
+//  - A file the user cannot write, or one without any write permission bit
+//    (root included), is left untouched.
+//  - Where the directory can take a new file, a temporary beside the file is
+//    written, synced and renamed over it, so a reader sees either the old
+//    file or the new one. The replacement keeps the old file's mode and
+//    owner; a new file gets the mode the umask allows.
+//  - Where only the file itself is writable, it is rewritten in place, its
+//    room reserved first so that a full disk leaves the old content.
+//  - A temporary left behind by a process killed while saving is removed by
+//    the next save of the same file.
+bool saveFile(const std::string& path, const MemIniFile& file);
 
 }  // namespace ini

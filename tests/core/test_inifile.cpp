@@ -1,4 +1,5 @@
 #include "IniFile.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -329,7 +332,19 @@ std::string readRaw(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool runningAsRoot() { return ::geteuid() == 0; }
+struct stat statOf(const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st;
+}
+
+// A small document whose bytes every save below writes.
+MemIniFile newContent() {
+    MemIniFile f;
+    f.WriteInteger("Form", "F1_W", 2);
+    return f;
+}
+const std::string kNewBytes = kBom + "[Form]\nF1_W=2\n\n";
 
 class IniFileAccess : public ::testing::Test {
 protected:
@@ -361,20 +376,39 @@ TEST_F(IniFileAccess, LoadRejectsFifoWithoutBlocking) {
 }
 
 TEST_F(IniFileAccess, LoadUnreadableWithoutPermission) {
-    if (runningAsRoot()) GTEST_SKIP() << "permissions do not stop root from reading";
     const auto p = dir.path() / "v.ini";
     writeRaw(p, "[Form]\nF1_W=640\n");
     fs::permissions(p, fs::perms::none);
-    const auto r = ini::loadFile(p.string());
-    EXPECT_EQ(r.status, LoadStatus::Unreadable);
-    EXPECT_EQ(r.file.ReadInteger("Form", "F1_W", 320), 320);
+    ASSERT_TRUE(unprivileged::giveTo(dir.path()) && unprivileged::giveTo(p));
+    const int width = unprivileged::run([&] {
+        const auto r = ini::loadFile(p.string());
+        return r.status == LoadStatus::Unreadable ? r.file.ReadInteger("Form", "F1_W", 32) : 1;
+    });
+    EXPECT_EQ(width, 32);
+}
+
+// A settings file is a few hundred bytes; anything beyond 1 MiB is not one,
+// and reading it whole would stall the start. Sparse files cost no disk.
+TEST_F(IniFileAccess, LoadRefusesFilesOverOneMebibyte) {
+    struct Row { const char* name; off_t size; LoadStatus status; };
+    for (const Row& r : {Row{"exactly 1 MiB", 1048576, LoadStatus::Loaded},
+                         Row{"one byte more", 1048577, LoadStatus::Unreadable},
+                         Row{"194 MB", 194000000, LoadStatus::Unreadable}}) {
+        const auto p = dir.path() / "v.ini";
+        writeRaw(p, "[Form]\nF1_W=640\n");
+        fs::resize_file(p, static_cast<std::uintmax_t>(r.size));
+        const auto loaded = ini::loadFile(p.string());
+        EXPECT_EQ(loaded.status, r.status) << r.name;
+        EXPECT_EQ(loaded.file.ReadInteger("Form", "F1_W", 320), r.status == LoadStatus::Loaded ? 640 : 320)
+            << r.name;
+    }
 }
 
 TEST_F(IniFileAccess, SaveCreatesFileAndLeavesNoTemporary) {
     const auto p = dir.path() / "v.ini";
     MemIniFile f;
     f.WriteInteger("Form", "F1_W", 640);
-    ASSERT_TRUE(ini::saveFileAtomic(p.string(), f));
+    ASSERT_TRUE(ini::saveFile(p.string(), f));
     EXPECT_EQ(readRaw(p), f.toBytes());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"v.ini"});
 }
@@ -385,7 +419,7 @@ TEST_F(IniFileAccess, SaveReplacesOldContentKeepingItsMode) {
     fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     MemIniFile f = ini::loadFile(p.string()).file;
     f.WriteInteger("Form", "F1_W", 2);
-    ASSERT_TRUE(ini::saveFileAtomic(p.string(), f));
+    ASSERT_TRUE(ini::saveFile(p.string(), f));
     EXPECT_EQ(readRaw(p), kBom + "[Form]\nF1_W=2\nold tail that is longer than the new content\n\n");
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -395,7 +429,7 @@ TEST_F(IniFileAccess, SaveReplacesOldContentKeepingItsMode) {
 TEST_F(IniFileAccess, SaveIntoMissingDirectoryFails) {
     MemIniFile f;
     f.WriteInteger("Form", "F1_W", 2);
-    EXPECT_FALSE(ini::saveFileAtomic((dir.path() / "no/v.ini").string(), f));
+    EXPECT_FALSE(ini::saveFile((dir.path() / "no/v.ini").string(), f));
     EXPECT_TRUE(dir.entries().empty());
 }
 
@@ -407,22 +441,149 @@ TEST_F(IniFileAccess, SaveOverDirectoryFailsAndRemovesTemporary) {
     writeRaw(p / "inside", "keep");
     MemIniFile f;
     f.WriteInteger("Form", "F1_W", 2);
-    EXPECT_FALSE(ini::saveFileAtomic(p.string(), f));
+    EXPECT_FALSE(ini::saveFile(p.string(), f));
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"v.ini"});
     EXPECT_EQ(readRaw(p / "inside"), "keep");
 }
 
+// The case where an in-place write would pass unnoticed: the old file is
+// replaced, not rewritten, so a reader holding it open or a hard link to it
+// still sees the complete old content.
+TEST_F(IniFileAccess, SaveReplacesTheFileRatherThanRewritingIt) {
+    const auto p = dir.path() / "v.ini";
+    writeRaw(p, "old content");
+    fs::create_hard_link(p, dir.path() / "held");
+    const ino_t before = statOf(p).st_ino;
+    ASSERT_TRUE(ini::saveFile(p.string(), newContent()));
+    EXPECT_EQ(readRaw(p), kNewBytes);
+    EXPECT_NE(statOf(p).st_ino, before);
+    EXPECT_EQ(readRaw(dir.path() / "held"), "old content");
+}
+
+TEST_F(IniFileAccess, SaveWritesThroughSymbolicLinks) {
+    fs::create_directories(dir.path() / "real");
+    struct Row { const char* name; const char* link; const char* target; bool targetExists; };
+    for (const Row& r : {Row{"relative link", "v.ini", "real/settings.ini", true},
+                         Row{"dangling link", "w.ini", "real/absent.ini", false},
+                         Row{"link to a link", "x.ini", "w.ini", true}}) {
+        const auto link = dir.path() / r.link;
+        if (r.targetExists && !fs::exists(dir.path() / r.target)) writeRaw(dir.path() / r.target, "old");
+        fs::create_symlink(r.target, link);
+        ASSERT_TRUE(ini::saveFile(link.string(), newContent())) << r.name;
+        EXPECT_TRUE(fs::is_symlink(link)) << r.name;
+        EXPECT_EQ(fs::read_symlink(link), r.target) << r.name;
+        EXPECT_EQ(readRaw(link), kNewBytes) << r.name;
+    }
+    EXPECT_EQ(readRaw(dir.path() / "real/absent.ini"), kNewBytes);
+    EXPECT_EQ(readRaw(dir.path() / "real/settings.ini"), kNewBytes);
+}
+
+TEST_F(IniFileAccess, SaveThroughALinkLoopFails) {
+    fs::create_symlink("b.ini", dir.path() / "a.ini");
+    fs::create_symlink("a.ini", dir.path() / "b.ini");
+    EXPECT_FALSE(ini::saveFile((dir.path() / "a.ini").string(), newContent()));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.ini", "b.ini"}));
+}
+
+// Read-only by the permission bits: left alone by the user who owns the file
+// and by root alike, whether or not the directory is writable.
+TEST_F(IniFileAccess, SaveLeavesAReadOnlyFileUntouched) {
+    const auto p = dir.path() / "v.ini";
+    struct Row { const char* name; bool inProcess; fs::perms dirPerms; };
+    for (const Row& r : {Row{"as the current user", true, fs::perms::owner_all},
+                         Row{"unprivileged", false, fs::perms::owner_all},
+                         Row{"unprivileged, directory read-only", false,
+                             fs::perms::owner_read | fs::perms::owner_exec}}) {
+        writeRaw(p, "old");
+        fs::permissions(p, fs::perms::owner_read | fs::perms::group_read);
+        ASSERT_TRUE(unprivileged::giveTo(dir.path()) && unprivileged::giveTo(p));
+        fs::permissions(dir.path(), r.dirPerms);
+        const bool saved = r.inProcess ? ini::saveFile(p.string(), newContent())
+                                    : unprivileged::run([&] { return ini::saveFile(p.string(), newContent()); }) != 0;
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        EXPECT_FALSE(saved) << r.name;
+        EXPECT_EQ(readRaw(p), "old") << r.name;
+        EXPECT_EQ(statOf(p).st_mode & 07777, 0440u) << r.name;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"v.ini"}) << r.name;
+        fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
+// The user may write the file but not the directory: there is no room for a
+// temporary, so the file itself is rewritten, shorter or longer than before.
+TEST_F(IniFileAccess, SaveRewritesInPlaceWhenOnlyTheFileIsWritable) {
+    const auto p = dir.path() / "v.ini";
+    for (const char* old : {"[Form]\nF1_W=1\nold tail that is longer than the new content\n", "x"}) {
+        writeRaw(p, old);
+        const ino_t before = statOf(p).st_ino;
+        ASSERT_TRUE(unprivileged::giveTo(dir.path()) && unprivileged::giveTo(p));
+        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        const int saved = unprivileged::run([&] { return ini::saveFile(p.string(), newContent()); });
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        EXPECT_EQ(saved, 1) << old;
+        EXPECT_EQ(readRaw(p), kNewBytes) << old;
+        EXPECT_EQ(statOf(p).st_ino, before) << old;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"v.ini"}) << old;
+    }
+}
+
+// Neither the file nor its directory takes a write: the old file stays.
 TEST_F(IniFileAccess, SaveIntoUnwritableDirectoryLeavesOldFile) {
-    if (runningAsRoot()) GTEST_SKIP() << "permissions do not stop root from writing";
     const auto p = dir.path() / "v.ini";
     writeRaw(p, "old");
+    ASSERT_TRUE(unprivileged::giveTo(dir.path()));  // the file stays root's when run as root
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    MemIniFile f;
-    f.WriteInteger("Form", "F1_W", 2);
-    EXPECT_FALSE(ini::saveFileAtomic(p.string(), f));
+    if (::geteuid() != 0) fs::permissions(p, fs::perms::owner_read);
+    const int saved = unprivileged::run([&] { return ini::saveFile(p.string(), newContent()); });
     fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(saved, 0);
     EXPECT_EQ(readRaw(p), "old");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"v.ini"});
+}
+
+TEST_F(IniFileAccess, NewFileTakesTheModeTheUmaskAllows) {
+    ASSERT_TRUE(unprivileged::giveTo(dir.path()));
+    struct Row { const char* name; mode_t umask; mode_t mode; };
+    for (const Row& r : {Row{"022", 022, 0644}, Row{"027", 027, 0640}, Row{"077", 077, 0600},
+                         Row{"002", 002, 0664}}) {
+        const auto p = dir.path() / (std::string("v") + r.name + ".ini");
+        const int saved = unprivileged::run([&] { return ini::saveFile(p.string(), newContent()); }, r.umask);
+        EXPECT_EQ(saved, 1) << r.name;
+        EXPECT_EQ(statOf(p).st_mode & 07777, r.mode) << r.name;
+    }
+}
+
+// Root saving a user's file (say, under sudo) leaves it the user's.
+TEST_F(IniFileAccess, ReplacementKeepsOwnerAndMode) {
+    const auto p = dir.path() / "v.ini";
+    writeRaw(p, "old");
+    fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    ASSERT_TRUE(unprivileged::giveTo(p));
+    const struct stat before = statOf(p);
+    ASSERT_TRUE(ini::saveFile(p.string(), newContent()));
+    const struct stat after = statOf(p);
+    EXPECT_EQ(readRaw(p), kNewBytes);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode & 07777, 0604u);
+}
+
+// A save killed between creating and renaming its temporary leaves it; the
+// next save of the same file removes it, but never a temporary another
+// running save still holds, nor a file that only looks like one.
+TEST_F(IniFileAccess, SaveRemovesTemporariesOfKilledSaves) {
+    const auto p = dir.path() / "v.ini";
+    for (const char* name : {"v.ini.tmp-a1B2c3", "v.ini.tmp-zzzzzz", "v.ini.tmp-held00", "v.ini.tmp-abc",
+                             "v.ini.tmp-abc1234", "v.ini.backup", "v.ini.XyZ123", "w.ini.tmp-a1B2c3"})
+        writeRaw(dir.path() / name, "x");
+    const int held = ::open((dir.path() / "v.ini.tmp-held00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(ini::saveFile(p.string(), newContent()));
+    ::close(held);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"v.ini", "v.ini.XyZ123", "v.ini.backup",
+                                                       "v.ini.tmp-abc", "v.ini.tmp-abc1234",
+                                                       "v.ini.tmp-held00", "w.ini.tmp-a1B2c3"}));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     std::string program = dir + "/viewer";
     int qtArgc = 1;
     char* qtArgv[] = {program.data(), nullptr};
+    SetParamStrs(qtArgc, qtArgv);
     QApplication app(qtArgc, qtArgv);
     harness::SetProgramDir(QString::fromStdString(dir));
     const int rc = RUN_ALL_TESTS();

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLocale>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -195,4 +196,87 @@ TEST(Settings, UnwritablePlaceLosesNothing)
     v->close();
     EXPECT_TRUE(v.messages.isEmpty());
     EXPECT_EQ(ReadIni(), file);
+}
+
+// A file saved on a taller monitor, or edited by hand, may ask for a bottom
+// panel taller than the window. The splitter stays on the window and can be
+// grabbed, the drawing panel gets back every row the window gains, and what
+// is written back is the height Panel2 really had.
+TEST(Settings, OversizedBottomPanelLeavesTheSplitterUsable)
+{
+    WriteIni(QByteArray("[Form]\nF1_W=320\nF1_H=240\nF1_P2H=100000\n"));
+    Viewer v;
+    EXPECT_EQ(v->Splitter1->height(), 2);
+    EXPECT_GE(v->Splitter1->y(), 0);
+    EXPECT_EQ(v->Splitter1->geometry().bottom() + 1, v->Panel2->y());
+    EXPECT_EQ(v->Panel2->geometry().bottom() + 1, v->StatusBar1->y());
+    EXPECT_EQ(v->Panel1->height(), 0);
+
+    v->resize(v->width(), v->height() + 100);
+    QApplication::processEvents();
+    EXPECT_EQ(v->Panel1->height(), 100);
+
+    // Dragging the splitter 50 pixels down gives the drawing panel 50 more.
+    TSplitter* s = v->Splitter1;
+    const QPointF at(10, 1);
+    const QPointF global = s->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(s, &press);
+    QMouseEvent move(QEvent::MouseMove, at + QPointF(0, 50), global + QPointF(0, 50), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(s, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, at + QPointF(0, 50), global + QPointF(0, 50), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(s, &release);
+    EXPECT_EQ(v->Panel1->height(), 150);
+
+    // The offscreen frame is 2 pixels on each side: a client of 336 rows,
+    // less the status bar, the splitter and the drawing panel's 150.
+    v->close();
+    EXPECT_EQ(ReadIni(), kBom + "[Form]\nF1_W=320\nF1_H=340\nF1_P2H=166\nF1_X=0\nF1_Y=0\n\n");
+}
+
+// A window saved on a monitor that is gone, or a size of nothing: the title
+// bar comes back onto the screen (offscreen: 800 by 800) and the window gets
+// a usable size.
+TEST(Settings, RestoredWindowIsOnScreenAndUsable)
+{
+    struct Row { const char* name; const char* file; int x, y, w, h; };
+    const Row rows[] = {
+        {"far right and below", "[Form]\nF1_X=100000\nF1_Y=100000\n", 480, 560, 320, 240},
+        {"far left and above", "[Form]\nF1_X=-100000\nF1_Y=-100000\n", 0, 0, 320, 240},
+        {"zero and negative size", "[Form]\nF1_X=10\nF1_Y=20\nF1_W=0\nF1_H=-5\n", 10, 20, 160, 120},
+        {"tiny", "[Form]\nF1_X=10\nF1_Y=20\nF1_W=50\nF1_H=30\n", 10, 20, 160, 120},
+        {"title bar just below the screen", "[Form]\nF1_X=100\nF1_Y=790\n", 100, 560, 320, 240},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        WriteIni(QByteArray(r.file));
+        Viewer v;
+        EXPECT_EQ(v->Left(), r.x);
+        EXPECT_EQ(v->Top(), r.y);
+        EXPECT_EQ(v->Width(), r.w);
+        EXPECT_EQ(v->Height(), r.h);
+        EXPECT_GT(v->Panel1->width(), 0);
+        EXPECT_GT(v->Panel1->height(), 0);
+    }
+}
+
+// A file far larger than any settings file would stall start and close for
+// seconds: it counts as unreadable, the window takes the defaults and the
+// file is left as it was.
+TEST(Settings, HugeFileIsLeftAloneAndDefaultsApply)
+{
+    WriteIni(QByteArray("[Form]\nF1_W=640\nF1_H=480\n"));
+    ASSERT_TRUE(QFile::resize(IniPath(), 2 * 1024 * 1024));
+    const QByteArray before = ReadIni();
+    {
+        Viewer v;
+        EXPECT_EQ(v->Width(), 320);
+        EXPECT_EQ(v->Height(), 240);
+        v->close();
+        EXPECT_TRUE(v.messages.isEmpty());
+    }
+    EXPECT_TRUE(ReadIni() == before);
+    WriteIni(std::nullopt);
 }

@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextLayout>
 #include <QWindow>
@@ -34,7 +35,10 @@ TEST(Window, LayoutAtDesignedSize)
     EXPECT_EQ(geom(v->LabelMess), QRect(0, 0, 487, 23));
     EXPECT_EQ(geom(v->Edit1), QRect(0, 23, 487, 17));
     EXPECT_EQ(v->Label1->geometry().topLeft(), QPoint(0, 0));
-    EXPECT_EQ(v->Label2->geometry().topLeft(), QPoint(80, 0));
+    // Label2 keeps the designed 7 pixels right of Label1, which is at least
+    // as wide as designed (see StatusTextsShowWhole).
+    EXPECT_GE(v->Label1->width(), 73);
+    EXPECT_EQ(v->Label2->geometry().topLeft(), QPoint(v->Label1->width() + 7, 0));
     // Every control can be found by its name.
     for (const char* name : {"StatusBar1", "Panel0", "Panel1", "Label1", "Label2", "Panel2",
                              "LabelMess", "Edit1", "Splitter1"})
@@ -75,6 +79,42 @@ TEST(Window, ShowLeavesOnlyTheRedrawText)
     EXPECT_FALSE(time.contains(QStringLiteral("UTC"))) << time.toStdString();
 }
 
+// Whatever the locale's long time format holds (a zone with brackets or a
+// comma, a day-period symbol Qt cannot format, words), the redraw time shows
+// three numbers with their separators and at most an AM/PM marker.
+TEST(Window, RedrawTimeIsAClockInEveryLocale)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    const QString done = QString::fromUtf8("描画完了：");
+    const auto locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 300);
+    int bad = 0;
+    for (const QLocale& l : locales) {
+        QLocale::setDefault(l);
+        v->dispDraw();
+        const QString label = v->Label2->text();
+        QString clock = label.mid(done.size());
+        for (const QString& marker : {l.amText(), l.pmText()})
+            if (!marker.isEmpty())
+                clock.remove(marker, Qt::CaseInsensitive);
+        // Code points, not UTF-16 units: some scripts' digits lie beyond U+FFFF.
+        const QList<uint> cps = clock.trimmed().toUcs4();
+        auto digit = [](uint cp) { return QChar::isDigit(static_cast<char32_t>(cp)); };
+        int digitRuns = 0;
+        for (qsizetype i = 0; i < cps.size(); ++i)
+            if (digit(cps[i]) && (i == 0 || !digit(cps[i - 1])))
+                ++digitRuns;
+        const bool ok = label.startsWith(done) && !cps.isEmpty() && digit(cps.front()) && digit(cps.back()) &&
+                        digitRuns == 3 && !clock.contains(QRegularExpression(QStringLiteral("[\\[\\](){}]")));
+        if (!ok && ++bad <= 20)
+            ADD_FAILURE() << l.name().toStdString() << ": \"" << label.toStdString() << "\" from \""
+                          << l.timeFormat(QLocale::LongFormat).toStdString() << "\"";
+    }
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(bad, 0) << "of " << locales.size() << " locales";
+}
+
 TEST(Window, TextTypedIntoEditChangesNothingElse)
 {
     WriteIni(std::nullopt);
@@ -108,6 +148,25 @@ TEST(Window, StatusFontHasGlyphsForEveryText)
             }
         }
         EXPECT_GE(glyphs, text.size()) << t;
+    }
+}
+
+// Every mode text fits Label1 in the font the label really uses, and Label2
+// starts right of it.
+TEST(Window, StatusTextsShowWhole)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    const QFontMetrics fm(v->Label1->font());
+    for (const char* t : {"[画面移動]", "[画面拡大]", "[画面縮小]", "[全体表示]", "[用紙範囲表示]",
+                          "[ドラッグ移動]", "[ホイール縮小]", "[ホイール拡大]"}) {
+        const QString text = QString::fromUtf8(t);
+        v->Label1->SetText(text);
+        const QRect room = v->Label1->contentsRect();
+        EXPECT_LE(fm.horizontalAdvance(text), room.width()) << t;
+        EXPECT_LE(fm.boundingRect(text).width(), room.width()) << t;
+        EXPECT_LE(fm.height(), room.height()) << t;
+        EXPECT_LE(v->Label1->geometry().right(), v->Label2->geometry().left() - 1) << t;
     }
 }
 

@@ -12,6 +12,9 @@
 #   frame_restored  a settings file with a frame, a bottom panel height, an
 #                   unknown section and a comment: the frame comes back
 #                   exactly, and start and close rounds keep the file as is
+#   late_wm         the window manager starts only after the user resized the
+#                   window: the window keeps the user's size, and the close
+#                   writes it with the frame the window manager added
 #   screenshot      not a test: the window at 560 by 420 grabbed to
 #                   $SCREENSHOT_OUT (default ./screenshot.png)
 #   wheel keys right_drags middle_drag left_click keys_refused edit_focus
@@ -22,7 +25,7 @@
 set -euo pipefail
 
 gesture_scenarios="wheel keys right_drags middle_drag left_click keys_refused edit_focus"
-usage() { echo "usage: $0 first_start|frame_restored|screenshot|${gesture_scenarios// /|} VIEWER PROBE" >&2; exit 2; }
+usage() { echo "usage: $0 first_start|frame_restored|late_wm|screenshot|${gesture_scenarios// /|} VIEWER PROBE" >&2; exit 2; }
 (($# == 3)) || usage
 scenario=$1
 viewer_bin=$2
@@ -33,9 +36,9 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb openbox xwininfo xprop wmctrl; do
+for tool in Xvfb openbox xwininfo xprop wmctrl xdotool; do
     command -v "$tool" >/dev/null \
-        || fail "$tool not found (Debian packages: xvfb openbox x11-utils wmctrl)"
+        || fail "$tool not found (Debian packages: xvfb openbox x11-utils wmctrl xdotool)"
 done
 [[ -x $viewer_bin ]] || fail "viewer not found at $viewer_bin"
 [[ -x $probe ]] || fail "probe not found at $probe"
@@ -116,13 +119,17 @@ unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCA
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
+start_wm() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    if ! poll 20 wm_up; then
+        sed 's/^/  openbox: /' "$work/openbox.log" >&2
+        fail "openbox did not take over display :$display within 20 s"
+    fi
+}
 wm_up() { [[ $(wmctrl -m 2>/dev/null) == *"Name: Openbox"* ]]; }
-if ! poll 20 wm_up; then
-    sed 's/^/  openbox: /' "$work/openbox.log" >&2
-    fail "openbox did not take over display :$display within 20 s"
-fi
+# Every scenario but late_wm has its window manager from the start.
+[[ $scenario == late_wm ]] || start_wm
 
 # --- the viewer ------------------------------------------------------------
 
@@ -321,6 +328,41 @@ frame_restored() {
     echo "frame restored: frame, figure and settings kept over 5 rounds"
 }
 
+# A window manager that starts (or restarts) after the user has resized the
+# window must not snap it back to the size the settings file had.
+late_wm() {
+    local expected=$work/expected.ini info
+    printf '\xEF\xBB\xBF[Form]\nF1_X=40\nF1_Y=30\nF1_W=400\nF1_H=300\nF1_P2H=40\n\n' >"$ini"
+    start_viewer
+    mapped() {
+        info=$(xwininfo -name Form1 2>/dev/null) && [[ $info == *"Map State: IsViewable"* ]]
+    }
+    poll 20 mapped || { show_viewer_log; fail "late_wm: the window never came up"; }
+    win=$(awk '/Window id:/ { print $4; exit }' <<<"$info")
+    # No window manager: the resize reaches the window directly, as the
+    # user's own would through one.
+    xdotool windowsize "$win" 500 350
+    client_resized() {
+        info=$(xwininfo -id "$win" 2>/dev/null) &&
+            [[ $(awk -F: '/^ *Width:/ { w = $2 + 0 } /^ *Height:/ { h = $2 + 0 } END { print w "x" h }' \
+                <<<"$info") == 500x350 ]]
+    }
+    poll 10 client_resized || fail "late_wm: the window did not take the user's size"
+    start_wm
+    framed() { measure; }
+    poll 20 framed || fail "late_wm: openbox never framed the window"
+    report_frame late
+    # The close reaches the program after every event of the framing, so
+    # what it writes shows any snap-back the framing caused.
+    close_viewer close
+    printf '\xEF\xBB\xBF[Form]\nF1_X=%d\nF1_Y=%d\nF1_W=%d\nF1_H=%d\nF1_P2H=40\n\n' \
+        "$(sed -n 's/^F1_X=//p' "$ini")" "$(sed -n 's/^F1_Y=//p' "$ini")" \
+        $((500 + el + er)) $((350 + et + eb)) >"$expected"
+    same_file closed "after the late window manager framed the window" "$expected" \
+        || fail "the window did not keep the user's size when the window manager came"
+    echo "late window manager: the user's size kept"
+}
+
 # The picture of the README: the window as a user meets it, frame included.
 screenshot() {
     local out=${SCREENSHOT_OUT:-$outdir/screenshot.png}
@@ -338,6 +380,7 @@ case $scenario in
     screenshot) screenshot ;;
     first_start) first_start ;;
     frame_restored) frame_restored ;;
+    late_wm) late_wm ;;
     *)
         [[ " $gesture_scenarios " == *" $scenario "* ]] || usage
         "$scenario"
