@@ -251,13 +251,23 @@ bool checkLabel(const QImage& shot, int cx, int cy, int cw, int ch, const char* 
     label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label.setWordWrap(false);
     label.setText(text);
+    // The mode label is as wide as its widest mode text in the label's font
+    // (at least 73 px); the readout label starts 7 px after it.
+    const QFontMetrics fm = label.fontMetrics();
+    int modeW = 73;
+    for (const char* mode : {"[画面移動]", "[画面拡大]", "[画面縮小]", "[全体表示]", "[用紙範囲表示]",
+                             "[ドラッグ移動]", "[ホイール縮小]", "[ホイール拡大]"}) {
+        const QString m = QString::fromUtf8(mode);
+        modeW = std::max({modeW, fm.horizontalAdvance(m), fm.boundingRect(m).width()});
+    }
+    const int label2X = 80 + modeW - 73;
     QRect region;
     if (autoSize) {
-        label.setGeometry(QRect(QPoint(80, 0), label.sizeHint()));
+        label.setGeometry(QRect(QPoint(label2X, 0), label.sizeHint()));
         // A little of the bar beyond the text: a longer text on the screen shows there.
-        region = QRect(80, 0, label.width() + 12, label.height());
+        region = QRect(label2X, 0, label.width() + 12, label.height());
     } else {
-        label.setGeometry(0, 0, 73, 15);
+        label.setGeometry(0, 0, modeW, std::max(15, fm.height()));
         region = label.geometry();
     }
     // Clear of the size grip in the bar's right corner.
