@@ -127,11 +127,13 @@ private:
     // once a middle-button drag that ignored it has ended.
     void TakePanelSize();
     void CatchUpResize();
+    void ShowLastRedraw();
 
     // input.cpp: Qt events of Panel1 turned into handler calls.
     bool Panel1Event(QEvent* event);
     void BeginGesture(Qt::MouseButton button, TShiftState shift, QPointF at);
     void EndGesture(TShiftState modifiers, QPointF at);
+    void DropGesture();
     void WheelNotches(int angleDelta, TShiftState shift);
 
     bool loaded_ = false;        // the form description has been built
@@ -144,10 +146,8 @@ private:
     QMargins appliedMargins_;        // frame assumed when the client size was set
     bool framePending_ = true;       // the window manager's frame may still change it
     long long wheelRemainder_ = 0;   // angle delta not yet making a whole notch
-    // The button whose gesture the handlers are running, and where the
-    // pointer was last seen during it; one gesture at a time.
+    // The button whose gesture the handlers are running; one at a time.
     Qt::MouseButton gestureButton_ = Qt::NoButton;
-    QPointF gestureAt_;
     // While set, redraws are put off and done once when it is cleared.
     bool redrawHold_ = false;
     bool redrawHeld_ = false;

@@ -310,9 +310,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 // - moves report the owning button alone, or no button between gestures;
 // - a move reporting the middle button between gestures starts a middle drag,
 //   as on platforms that report the middle button by its moves only.
-// A release can be lost (a modal message box took it); the next press or
-// user move that no longer reports the owning button ends the gesture where
-// it was last seen.
+// A release can be lost (a modal message box took it, or Qt handed it to the
+// widget that holds the implicit grab): the next press or user move that no
+// longer reports the owning button drops the gesture without a view change.
 bool TForm1::Panel1Event(QEvent* event)
 {
     switch (event->type()) {
@@ -328,7 +328,7 @@ bool TForm1::Panel1Event(QEvent* event)
         const QPointF at(pixel(e->position().x()), pixel(e->position().y()));
         if (gestureButton_ != Qt::NoButton
             && (e->button() == gestureButton_ || !(e->buttons() & gestureButton_)))
-            EndGesture(mods, gestureAt_);
+            DropGesture();
         if (gestureButton_ != Qt::NoButton)
             return true;
         TShiftState shift = buttonState(mods, e->button());
@@ -355,11 +355,9 @@ bool TForm1::Panel1Event(QEvent* event)
         const TShiftState mods = modifierState(e->modifiers());
         const QPointF at(pixel(e->position().x()), pixel(e->position().y()));
         if (gestureButton_ != Qt::NoButton && !(e->buttons() & gestureButton_))
-            EndGesture(mods, gestureAt_);
+            DropGesture();
         if (gestureButton_ == Qt::NoButton && (e->buttons() & Qt::MiddleButton))
             BeginGesture(Qt::MiddleButton, buttonState(mods, Qt::MiddleButton), at);
-        if (gestureButton_ != Qt::NoButton)
-            gestureAt_ = at;
         Panel1MouseMove(Panel1, buttonState(mods, gestureButton_), at.x(), at.y());
         return true;
     }
@@ -380,7 +378,6 @@ bool TForm1::Panel1Event(QEvent* event)
 void TForm1::BeginGesture(Qt::MouseButton button, TShiftState shift, QPointF at)
 {
     gestureButton_ = button;
-    gestureAt_ = at;
     Panel1MouseDown(Panel1, *toButton(button), shift, at.x(), at.y());
 }
 
@@ -389,6 +386,26 @@ void TForm1::EndGesture(TShiftState modifiers, QPointF at)
     const Qt::MouseButton button = gestureButton_;
     gestureButton_ = Qt::NoButton;
     Panel1MouseUp(Panel1, *toButton(button), buttonState(modifiers, button), at.x(), at.y());
+}
+
+// Where the release never came the user did not finish the gesture: the view
+// stays, the rubber band goes, and a pan's preview gives way to the last
+// redraw at the panel's current size, as after a resize.
+void TForm1::DropGesture()
+{
+    gestureButton_ = Qt::NoButton;
+    MouseBtnState = 0;
+    MouseDownFlag = false;
+    MouseMiddleFlag = false;
+    if (pa) {
+        pa->Data.clear();
+        pa->hide();
+    }
+    if (WrkBmp) {
+        WrkBmp.reset();
+        CatchUpResize();
+        ShowLastRedraw();
+    }
 }
 
 // Wheels and touchpads report fractions of a notch, and a fast spin can arrive

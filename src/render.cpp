@@ -134,7 +134,13 @@ void TForm1::Panel1Resize(QObject*)
     if (!(WinScale > 0))
         return;
     TakePanelSize();
+    ShowLastRedraw();
+}
 
+// Layers at the panel's size showing the last redraw unscaled at the top left,
+// without rendering.
+void TForm1::ShowLastRedraw()
+{
     TCanvas& canvas = NewImLayer();
     if (RepBmp) {
         const QRectF r(0, 0, RepBmp->width(), RepBmp->height());

@@ -394,3 +394,45 @@ TEST_F(GestureOrder, RecentreRefusesAnUnusableView)
         EXPECT_TRUE(idle());
     }
 }
+
+TEST_F(GestureOrder, GestureWhoseReleaseNeverCameIsDropped)
+{
+    // A modal message box, or Qt's implicit grab on another widget, can take
+    // a release: the next event that no longer reports the button drops the
+    // gesture, and nothing but its own release changes the view.
+    struct Row { const char* name; Qt::MouseButton button; QEvent::Type next; Qt::MouseButton nextButton; };
+    const Row rows[] = {
+        {"right, then a plain move", Qt::RightButton, QEvent::MouseMove, Qt::NoButton},
+        {"middle, then a plain move", Qt::MiddleButton, QEvent::MouseMove, Qt::NoButton},
+        {"left, then a plain move", Qt::LeftButton, QEvent::MouseMove, Qt::NoButton},
+        {"right, then a right press", Qt::RightButton, QEvent::MouseButtonPress, Qt::RightButton},
+        {"middle, then a left press", Qt::MiddleButton, QEvent::MouseButtonPress, Qt::LeftButton},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SetUp();
+        const view::Window before = current();
+        const QImage shown = *f().RepBmp;
+        SendMouse(f(), QEvent::MouseButtonPress, {100, 100}, r.button, r.button);
+        SendMouse(f(), QEvent::MouseMove, {150, 140}, Qt::NoButton, r.button);
+        SendMouse(f(), QEvent::MouseMove, {200, 180}, Qt::NoButton, r.button);
+        v->messages.clear();
+        {
+            LayerCounter layers(f());
+            SendMouse(f(), r.next, {220, 190}, r.nextButton, r.nextButton);
+            EXPECT_TRUE(sameWindow(current(), before));
+            EXPECT_FALSE(f().WrkBmp);
+            EXPECT_FALSE(f().pa->isVisible());
+            EXPECT_EQ(f().im->Bitmap(), shown) << "the last redraw is shown again";
+            EXPECT_LE(layers.count, 2) << "at most a rebuild, no redraw";
+            EXPECT_FALSE(v->messages.contains(QStringLiteral("MouseUp: 200,180")));
+        }
+        if (r.next == QEvent::MouseMove) {
+            EXPECT_TRUE(idle());
+        } else {
+            // The press starts the next gesture, which ends at its own release.
+            SendMouse(f(), QEvent::MouseButtonRelease, {220, 190}, r.nextButton, Qt::NoButton);
+            EXPECT_TRUE(idle());
+        }
+    }
+}
