@@ -45,7 +45,9 @@ bool isUsable(const Window& w);
 // - zooming out stops once the window would be wider or higher than kMaxExtent
 //   world units, which keeps sums and midpoints of its edges finite.
 // A refused step leaves the view as it was. Fit, box zoom and paper range are
-// not limited: their scales derive from the panel and a floored box.
+// not limited: their scales derive from the panel and a floored box; only a
+// drawn box that the floor would widen into a zoom out meets the zoom-in limit
+// (zoomIntoDrawnBox).
 inline constexpr double kMinPixelUlps = 4.0;
 inline constexpr double kMaxScale = 1e300;
 inline constexpr double kMaxExtent = 1e300;
