@@ -124,8 +124,17 @@ private:
     void FrameArrived();
     QMargins FrameMargins() const;
 
+    // render.cpp: the view state's part of a resize, now or caught up with
+    // once a middle-button drag that ignored it has ended.
+    void TakePanelSize();
+    void CatchUpResize();
+    void ShowLastRedraw();
+
     // input.cpp: Qt events of Panel1 turned into handler calls.
     bool Panel1Event(QEvent* event);
+    void BeginGesture(Qt::MouseButton button, TShiftState shift, QPointF at);
+    void EndGesture(TShiftState modifiers, QPointF at);
+    void DropGesture();
     void WheelNotches(int angleDelta, TShiftState shift);
 
     bool loaded_ = false;        // the form description has been built
@@ -139,6 +148,11 @@ private:
     QSize requestedClient_;          // client size last asked for from the stored size
     bool framePending_ = true;       // the window manager's frame may still change it
     long long wheelRemainder_ = 0;   // angle delta not yet making a whole notch
+    // The button whose gesture the handlers are running; one at a time.
+    Qt::MouseButton gestureButton_ = Qt::NoButton;
+    // While set, redraws are put off and done once when it is cleared.
+    bool redrawHold_ = false;
+    bool redrawHeld_ = false;
 };
 
 // Line drawing in world and pixel space.

@@ -20,8 +20,9 @@
 namespace {
 
 constexpr int kNotch = 120;   // angle delta of one wheel notch
-// No real wheel sends more notches at once; a larger delta is a broken device
-// or driver and must not keep the window busy redrawing for minutes.
+// No real wheel sends more notches at once; the rest of a larger delta (a
+// broken device or driver) is dropped. The precision limit stops a zoom long
+// before 64 doublings anyway.
 constexpr int kMaxNotchesPerEvent = 64;
 
 view::Point panelToWorld(double px, double py)
@@ -150,6 +151,7 @@ void TForm1::Panel1MouseMove(QObject*, TShiftState Shift, double X, double Y)
         } else {
             WrkBmp.reset();
             panWindow(panelToWorld(MouseBtnX, MouseBtnY), panelToWorld(X, Y));
+            CatchUpResize();
             dispDraw();
             MouseBtnState = 0;
             MouseDownFlag = false;
@@ -173,14 +175,12 @@ void TForm1::Panel1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shi
                 pa->Data.clear();
                 pa->hide();
             }
-            // A box of at most 5 pixels either way is a click. Judged in world
-            // units the box's width and 5 / WinScale round differently, and a
-            // box of exactly 5 pixels zoomed instead; the pixels as delivered
-            // decide exactly, and the world box only gives the direction.
-            const bool click = std::fabs(X - MouseBtnX) <= gesture::kClickPixels
-                               || std::fabs(Y - MouseBtnY) <= gesture::kClickPixels;
-            const double t = click ? HUGE_VAL : gesture::kClickPixels / WinScale;
-            switch (gesture::classifyWorldBox(p0.x, p0.y, p1.x, p1.y, t)) {
+            // The click is told in pixels; only the direction of a real box
+            // is read from its world corners.
+            const auto action = gesture::isClick(MouseBtnX, MouseBtnY, X, Y)
+                ? gesture::BoxAction::Move
+                : gesture::classifyWorldBox(p0.x, p0.y, p1.x, p1.y, 0);
+            switch (action) {
             case gesture::BoxAction::Move:
                 Label1->SetText(QString::fromUtf8(texts::kModeMove));
                 dispMove(p0.x, p0.y);
@@ -193,6 +193,7 @@ void TForm1::Panel1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shi
         } else if (MouseBtnState & mbsMiddle) {
             WrkBmp.reset();
             panWindow(p0, p1);
+            CatchUpResize();
             dispDraw();
         }
         MouseBtnState = 0;
@@ -300,48 +301,111 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The handlers follow one gesture at a time, owned by the button that started
+// it: Qt reports every button, and a second button's press or release passed
+// on would move the start point, end the gesture early or leave a snapshot or
+// a rubber band behind with every button up. So, whatever the order:
+// - a press starts a gesture only when none is running; others are dropped;
+// - only the owning button's release ends it, and a release never starts one;
+// - moves report the owning button alone, or no button between gestures;
+// - a move reporting the middle button between gestures starts a middle drag,
+//   as on platforms that report the middle button by its moves only.
+// A release can be lost (a modal message box took it, or Qt handed it to the
+// widget that holds the implicit grab): the next press or user move that no
+// longer reports the owning button drops the gesture without a view change.
 bool TForm1::Panel1Event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const auto button = toButton(e->button());
-        if (!button)
+        if (!toButton(e->button()))
             return false;
         framePending_ = false;
         // The press takes the keyboard away from the edit box.
         Panel1->setFocus(Qt::MouseFocusReason);
-        TShiftState shift = buttonState(modifierState(e->modifiers()), e->buttons() | e->button());
+        const TShiftState mods = modifierState(e->modifiers());
+        const QPointF at(pixel(e->position().x()), pixel(e->position().y()));
+        if (gestureButton_ != Qt::NoButton
+            && (e->button() == gestureButton_ || !(e->buttons() & gestureButton_)))
+            DropGesture();
+        if (gestureButton_ != Qt::NoButton)
+            return true;
+        TShiftState shift = buttonState(mods, e->button());
         if (event->type() == QEvent::MouseButtonDblClick)
             shift += ssDouble;
-        Panel1MouseDown(Panel1, *button, shift, pixel(e->position().x()), pixel(e->position().y()));
+        BeginGesture(e->button(), shift, at);
         return true;
     }
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const auto button = toButton(e->button());
-        if (!button)
+        if (!toButton(e->button()))
             return false;
-        // Qt no longer lists the released button among those held.
-        const TShiftState shift = buttonState(modifierState(e->modifiers()), e->buttons() | e->button());
-        Panel1MouseUp(Panel1, *button, shift, pixel(e->position().x()), pixel(e->position().y()));
+        if (e->button() == gestureButton_)
+            EndGesture(modifierState(e->modifiers()), QPointF(pixel(e->position().x()), pixel(e->position().y())));
         return true;
     }
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const TShiftState shift = buttonState(modifierState(e->modifiers()), e->buttons());
-        Panel1MouseMove(Panel1, shift, pixel(e->position().x()), pixel(e->position().y()));
+        // Qt's own moves, sent when a widget appears or the window changes
+        // under the pointer, repeat a remembered position and not always the
+        // buttons held: they are not the user's and must not end a drag.
+        if (e->source() == Qt::MouseEventSynthesizedByQt)
+            return true;
+        const TShiftState mods = modifierState(e->modifiers());
+        const QPointF at(pixel(e->position().x()), pixel(e->position().y()));
+        if (gestureButton_ != Qt::NoButton && !(e->buttons() & gestureButton_))
+            DropGesture();
+        if (gestureButton_ == Qt::NoButton && (e->buttons() & Qt::MiddleButton))
+            BeginGesture(Qt::MiddleButton, buttonState(mods, Qt::MiddleButton), at);
+        Panel1MouseMove(Panel1, buttonState(mods, gestureButton_), at.x(), at.y());
         return true;
     }
     case QEvent::Wheel: {
         auto* e = static_cast<QWheelEvent*>(event);
         framePending_ = false;
-        WheelNotches(e->angleDelta().y(), buttonState(modifierState(e->modifiers()), e->buttons()));
+        // With Alt held, Qt hands a vertical wheel over as a horizontal delta
+        // (X11); the wheel zooms whatever modifiers are held.
+        const QPoint d = e->angleDelta();
+        const int delta = d.y() == 0 && (e->modifiers() & Qt::AltModifier) ? d.x() : d.y();
+        WheelNotches(delta, buttonState(modifierState(e->modifiers()), e->buttons()));
         return true;
     }
     default:
         return false;
+    }
+}
+
+void TForm1::BeginGesture(Qt::MouseButton button, TShiftState shift, QPointF at)
+{
+    gestureButton_ = button;
+    Panel1MouseDown(Panel1, *toButton(button), shift, at.x(), at.y());
+}
+
+void TForm1::EndGesture(TShiftState modifiers, QPointF at)
+{
+    const Qt::MouseButton button = gestureButton_;
+    gestureButton_ = Qt::NoButton;
+    Panel1MouseUp(Panel1, *toButton(button), buttonState(modifiers, button), at.x(), at.y());
+}
+
+// Where the release never came the user did not finish the gesture: the view
+// stays, the rubber band goes, and a pan's preview gives way to the last
+// redraw at the panel's current size, as after a resize.
+void TForm1::DropGesture()
+{
+    gestureButton_ = Qt::NoButton;
+    MouseBtnState = 0;
+    MouseDownFlag = false;
+    MouseMiddleFlag = false;
+    if (pa) {
+        pa->Data.clear();
+        pa->hide();
+    }
+    if (WrkBmp) {
+        WrkBmp.reset();
+        CatchUpResize();
+        ShowLastRedraw();
     }
 }
 
@@ -361,8 +425,16 @@ void TForm1::WheelNotches(int angleDelta, TShiftState shift)
     if (std::llabs(notches) > kMaxNotchesPerEvent)
         wheelRemainder_ = 0;
     const int delta = notches > 0 ? kNotch : -kNotch;
+    // All notches of one event, then one redraw: an event of many notches
+    // keeps the window no longer than a single notch does.
+    redrawHold_ = true;
     for (long long n = std::min<long long>(std::llabs(notches), kMaxNotchesPerEvent); n > 0; --n) {
         bool handled = false;
         Panel1MouseWheel(Panel1, shift, delta, handled);
+    }
+    redrawHold_ = false;
+    if (redrawHeld_) {
+        redrawHeld_ = false;
+        dispDraw();
     }
 }

@@ -97,6 +97,10 @@ void TForm1::NewPaLayer()
 
 void TForm1::dispDraw()
 {
+    if (redrawHold_) {
+        redrawHeld_ = true;
+        return;
+    }
     QElapsedTimer timer;
     timer.start();
 
@@ -126,12 +130,14 @@ void TForm1::Panel1Resize(QObject*)
     // The view window does not exist before the window's creation set the scale.
     if (!(WinScale > 0))
         return;
-    PanelW = Panel1->width();
-    PanelH = Panel1->height();
-    const view::Window w = view::resized({WinX1, WinY1, WinX2, WinY2, WinScale}, PanelW, PanelH);
-    WinX2 = w.X2;
-    WinY1 = w.Y1;
+    TakePanelSize();
+    ShowLastRedraw();
+}
 
+// Layers at the panel's size showing the last redraw unscaled at the top left,
+// without rendering.
+void TForm1::ShowLastRedraw()
+{
     TCanvas& canvas = NewImLayer();
     if (RepBmp) {
         const QRectF r(0, 0, RepBmp->width(), RepBmp->height());
@@ -139,6 +145,24 @@ void TForm1::Panel1Resize(QObject*)
     }
     canvas.EndScene();
     NewPaLayer();
+}
+
+void TForm1::TakePanelSize()
+{
+    PanelW = Panel1->width();
+    PanelH = Panel1->height();
+    const view::Window w = view::resized({WinX1, WinY1, WinX2, WinY2, WinScale}, PanelW, PanelH);
+    WinX2 = w.X2;
+    WinY1 = w.Y1;
+}
+
+// A middle-button drag ignores resizes while it paints its preview; when it
+// ends, the view follows the panel's size before the one redraw, or the view
+// window, the readout and every later box would be off by the change.
+void TForm1::CatchUpResize()
+{
+    if (Panel1->width() != PanelW || Panel1->height() != PanelH)
+        TakePanelSize();
 }
 
 void TForm1::dispRBBox()

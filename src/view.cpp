@@ -45,7 +45,10 @@ void TForm1::dispMove(double x1, double y1)
 {
     readPanelSize(Panel1);
     Label2->SetText(QString::fromUtf8(texts::kMoveDrawing));
-    setWindow(view::movedTo(currentWindow(), x1, y1));
+    // A point so far away that the moved window has no width is refused.
+    const view::Window moved = view::movedTo(currentWindow(), x1, y1);
+    if (view::isUsable(moved))
+        setWindow(moved);
     dispDraw();
 }
 
@@ -53,7 +56,7 @@ void TForm1::dispZoom(double x1, double y1, double x2, double y2)
 {
     readPanelSize(Panel1);
     Label2->SetText(QString::fromUtf8(texts::kZoomInDrawing));
-    setWindow(view::zoomIntoBox(PanelW, PanelH, x1, y1, x2, y2));
+    setWindow(view::zoomIntoDrawnBox(currentWindow(), PanelW, PanelH, x1, y1, x2, y2));
     dispDraw();
 }
 

@@ -33,6 +33,11 @@ BoxAction classifyPixelBox(double x1, double y1, double x2, double y2)
     return BoxAction::Paper;
 }
 
+bool isClick(double x0, double y0, double x1, double y1)
+{
+    return std::fabs(x1 - x0) <= kClickPixels || std::fabs(y1 - y0) <= kClickPixels;
+}
+
 BoxAction classifyWorldBox(double x0, double y0, double x1, double y1, double t)
 {
     // World y grows upwards, so "down" on screen is y0 > y1 here.

@@ -67,8 +67,15 @@ enum class BoxAction { Move, ZoomIn, ZoomOut, Fit, Paper };
 inline constexpr double kClickPixels = 5.0;
 BoxAction classifyPixelBox(double x1, double y1, double x2, double y2);
 
-// At release: start (x0, y0) and release (x1, y1) in world units (y up), with
-// the click threshold t already converted to world units.
+// At release, first: press and release points in panel pixels at most 5
+// pixels apart in x or in y are a click. Decided in pixels, like the mode text
+// during the drag, so the user gets what the status bar named; mapped corners
+// carry rounding that would tip exact 5-pixel drags either way.
+bool isClick(double x0, double y0, double x1, double y1);
+
+// At release, for a box that is not a click: start (x0, y0) and release
+// (x1, y1) in world units (y up); a box thinner than t in either direction
+// still counts as a move.
 BoxAction classifyWorldBox(double x0, double y0, double x1, double y1, double t);
 
 // The mode text of Label1 for an action.

@@ -113,6 +113,23 @@ std::optional<Window> zoomIntoBox(double panelW, double panelH,
     return zoomToSize(panelW, panelH, tw, th, (x1 + x2) / 2, (y1 + y2) / 2);
 }
 
+std::optional<Window> zoomIntoDrawnBox(const Window& w, double panelW, double panelH,
+                                       double x1, double y1, double x2, double y2)
+{
+    const auto floored = zoomIntoBox(panelW, panelH, x1, y1, x2, y2);
+    const double tw = std::fabs(x2 - x1);
+    const double th = std::fabs(y2 - y1);
+    // Only a side raised to the floor can turn a zoom in into a zoom out; a
+    // box drawn larger than the panel zooms out as drawn.
+    const bool raised = tw <= kMinBoxSide || th <= kMinBoxSide;
+    if (!raised || (floored && floored->Scale >= w.Scale))
+        return floored;
+    const auto drawn = zoomToSize(panelW, panelH, tw, th, (x1 + x2) / 2, (y1 + y2) / 2);
+    if (!drawn || !withinZoomInLimit(*drawn))
+        return std::nullopt;
+    return drawn;
+}
+
 std::optional<Window> zoomOutAboutBox(const Window& w, double panelW, double panelH,
                                       double x1, double y1, double x2, double y2)
 {

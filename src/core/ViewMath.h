@@ -45,7 +45,9 @@ bool isUsable(const Window& w);
 // - zooming out stops once the window would be wider or higher than kMaxExtent
 //   world units, which keeps sums and midpoints of its edges finite.
 // A refused step leaves the view as it was. Fit, box zoom and paper range are
-// not limited: their scales derive from the panel and a floored box.
+// not limited: their scales derive from the panel and a floored box; only a
+// drawn box that the floor would widen into a zoom out meets the zoom-in limit
+// (zoomIntoDrawnBox).
 inline constexpr double kMinPixelUlps = 4.0;
 inline constexpr double kMaxScale = 1e300;
 inline constexpr double kMaxExtent = 1e300;
@@ -74,11 +76,19 @@ std::optional<Window> zoomToSize(double panelW, double panelH,
 // Smallest box side the box zooms accept; smaller sides are raised to it.
 inline constexpr double kMinBoxSide = 0.001;
 
-// Centres the window on (x, y); scale and extents stay.
+// Centres the window on (x, y); scale and extents stay. Far enough away the
+// edges become equal or infinite: callers check the result with isUsable.
 Window movedTo(const Window& w, double x, double y);
 // Makes the box with corners (x1, y1), (x2, y2) fill the panel.
 std::optional<Window> zoomIntoBox(double panelW, double panelH,
                                   double x1, double y1, double x2, double y2);
+// The zoom of a right-button box drawn on the window w: as zoomIntoBox, but the
+// floor, which is there for degenerate boxes, never makes the view zoom out.
+// Where the floored box would be wider or higher than the view, the box as
+// drawn fills the panel, within the zoom-in precision limit; past that limit,
+// or for a box that is a single point, there is nothing.
+std::optional<Window> zoomIntoDrawnBox(const Window& w, double panelW, double panelH,
+                                       double x1, double y1, double x2, double y2);
 // Doubles the window about the centre of the box; the box's size cancels out.
 std::optional<Window> zoomOutAboutBox(const Window& w, double panelW, double panelH,
                                       double x1, double y1, double x2, double y2);

@@ -43,6 +43,20 @@ TEST(GestureBox, PixelAndWorldClassificationAgree)
     }
 }
 
+TEST(GestureBox, ClickIsDecidedInPixels)
+{
+    struct Row { const char* name; double x1, y1; bool click; };
+    const Row rows[] = {
+        {"same point", 100, 100, true},
+        {"exactly five across, far down", 105, 200, true},
+        {"exactly five up, far left", 0, 95, true},
+        {"five and a bit both ways", 105.001, 105.001, false},
+        {"six by six", 106, 94, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(gesture::isClick(100, 100, r.x1, r.y1), r.click) << r.name;
+}
+
 TEST(GestureBox, ModeTexts)
 {
     EXPECT_STREQ(gesture::modeText(BoxAction::Move), "[画面移動]");

@@ -182,6 +182,34 @@ TEST(ViewZoom, WorkedExamples)
     }
 }
 
+TEST(ViewZoom, DrawnBoxNeverZoomsOutThroughTheFloor)
+{
+    struct Row {
+        const char* name;
+        Window view;
+        double x1, y1, x2, y2;
+        std::optional<double> scale;   // nothing: the view stays
+    };
+    const Row rows[] = {
+        {"normal box as zoomIntoBox", kView, 10, 0, 50, 20, 10},
+        {"floored side still zooms in", kView, 10, 5, 50, 5, 10},
+        {"box drawn beyond the panel zooms out", kView, -100, -100, 300, 100, 1},
+        {"tiny box far in: as drawn", {-2e-4, -1.5e-4, 2e-4, 1.5e-4, 1e6}, 0, 0, 6e-6, 6e-6, 5e7},
+        {"tiny box past the precision limit", {50, 50, 50 + 4e-11, 50 + 3e-11, 1e13}, 50, 50, 50 + 6e-13,
+         50 + 6e-13, std::nullopt},
+        {"single point far in", {-2e-4, -1.5e-4, 2e-4, 1.5e-4, 1e6}, 1e-5, 1e-5, 1e-5, 1e-5, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto z = view::zoomIntoDrawnBox(r.view, 400, 300, r.x1, r.y1, r.x2, r.y2);
+        ASSERT_EQ(z.has_value(), r.scale.has_value());
+        if (z) {
+            EXPECT_NEAR(z->Scale, *r.scale, *r.scale * 1e-9);
+            EXPECT_TRUE(view::isUsable(*z));
+        }
+    }
+}
+
 TEST(ViewZoom, PaperRangeIgnoresStartingView)
 {
     // The paper range depends on the panel alone; the view is not an input.

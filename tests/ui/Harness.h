@@ -47,9 +47,33 @@ QPoint PanelToScreen(const TForm1& f, QPointF p);
 // Real Qt events delivered to Panel1 (positions in Panel1's pixels).
 void SendMouse(TForm1& f, QEvent::Type type, QPointF pos, Qt::MouseButton button,
                Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier);
-void SendWheel(TForm1& f, QPointF pos, QPoint angleDelta, Qt::MouseButtons buttons = Qt::NoButton);
+void SendWheel(TForm1& f, QPointF pos, QPoint angleDelta, Qt::MouseButtons buttons = Qt::NoButton,
+               Qt::KeyboardModifiers mods = Qt::NoModifier);
+// Mouse input as a platform hands it to Qt: to the window, so Qt's hit test,
+// implicit grab, held-button state and double-click detection apply. A
+// MouseButtonDblClick here is a second press soon after the first.
+void UserMouse(TForm1& f, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons held,
+               Qt::KeyboardModifiers mods = Qt::NoModifier);
 // A key press delivered the way Qt does: to the focus widget, or the window.
 bool SendKey(TForm1& f, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
+// Counts the layers built on Panel1: a redraw builds one image layer and one
+// overlay, so one redraw counts 2.
+class LayerCounter : public QObject {
+public:
+    explicit LayerCounter(TForm1& f);
+    ~LayerCounter() override;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* panel_;
+};
+
+// The image shows the test figure where the current view window maps it.
+void ExpectImageShowsView(const QImage& img);
 
 bool IsBlue(QRgb c);
 bool IsRed(QRgb c);

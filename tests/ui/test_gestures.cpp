@@ -32,32 +32,6 @@ void expectWindow(const view::Window& w, double tol = 1e-9)
 
 QString utf8(const char* s) { return QString::fromUtf8(s); }
 
-// The image must show the figure where the current window maps it: points
-// along every line are blue or red wherever they fall well inside the panel,
-// and where no line falls inside, the inside is white.
-void expectImageShowsView(const QImage& img)
-{
-    struct Line { double x1, y1, x2, y2; bool (*is)(QRgb); };
-    const Line figure[] = {{0, 0, 100, 0, IsBlue},    {100, 0, 100, 100, IsBlue}, {100, 100, 0, 100, IsBlue},
-                           {0, 100, 0, 0, IsBlue},    {51, 51, 59, 59, IsRed},    {51, 59, 59, 51, IsRed}};
-    constexpr int kMargin = 4;
-    int inside = 0;
-    for (const Line& l : figure)
-        for (int i = 0; i <= 100; ++i) {
-            double px, py;
-            GLTransPt(l.x1 + (l.x2 - l.x1) * i / 100, l.y1 + (l.y2 - l.y1) * i / 100, px, py);
-            if (px < kMargin || py < kMargin || px >= img.width() - kMargin || py >= img.height() - kMargin)
-                continue;
-            ++inside;
-            EXPECT_TRUE(l.is(img.pixel(int(px), int(py)))) << "at pixel " << px << "," << py;
-        }
-    if (inside > 0)
-        return;
-    for (int y = kMargin; y < img.height() - kMargin; y += 3)
-        for (int x = kMargin; x < img.width() - kMargin; x += 3)
-            ASSERT_TRUE(IsWhite(img.pixel(x, y))) << "stray pixel at " << x << "," << y;
-}
-
 class Gestures : public ::testing::Test {
 protected:
     void SetUp() override
@@ -131,7 +105,7 @@ TEST_F(Gestures, RightDragDirectionsEndInTheirViewOperation)
         EXPECT_TRUE(idle());
         EXPECT_FALSE(f().pa->isVisible());
         EXPECT_TRUE(f().Label2->text().startsWith(utf8(texts::kDrawDone)));
-        expectImageShowsView(f().im->Bitmap());
+        ExpectImageShowsView(f().im->Bitmap());
     }
 }
 
@@ -208,13 +182,15 @@ TEST_F(Gestures, LeftButtonShowsMessagesAndClearsItsBitAfterTheBox)
 
 TEST_F(Gestures, LeftAndRightTogetherShowOnlyTheReleaseBox)
 {
+    // A platform that passes every button on to the handlers leaves both bits
+    // in the state (through Qt, one gesture runs at a time: GestureOrder).
     const view::Window before = current();
-    SendMouse(f(), QEvent::MouseButtonPress, {100, 100}, Qt::RightButton, Qt::RightButton);
-    SendMouse(f(), QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton | Qt::RightButton);
-    SendMouse(f(), QEvent::MouseMove, {200, 200}, Qt::NoButton, Qt::LeftButton | Qt::RightButton);
+    f().Panel1MouseDown(f().Panel1, mbRight, {ssRight}, 100, 100);
+    f().Panel1MouseDown(f().Panel1, mbLeft, {ssLeft, ssRight}, 100, 100);
+    f().Panel1MouseMove(f().Panel1, {ssLeft, ssRight}, 200, 200);
     ASSERT_TRUE(f().pa->isVisible());
     v->messages.clear();
-    SendMouse(f(), QEvent::MouseButtonRelease, {200, 200}, Qt::LeftButton, Qt::RightButton);
+    f().Panel1MouseUp(f().Panel1, mbLeft, {ssLeft, ssRight}, 200, 200);
     EXPECT_EQ(v->messages, QStringList{QStringLiteral("MouseUp: 200,200")});
     expectWindow(before);
     EXPECT_TRUE(f().pa->isVisible());   // the band stays until the next redraw
