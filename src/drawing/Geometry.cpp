@@ -342,11 +342,13 @@ EllipseArc bulgeArc(Point2 p, Point2 q, double bulge)
     return {c, {r, 0}, {0, -r}, -a0, -a0 + sweep};
 }
 
-Bounds textBoxLocal(const Text& t)
+namespace {
+
+// Widest line in units of the text height, and the number of lines.
+std::pair<double, int> textMeasure(const std::string& s)
 {
     double longest = 0, width = 0;
     int lines = 1;
-    const std::string& s = t.utf8;
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '\n') {
@@ -367,7 +369,31 @@ Bounds textBoxLocal(const Text& t)
         width += cp >= 0x1100 ? kWideAdvance : kNarrowAdvance;
         i += len;
     }
-    longest = std::max(longest, width);
+    return {std::max(longest, width), lines};
+}
+
+}  // namespace
+
+TextLayout textLayout(const Text& t)
+{
+    const int lines = textMeasure(t.utf8).second;
+    const double h = t.height;
+    // Relative to the first line's baseline the text reaches from the last
+    // line's descent up to the first line's cap height.
+    const double bottom = -(lines - 1) * kLineSpacing * h - kDescent * h, top = h;
+    double shift = 0;
+    if (t.vAlign == 1)
+        shift = -bottom;
+    else if (t.vAlign == 2)
+        shift = -(bottom + top) / 2;
+    else if (t.vAlign == 3)
+        shift = -top;
+    return {shift, kLineSpacing * h, lines};
+}
+
+Bounds textBoxLocal(const Text& t)
+{
+    const auto [longest, lines] = textMeasure(t.utf8);
     const double h = t.height;
     const double w = longest * h * t.widthFactor;
     double x1 = 0;
@@ -375,17 +401,9 @@ Bounds textBoxLocal(const Text& t)
         x1 = -w / 2;
     else if (t.hAlign == 2)
         x1 = -w;
-    // Relative to the first line's baseline: from the last line's descent
-    // to the first line's cap height.
-    double y1 = -(lines - 1) * kLineSpacing * h - kDescent * h, y2 = h;
-    double shift = 0;
-    if (t.vAlign == 1)
-        shift = -y1;
-    else if (t.vAlign == 2)
-        shift = -(y1 + y2) / 2;
-    else if (t.vAlign == 3)
-        shift = -y2;
-    return {x1, y1 + shift, x1 + w, y2 + shift};
+    const TextLayout l = textLayout(t);
+    const double y1 = l.firstBaseline - (lines - 1) * l.lineStep - kDescent * h;
+    return {x1, y1, x1 + w, l.firstBaseline + h};
 }
 
 }  // namespace dwg

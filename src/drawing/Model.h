@@ -133,6 +133,15 @@ void arcBounds(const EllipseArc& e, std::optional<Bounds>& out);
 // The arc of a bulged polyline edge from p to q, in the same form.
 EllipseArc bulgeArc(Point2 p, Point2 q, double bulge);
 
+// Where a text's lines sit in its own frame before rotation, in drawing
+// units: the first line's baseline lies `firstBaseline` above the insertion
+// point, each further line `lineStep` below the one before.
+struct TextLayout {
+    double firstBaseline = 0, lineStep = 0;
+    int lines = 1;
+};
+TextLayout textLayout(const Text& t);
+
 // A text's box in its own frame before rotation: left, bottom, right, top
 // relative to the insertion point, from the height, width factor, number of
 // lines and characters and the alignment. The width is an estimate that
