@@ -322,8 +322,8 @@ void DrawingBuilder::add(const Props& p, const Insert& e)
         s_->insertNames.push_back(key);
     Item& it = s_->item(p, Kind::Insert);
     it.count = id->second;   // a name id until finish resolves it
-    s_->put({e.position.x, e.position.y, e.scaleX, e.scaleY, e.rotation, double(e.columns),
-             double(e.rows), e.columnSpacing, e.rowSpacing});
+    s_->put({e.position.x, e.position.y, e.scaleX, e.scaleY, std::cos(e.rotation),
+             std::sin(e.rotation), double(e.columns), double(e.rows), e.columnSpacing, e.rowSpacing});
 }
 
 namespace {
@@ -534,6 +534,7 @@ void DrawingBuilder::State::finishSpaces()
     for (std::uint32_t b : postOrder) {
         dropHidden(model, model.blocks[b], true);
         pack(model, model.blocks[b]);
+        makeCoarse(model, model.blocks[b]);
         model.entities += model.blocks[b].items.size();
     }
     dropHidden(model, model.modelSpace, false);

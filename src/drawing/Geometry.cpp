@@ -144,12 +144,12 @@ void insertBounds(const Model& m, const Space& s, const Item& it, const Affine& 
         return;
     // The cells differ only by a shift, so the array's box is the first
     // cell's box widened by the extreme shifts, found at the corner cells.
-    const double columns = d[5], rows = d[6];
+    const double columns = d[6], rows = d[7];
     double dx1 = 0, dx2 = 0, dy1 = 0, dy2 = 0;
-    const double c = std::cos(d[4]), sn = std::sin(d[4]);
+    const double c = d[4], sn = d[5];
     for (double col : {0.0, columns - 1})
         for (double row : {0.0, rows - 1}) {
-            const double ox = col * d[7], oy = row * d[8];
+            const double ox = col * d[8], oy = row * d[9];
             const Point2 shift = a.linear(c * ox - sn * oy, sn * ox + c * oy);
             dx1 = std::min(dx1, shift.x);
             dx2 = std::max(dx2, shift.x);
@@ -258,7 +258,7 @@ Affine Affine::after(const Affine& in) const
 Affine insertTransform(const Space& block, const double* d, std::uint32_t column, std::uint32_t row)
 {
     // world = position + R·(S·(local − base)) + R·(column·dx, row·dy)
-    const double c = std::cos(d[4]), s = std::sin(d[4]);
+    const double c = d[4], s = d[5];
     Affine a;
     a.m00 = c * d[2];
     a.m01 = -s * d[3];
@@ -266,7 +266,7 @@ Affine insertTransform(const Space& block, const double* d, std::uint32_t column
     a.m11 = c * d[3];
     a.ox = block.base.x;
     a.oy = block.base.y;
-    const double ox = column * d[7], oy = row * d[8];
+    const double ox = column * d[8], oy = row * d[9];
     a.tx = d[0] + c * ox - s * oy;
     a.ty = d[1] + s * ox + c * oy;
     return a;
@@ -308,7 +308,7 @@ std::size_t itemSize(const Space& s, const Item& it)
         return k;
     }
     case Kind::Text: return 0;
-    case Kind::Insert: return 9;
+    case Kind::Insert: return 10;
     }
     return 0;
 }

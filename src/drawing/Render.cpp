@@ -43,7 +43,16 @@ struct Batch {
     std::uint32_t argb = 0;
     std::vector<PixelSegment> segments;
     std::vector<PixelPoint> dots;
+    // Pixels of the bitmap that already have a dot of this colour: far out,
+    // many small things share a pixel, and one dot shows them all.
+    std::vector<std::uint64_t> dotted;
+    bool dottedClear = false;   // `dotted` has been cleared for this pass
 };
+
+// Batches outlive a pass, so their arrays keep their capacity: fresh arrays
+// this large would come from the system and fault in page by page on every
+// redraw.
+thread_local std::vector<Batch> tBatches;
 
 // Where the layer-0 entities and the ByBlock colours of a block come from:
 // the insert that draws it.
@@ -78,22 +87,36 @@ class Pass {
 public:
     Pass(const Model& m, const View& v, Output& out, RenderOptions o)
         : m_(m), out_(out), o_(o), near_{-kPad, -kPad, v.width + kPad, v.height + kPad},
-          empty_(v.width <= 0 || v.height <= 0)
+          empty_(v.width <= 0 || v.height <= 0), width_(v.width), height_(v.height)
     {
         base_.m00 = v.scale;
         base_.m11 = -v.scale;
         base_.ox = v.x1;
         base_.oy = v.y1;
         base_.ty = v.panelH;
+        // Outside blocks a style always gives the same colour: resolved once.
+        topBatch_.assign(m.styles.size(), -1);
     }
 
-    void run()
+    void run() { run(m_.modelSpace, base_); }
+
+    void run(const Space& s, const Affine& a)
     {
         if (empty_)
             return;
-        drawSpace(m_.modelSpace, base_, Context{});
-        for (Batch& b : batches_)
-            flush(b);
+        drawSpace(s, a, Context{});
+        for (std::size_t i = 0; i < used_; ++i)
+            flush(batches_[i]);
+    }
+
+    ~Pass()
+    {
+        for (Batch& b : batches_) {
+            b.segments.clear();
+            b.dots.clear();
+            b.dottedClear = false;
+        }
+        tBatches = std::move(batches_);
     }
 
     RenderStats stats;
@@ -117,6 +140,18 @@ public:
     {
         if (!(x >= near_.left && x <= near_.right && y >= near_.top && y <= near_.bottom))
             return;
+        if (x >= 0 && y >= 0 && x < width_ && y < height_) {
+            if (!b.dottedClear) {
+                b.dotted.assign((std::size_t(width_) * std::size_t(height_) + 63) / 64, 0);
+                b.dottedClear = true;
+            }
+            const std::size_t bit = std::size_t(y) * std::size_t(width_) + std::size_t(x);
+            std::uint64_t& word = b.dotted[bit / 64];
+            const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
+            if (word & mask)
+                return;
+            word |= mask;
+        }
         b.dots.push_back({x, y});
         if (b.dots.size() >= kFlush)
             flushDots(b);
@@ -128,21 +163,26 @@ private:
     RenderOptions o_;
     lines::Rect near_;
     bool empty_;
+    int width_, height_;
     Affine base_;
-    std::vector<Batch> batches_;
+    std::vector<Batch> batches_ = std::move(tBatches);
+    std::size_t used_ = 0;   // batches_[0, used_) hold this pass's colours
     std::size_t last_ = 0;
 
     Batch& batch(std::uint32_t argb)
     {
-        if (last_ < batches_.size() && batches_[last_].argb == argb)
+        if (last_ < used_ && batches_[last_].argb == argb)
             return batches_[last_];
-        for (std::size_t i = 0; i < batches_.size(); ++i)
+        for (std::size_t i = 0; i < used_; ++i)
             if (batches_[i].argb == argb)
                 return batches_[last_ = i];
-        batches_.push_back(Batch{argb, {}, {}});
-        batches_.back().segments.reserve(kFlush);
-        last_ = batches_.size() - 1;
-        return batches_.back();
+        if (used_ == batches_.size()) {
+            batches_.emplace_back();
+            batches_.back().segments.reserve(kFlush);
+        }
+        batches_[used_].argb = argb;
+        last_ = used_++;
+        return batches_[last_];
     }
 
     void flushSegments(Batch& b)
@@ -191,14 +231,39 @@ private:
         return rgbOf(m_.styles[it.style].colour, layerOf(it, c), c);
     }
 
-    Batch& batchOf(const Item& it, const Context& c) { return batch(drawnArgb(rgbOf(it, c))); }
+    // Consecutive items mostly share their style and context; the last
+    // resolution is kept.
+    struct Memo {
+        std::uint32_t style = ~0u, layer = 0, byBlock = 0;
+        bool inBlock = false;
+        std::uint32_t argb = 0;
+    } memo_;
+
+    std::vector<std::int32_t> topBatch_;   // per style, outside blocks: its batch
+
+    Batch& batchOf(const Item& it, const Context& c)
+    {
+        if (!c.inBlock) {
+            std::int32_t& k = topBatch_[it.style];
+            if (k < 0) {
+                batch(drawnArgb(rgbOf(it, c)));
+                k = std::int32_t(last_);
+            }
+            return batches_[std::size_t(k)];
+        }
+        if (it.style != memo_.style || c.inBlock != memo_.inBlock || c.layer != memo_.layer ||
+            c.byBlockRgb != memo_.byBlock)
+            memo_ = {it.style, c.layer, c.byBlockRgb, c.inBlock, drawnArgb(rgbOf(it, c))};
+        return batch(memo_.argb);
+    }
 
     // --- spaces and the index ----------------------------------------------------
     void drawSpace(const Space& s, const Affine& a, const Context& c)
     {
         if (s.nodes.empty())
             return;
-        if (!o_.useIndex) {
+        // A space of one group (a typical block) has nothing to skip.
+        if (!o_.useIndex || s.nodes.size() == 1) {
             for (const Item& it : s.items)
                 drawItem(s, it, a, c);
             return;
@@ -381,16 +446,21 @@ private:
             const double ct = std::cos(t), st = std::sin(t);
             return Point2{e.c.x + e.u.x * ct + e.v.x * st, e.c.y + e.u.y * ct + e.v.y * st};
         };
+        // Within a run of at most 64 steps the angle advances by turning
+        // (cos, sin) through h; the rounding this accumulates stays far
+        // below a pixel.
+        const double ch = std::cos(h), sh = std::sin(h);
         // Ranges of steps, first to last; one that lies off the panel ends
         // the chain, and the next range starts a new one.
         struct Range {
             std::uint32_t i0, i1;
         };
-        std::vector<Range> todo{{0, n}};
+        Range todo[64];
+        std::size_t pending = 0;
+        todo[pending++] = {0, n};
         std::int64_t lastGiven = -1;
-        while (!todo.empty()) {
-            const Range rg = todo.back();
-            todo.pop_back();
+        while (pending) {
+            const Range rg = todo[--pending];
             const std::uint32_t k = rg.i1 - rg.i0;
             if (k > 64) {
                 const Point2 p = point(rg.i0), q = point(rg.i1);
@@ -407,16 +477,24 @@ private:
                     }
                 }
                 const std::uint32_t mid = rg.i0 + k / 2;
-                todo.push_back({mid, rg.i1});
-                todo.push_back({rg.i0, mid});
+                todo[pending++] = {mid, rg.i1};
+                todo[pending++] = {rg.i0, mid};
                 continue;
             }
+            double ct = std::cos(e.t0 + h * rg.i0), st = std::sin(e.t0 + h * rg.i0);
             for (std::uint32_t i = rg.i0; i <= rg.i1; ++i) {
-                if (std::int64_t(i) == lastGiven || (i == 0 && skipStart))
-                    continue;
-                const Point2 p = point(i);
-                sink.to(p.x, p.y);
-                lastGiven = i;
+                if (!(std::int64_t(i) == lastGiven || (i == 0 && skipStart))) {
+                    if (i == n) {
+                        // The end exactly where the arc ends.
+                        const Point2 p = point(n);
+                        sink.to(p.x, p.y);
+                    } else
+                        sink.to(e.c.x + e.u.x * ct + e.v.x * st, e.c.y + e.u.y * ct + e.v.y * st);
+                    lastGiven = i;
+                }
+                const double c2 = ct * ch - st * sh;
+                st = st * ch + ct * sh;
+                ct = c2;
             }
         }
     }
@@ -681,7 +759,7 @@ private:
         inner.inBlock = true;
         inner.layer = layerOf(it, c);
         inner.byBlockRgb = rgbOf(it, c);
-        const auto columns = std::uint32_t(d[5]), rows = std::uint32_t(d[6]);
+        const auto columns = std::uint32_t(d[6]), rows = std::uint32_t(d[7]);
         const Bounds& bb = *block.bounds;
         for (std::uint32_t row = 0; row < rows; ++row)
             for (std::uint32_t col = 0; col < columns; ++col) {
@@ -694,13 +772,37 @@ private:
                 }
                 if (!touches(*box, {near_.left, near_.top, near_.right, near_.bottom}))
                     continue;
-                if (o_.levelOfDetail && box->x2 - box->x1 < 1 && box->y2 - box->y1 < 1) {
+                const double size = std::max(box->x2 - box->x1, box->y2 - box->y1);
+                if (o_.levelOfDetail && size < 1) {
                     dot(batch(drawnArgb(firstRgb(block, inner))),
                         box->x1 / 2 + box->x2 / 2, box->y1 / 2 + box->y2 / 2);
                     continue;
                 }
+                if (o_.levelOfDetail && block.coarse && size < 2) {
+                    coarse(block, cell, inner, block.cells2, 2);
+                    continue;
+                }
+                if (o_.levelOfDetail && block.coarse && size < 4 && block.items.size() >= 8) {
+                    coarse(block, cell, inner, block.cells4, 4);
+                    continue;
+                }
                 drawSpace(block, cell, inner);
             }
+    }
+
+    // One dot per marked cell of an n × n grid over the block's box; the
+    // cell's box on the panel is the insert's box over n, under a pixel.
+    void coarse(const Space& block, const Affine& cell, const Context& c, std::uint32_t cells, int n)
+    {
+        Batch& b = batch(drawnArgb(firstRgb(block, c)));
+        const Bounds& bb = *block.bounds;
+        const double w = (bb.x2 - bb.x1) / n, h = (bb.y2 - bb.y1) / n;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                if (cells & (1u << (j * n + i))) {
+                    const Point2 p = cell.apply(bb.x1 + (i + 0.5) * w, bb.y1 + (j + 0.5) * h);
+                    dot(b, p.x, p.y);
+                }
     }
 
     // The colour of a block's first item, for the dot an insert under a
@@ -744,6 +846,61 @@ void Chain::end()
 }
 
 }  // namespace
+
+void makeCoarse(const Model& m, Space& block)
+{
+    block.coarse = false;
+    if (!block.bounds)
+        return;
+    for (const Item& it : block.items)
+        if (it.kind == Kind::Insert || it.kind == Kind::Text || it.kind == Kind::Solid ||
+            (it.kind == Kind::Hatch && (it.flags & kFilled)))
+            return;
+    // Drawn at full detail onto a 256 × 256 grid over the block's box (each
+    // axis stretched on its own; a flat axis maps to one row), then every
+    // quarter step of every segment marks its cells.
+    constexpr int kGrid = 256;
+    struct Cells : Output {
+        std::uint8_t c2 = 0;
+        std::uint16_t c4 = 0;
+        void mark(double x, double y)
+        {
+            const double gx = std::clamp(x, 0.0, kGrid - 1e-9), gy = std::clamp(kGrid - y, 0.0, kGrid - 1e-9);
+            c2 |= std::uint8_t(1u << (int(gy * 2 / kGrid) * 2 + int(gx * 2 / kGrid)));
+            c4 |= std::uint16_t(1u << (int(gy * 4 / kGrid) * 4 + int(gx * 4 / kGrid)));
+        }
+        void lines(std::uint32_t, const PixelSegment* s, std::size_t n) override
+        {
+            for (std::size_t k = 0; k < n; ++k) {
+                const double len = std::hypot(s[k].x2 - s[k].x1, s[k].y2 - s[k].y1);
+                const int steps = int(std::min(4096.0, std::ceil(len * 4))) + 1;
+                for (int i = 0; i <= steps; ++i) {
+                    const double t = double(i) / steps;
+                    mark(s[k].x1 + (s[k].x2 - s[k].x1) * t, s[k].y1 + (s[k].y2 - s[k].y1) * t);
+                }
+            }
+        }
+        void points(std::uint32_t, const PixelPoint* p, std::size_t n) override
+        {
+            for (std::size_t k = 0; k < n; ++k)
+                mark(p[k].x, p[k].y);
+        }
+        void polygon(std::uint32_t, const std::vector<std::vector<PixelPoint>>&) override {}
+        void text(const TextRun&) override {}
+    } cells;
+    const Bounds& b = *block.bounds;
+    Affine a;
+    a.m00 = b.x2 > b.x1 ? kGrid / (b.x2 - b.x1) : 0;
+    a.m11 = b.y2 > b.y1 ? -kGrid / (b.y2 - b.y1) : 0;
+    a.ox = b.x1;
+    a.oy = b.y1;
+    a.ty = kGrid;
+    Pass pass(m, View{0, 0, 1, kGrid, kGrid, kGrid}, cells, RenderOptions{false, false});
+    pass.run(block, a);
+    block.coarse = true;
+    block.cells2 = cells.c2;
+    block.cells4 = cells.c4;
+}
 
 RenderStats render(const Drawing& d, const View& v, Output& out, RenderOptions o)
 {
