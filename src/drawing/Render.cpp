@@ -22,6 +22,9 @@ constexpr std::size_t kFlush = 8192;
 // Room around the bitmap in which geometry is kept unclipped: the stroke's
 // width and caps, as for the built-in figure's lines.
 constexpr double kPad = 3;
+// Array cells one insert may draw in one redraw: a guard against files
+// whose arrays would take hours, far above what a panel can show.
+constexpr std::size_t kMaxCells = std::size_t(1) << 22;
 // Colour 7 (white on a dark screen) and ByBlock outside any block.
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
@@ -759,11 +762,37 @@ private:
         inner.inBlock = true;
         inner.layer = layerOf(it, c);
         inner.byBlockRgb = rgbOf(it, c);
-        const auto columns = std::uint32_t(d[6]), rows = std::uint32_t(d[7]);
+        const double columns = d[6], rows = d[7];
         const Bounds& bb = *block.bounds;
-        for (std::uint32_t row = 0; row < rows; ++row)
-            for (std::uint32_t col = 0; col < columns; ++col) {
-                const Affine cell = a.after(insertTransform(block, d, col, row));
+        // Cell (col, row) is the first cell shifted by col·U + row·V on the
+        // panel; only the rows and columns whose cells can reach the panel
+        // are visited, so an array of millions of cells costs what shows.
+        const Affine first = a.after(insertTransform(block, d, 0, 0));
+        std::optional<Bounds> box0;
+        for (const Point2 k : {Point2{bb.x1, bb.y1}, Point2{bb.x2, bb.y1}, Point2{bb.x1, bb.y2},
+                               Point2{bb.x2, bb.y2}}) {
+            const Point2 p = first.apply(k.x, k.y);
+            include(box0, p.x, p.y);
+        }
+        const Point2 u = a.linear(d[4] * d[8], d[5] * d[8]);
+        const Point2 v = a.linear(-d[5] * d[9], d[4] * d[9]);
+        // The shifts that bring the first cell's box onto the panel.
+        const double xlo = near_.left - box0->x2, xhi = near_.right - box0->x1;
+        const double ylo = near_.top - box0->y2, yhi = near_.bottom - box0->y1;
+        Span rowSpan{0, rows - 1};
+        {
+            const double ux0 = std::min(0.0, (columns - 1) * u.x), ux1 = std::max(0.0, (columns - 1) * u.x);
+            const double uy0 = std::min(0.0, (columns - 1) * u.y), uy1 = std::max(0.0, (columns - 1) * u.y);
+            rowSpan.within(v.x, xlo - ux1, xhi - ux0);
+            rowSpan.within(v.y, ylo - uy1, yhi - uy0);
+        }
+        std::size_t budget = kMaxCells;
+        for (double row = std::ceil(rowSpan.lo); row <= rowSpan.hi && budget; ++row) {
+            Span colSpan{0, columns - 1};
+            colSpan.within(u.x, xlo - row * v.x, xhi - row * v.x);
+            colSpan.within(u.y, ylo - row * v.y, yhi - row * v.y);
+            for (double col = std::ceil(colSpan.lo); col <= colSpan.hi && budget; ++col, --budget) {
+                const Affine cell = a.after(insertTransform(block, d, std::uint32_t(col), std::uint32_t(row)));
                 std::optional<Bounds> box;
                 for (const Point2 k : {Point2{bb.x1, bb.y1}, Point2{bb.x2, bb.y1}, Point2{bb.x1, bb.y2},
                                        Point2{bb.x2, bb.y2}}) {
@@ -788,7 +817,29 @@ private:
                 }
                 drawSpace(block, cell, inner);
             }
+        }
     }
+
+    // Whole numbers t in [lo, hi] kept by the conditions a ≤ k·t ≤ b, with a
+    // cell of slack for rounding (each cell is checked again on its own).
+    struct Span {
+        double lo, hi;
+        void within(double k, double a, double b)
+        {
+            if (!(std::isfinite(k) && std::isfinite(a) && std::isfinite(b))) {
+                hi = lo - 1;
+                return;
+            }
+            if (k == 0) {
+                if (a > 0 || b < 0)
+                    hi = lo - 1;
+                return;
+            }
+            const double t0 = std::min(a / k, b / k), t1 = std::max(a / k, b / k);
+            lo = std::max(lo, std::floor(t0) - 1);
+            hi = std::min(hi, std::ceil(t1) + 1);
+        }
+    };
 
     // One dot per marked cell of an n × n grid over the block's box; the
     // cell's box on the panel is the insert's box over n, under a pixel.

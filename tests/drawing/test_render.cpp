@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 
 using namespace dwg;
@@ -334,4 +335,19 @@ TEST(RenderColour, ByLayerByBlockAndTrueColours)
     EXPECT_EQ(colourAt(60), 0xFF123456u) << "true colour";
     EXPECT_EQ(colourAt(70), 0xFF008000u) << "layer's true colour";
     EXPECT_EQ(colourAt(80), 0u) << "hidden layer";
+}
+
+TEST(RenderPlacement, HugeArrayCostsWhatShows)
+{
+    // 4·10^9 × 4·10^9 cells; the panel shows columns 0..20 and rows 0..15.
+    const Recorder r = draw([](DrawingBuilder& b) {
+        unitBlock(b, "L");
+        b.add(Props{}, Insert{"L", {0, 0}, 1, 1, 0, 4000000000u, 4000000000u, 20, 20});
+    });
+    const auto segs = r.allSegments();
+    EXPECT_EQ(segs.size(), 21u * 16u);
+    // Column 20 of row 15 (world y 300, pixel row 0), cut at the pad.
+    EXPECT_TRUE(std::any_of(segs.begin(), segs.end(), [](const PixelSegment& s) {
+        return s.x1 == 400 && s.y1 == 0 && s.x2 == 403 && s.y2 == 0;
+    }));
 }
