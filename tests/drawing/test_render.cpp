@@ -351,3 +351,48 @@ TEST(RenderPlacement, HugeArrayCostsWhatShows)
         return s.x1 == 400 && s.y1 == 0 && s.x2 == 403 && s.y2 == 0;
     }));
 }
+
+TEST(RenderPlacement, SplineKinds)
+{
+    struct Row {
+        const char* name;
+        Spline spline;
+        PixelPoint start, end;
+        double radius;   // > 0: every point lies this far from pixel (100, 200)
+    };
+    auto make = [](int degree, std::vector<double> knots, std::vector<Point2> control,
+                   std::vector<double> weights, std::vector<Point2> fit) {
+        Spline s;
+        s.degree = degree;
+        s.knots = std::move(knots);
+        s.control = std::move(control);
+        s.weights = std::move(weights);
+        s.fit = std::move(fit);
+        return s;
+    };
+    const double w = std::sqrt(0.5);
+    const Row rows[] = {
+        // Uniform, unclamped: the curve runs from (P0 + 4·P1 + P2)/6 to
+        // (P1 + 4·P2 + P3)/6.
+        {"uniform cubic", make(3, {0, 1, 2, 3, 4, 5, 6, 7}, {{0, 0}, {60, 0}, {120, 60}, {180, 0}}, {}, {}),
+         {60, 290}, {120, 260}, 0},
+        {"rational quarter circle",
+         make(2, {0, 0, 0, 1, 1, 1}, {{200, 100}, {200, 200}, {100, 200}}, {1, w, 1}, {}),
+         {200, 200}, {100, 100}, 100},
+        {"through fit points", make(3, {}, {}, {}, {{10, 10}, {50, 60}, {90, 10}}), {10, 290}, {90, 290}, 0},
+    };
+    for (const Row& row : rows) {
+        const auto segs = draw([&](DrawingBuilder& b) { b.add(Props{}, row.spline); }).allSegments();
+        ASSERT_GE(segs.size(), 2u) << row.name;
+        EXPECT_NEAR(segs.front().x1, row.start.x, 1e-9) << row.name;
+        EXPECT_NEAR(segs.front().y1, row.start.y, 1e-9) << row.name;
+        EXPECT_NEAR(segs.back().x2, row.end.x, 1e-9) << row.name;
+        EXPECT_NEAR(segs.back().y2, row.end.y, 1e-9) << row.name;
+        if (row.radius > 0)
+            for (const PixelSegment& s : segs) {
+                EXPECT_NEAR(std::hypot(s.x1 - 100, s.y1 - 200), row.radius, 1e-9) << row.name;
+                EXPECT_GT(std::hypot((s.x1 + s.x2) / 2 - 100, (s.y1 + s.y2) / 2 - 200), row.radius - 0.25)
+                    << row.name;
+            }
+    }
+}
