@@ -33,29 +33,31 @@ bool touches(const Bounds& b, const Bounds& r)
     return b.x1 <= r.x2 && b.x2 >= r.x1 && b.y1 <= r.y2 && b.y2 >= r.y1;
 }
 
-// The largest singular value of the 2×2 matrix with columns u and v: the
-// longest semi-axis of the ellipse c + u·cos t + v·sin t.
+// At least the longest semi-axis of the ellipse c + u·cos t + v·sin t, and
+// exactly it for a circle under a similarity. The longest semi-axis is the
+// largest singular value σ of [u v], with a = |u|², b = |v|², c = u·v:
+// σ² = (a + b + √((a − b)² + 4c²)) / 2 ≤ (a + b + |a − b| + 2|c|) / 2
+//    = max(a, b) + |c|.
 double largestAxis(Point2 u, Point2 v)
 {
     const double a = u.x * u.x + u.y * u.y, b = v.x * v.x + v.y * v.y;
     const double c = u.x * v.x + u.y * v.y;
-    return std::sqrt((a + b + std::sqrt((a - b) * (a - b) + 4 * c * c)) / 2);
+    return std::sqrt(std::max(a, b) + std::fabs(c));
 }
 
 struct Batch {
     std::uint32_t argb = 0;
     std::vector<PixelSegment> segments;
     std::vector<PixelPoint> dots;
-    // Pixels of the bitmap that already have a dot of this colour: far out,
-    // many small things share a pixel, and one dot shows them all.
-    std::vector<std::uint64_t> dotted;
-    bool dottedClear = false;   // `dotted` has been cleared for this pass
 };
 
 // Batches outlive a pass, so their arrays keep their capacity: fresh arrays
 // this large would come from the system and fault in page by page on every
-// redraw.
+// redraw. Likewise the pixels that already have a dot: far out, many small
+// things share a pixel, and one dot (of whichever colour came first) shows
+// them all.
 thread_local std::vector<Batch> tBatches;
+thread_local std::vector<std::uint64_t> tDotted;
 
 // Where the layer-0 entities and the ByBlock colours of a block come from:
 // the insert that draws it.
@@ -117,9 +119,9 @@ public:
         for (Batch& b : batches_) {
             b.segments.clear();
             b.dots.clear();
-            b.dottedClear = false;
         }
         tBatches = std::move(batches_);
+        tDotted = std::move(dotted_);
     }
 
     RenderStats stats;
@@ -144,16 +146,20 @@ public:
         if (!(x >= near_.left && x <= near_.right && y >= near_.top && y <= near_.bottom))
             return;
         if (x >= 0 && y >= 0 && x < width_ && y < height_) {
-            if (!b.dottedClear) {
-                b.dotted.assign((std::size_t(width_) * std::size_t(height_) + 63) / 64, 0);
-                b.dottedClear = true;
+            if (!dottedClear_) {
+                dotted_.assign((std::size_t(width_) * std::size_t(height_) + 63) / 64, 0);
+                dottedClear_ = true;
             }
             const std::size_t bit = std::size_t(y) * std::size_t(width_) + std::size_t(x);
-            std::uint64_t& word = b.dotted[bit / 64];
+            std::uint64_t& word = dotted_[bit / 64];
             const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
             if (word & mask)
                 return;
             word |= mask;
+            // The dot stands for its pixel: at the pixel's centre, whichever
+            // point of it came first.
+            x = std::floor(x) + 0.5;
+            y = std::floor(y) + 0.5;
         }
         b.dots.push_back({x, y});
         if (b.dots.size() >= kFlush)
@@ -169,6 +175,8 @@ private:
     int width_, height_;
     Affine base_;
     std::vector<Batch> batches_ = std::move(tBatches);
+    std::vector<std::uint64_t> dotted_ = std::move(tDotted);
+    bool dottedClear_ = false;   // dotted_ has been cleared for this pass
     std::size_t used_ = 0;   // batches_[0, used_) hold this pass's colours
     std::size_t last_ = 0;
 

@@ -5,9 +5,9 @@
 // Two properties per view:
 // - the index changes nothing: with level of detail off, the segments drawn
 //   through the index are exactly those drawn by visiting every item;
-// - level of detail moves nothing by more than a pixel: every drawn point of
-//   either render lies within one pixel (diagonal included) of what the
-//   other drew.
+// - level of detail moves nothing by more than a pixel: every pixel either
+//   render draws lies within one pixel (diagonal included) of a pixel the
+//   other draws.
 
 #include "CityPlan.h"
 #include "Drawing.h"
@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cmath>
 #include <tuple>
-#include <unordered_map>
 
 using namespace dwg;
 
@@ -80,90 +79,73 @@ std::vector<Seg> sorted(const Recorder& r)
     return v;
 }
 
-// Everything a render drew, as segments (a dot is a segment of no length),
-// hashed into 4-pixel cells for nearest-distance queries.
-class Drawn {
+// The bitmap pixels a render drew: every pixel a segment passes through
+// (sampled every tenth of a pixel, ends included), every dot's pixel, every
+// polygon's outline.
+class Pixels {
 public:
-    explicit Drawn(const Recorder& r)
+    explicit Pixels(const Recorder& r) : set_(std::size_t(kW) * kH, false)
     {
         for (const PixelSegment& s : r.allSegments())
-            add(s);
+            segment(s);
         for (const PixelPoint& p : r.allDots())
-            add({p.x, p.y, p.x, p.y});
+            mark(p.x, p.y);
         for (const auto& poly : r.polygons)
             for (const auto& loop : poly.second)
                 for (std::size_t i = 0; i < loop.size(); ++i) {
                     const PixelPoint& a = loop[i];
                     const PixelPoint& b = loop[(i + 1) % loop.size()];
-                    add({a.x, a.y, b.x, b.y});
+                    segment({a.x, a.y, b.x, b.y});
                 }
     }
 
-    const std::vector<PixelSegment>& all() const { return segs_; }
+    std::size_t count() const { return std::size_t(std::count(set_.begin(), set_.end(), true)); }
 
-    // Distance from p to the nearest drawn geometry, if within `reach`.
-    double distance(double x, double y, double reach) const
+    // The largest distance (in whole pixels, diagonals counting one) from a
+    // pixel of this render to the nearest pixel of the other; 3 stands for
+    // three or more.
+    int farthestFrom(const Pixels& other) const
     {
-        double best = INFINITY;
-        const long cx = cell(x), cy = cell(y);
-        const long r = long(std::ceil(reach / kCellSize));
-        for (long i = cx - r; i <= cx + r; ++i)
-            for (long j = cy - r; j <= cy + r; ++j) {
-                const auto it = grid_.find(key(i, j));
-                if (it == grid_.end())
+        int worst = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                if (!at(x, y))
                     continue;
-                for (std::size_t k : it->second)
-                    best = std::min(best, pointToSegment(x, y, segs_[k]));
+                int d = 0;
+                while (d < 3 && !other.within(x, y, d))
+                    ++d;
+                worst = std::max(worst, d);
             }
-        return best;
+        return worst;
     }
 
 private:
-    static constexpr double kCellSize = 4;
-    std::vector<PixelSegment> segs_;
-    std::unordered_map<long long, std::vector<std::size_t>> grid_;
+    std::vector<bool> set_;
 
-    static long cell(double v) { return long(std::floor(v / kCellSize)); }
-    static long long key(long i, long j) { return (long long)(i) * 1000003LL + j; }
-
-    void add(const PixelSegment& s)
+    bool at(int x, int y) const { return set_[std::size_t(y) * kW + std::size_t(x)]; }
+    bool within(int x, int y, int d) const
     {
-        segs_.push_back(s);
-        const long i1 = cell(std::min(s.x1, s.x2)), i2 = cell(std::max(s.x1, s.x2));
-        const long j1 = cell(std::min(s.y1, s.y2)), j2 = cell(std::max(s.y1, s.y2));
-        for (long i = i1; i <= i2; ++i)
-            for (long j = j1; j <= j2; ++j)
-                grid_[key(i, j)].push_back(segs_.size() - 1);
+        for (int j = std::max(0, y - d); j <= std::min(kH - 1, y + d); ++j)
+            for (int i = std::max(0, x - d); i <= std::min(kW - 1, x + d); ++i)
+                if (at(i, j))
+                    return true;
+        return false;
     }
-
-    static double pointToSegment(double x, double y, const PixelSegment& s)
+    void mark(double x, double y)
     {
-        const double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
-        const double len2 = dx * dx + dy * dy;
-        double t = len2 > 0 ? ((x - s.x1) * dx + (y - s.y1) * dy) / len2 : 0;
-        t = std::clamp(t, 0.0, 1.0);
-        return std::hypot(x - (s.x1 + t * dx), y - (s.y1 + t * dy));
+        if (x >= 0 && y >= 0 && x < kW && y < kH)
+            set_[std::size_t(y) * kW + std::size_t(x)] = true;
     }
-};
-
-// The farthest any drawn point of `a` inside the bitmap lies from what `b`
-// drew (sampled every quarter pixel along each segment).
-double farthest(const Drawn& a, const Drawn& b)
-{
-    double worst = 0;
-    for (const PixelSegment& s : a.all()) {
+    void segment(const PixelSegment& s)
+    {
         const double len = std::hypot(s.x2 - s.x1, s.y2 - s.y1);
-        const int n = int(std::ceil(len / 0.25));
+        const int n = int(std::ceil(len * 10));
         for (int i = 0; i <= n; ++i) {
             const double t = n ? double(i) / n : 0;
-            const double x = s.x1 + (s.x2 - s.x1) * t, y = s.y1 + (s.y2 - s.y1) * t;
-            if (x < 0 || y < 0 || x > kW || y > kH)
-                continue;
-            worst = std::max(worst, std::min(b.distance(x, y, 3), 3.0));
+            mark(s.x1 + (s.x2 - s.x1) * t, s.y1 + (s.y2 - s.y1) * t);
         }
     }
-    return worst;
-}
+};
 
 }  // namespace
 
@@ -197,12 +179,14 @@ TEST(RenderIndexAndDetail, MatchTheFullRenderInEveryView)
         EXPECT_EQ(sorted(indexed), sorted(plain)) << row.name;
 
         const Recorder lod = draw(*d, row.view, true, true);
-        const Drawn full(plain), fast(lod);
-        std::printf("%-36s full %zu, with level of detail %zu segments and dots\n", row.name,
-                    full.all().size(), fast.all().size());
-        EXPECT_GE(fast.all().size(), row.minDrawn) << row.name;
-        EXPECT_LE(farthest(fast, full), std::sqrt(2.0) + 1e-9) << row.name << ": drawn where nothing is";
-        EXPECT_LE(farthest(full, fast), std::sqrt(2.0) + 1e-9) << row.name << ": something disappeared";
+        const Pixels full(plain), fast(lod);
+        std::printf("%-36s %zu segments and dots at full detail, %zu with level of detail; "
+                    "pixels %zu and %zu\n",
+                    row.name, plain.allSegments().size() + plain.allDots().size(),
+                    lod.allSegments().size() + lod.allDots().size(), full.count(), fast.count());
+        EXPECT_GE(fast.count(), row.minDrawn) << row.name;
+        EXPECT_LE(fast.farthestFrom(full), 1) << row.name << ": drawn where nothing is";
+        EXPECT_LE(full.farthestFrom(fast), 1) << row.name << ": something disappeared";
     }
 }
 

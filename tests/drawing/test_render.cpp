@@ -237,8 +237,9 @@ TEST(RenderPlacement, FillsTextsAndDots)
 
     const auto dots = r.allDots();
     ASSERT_EQ(dots.size(), 1u);
-    EXPECT_DOUBLE_EQ(dots[0].x, 5);
-    EXPECT_DOUBLE_EQ(dots[0].y, 294);
+    // A dot stands for its pixel and sits at the pixel's centre.
+    EXPECT_DOUBLE_EQ(dots[0].x, 5.5);
+    EXPECT_DOUBLE_EQ(dots[0].y, 294.5);
 }
 
 TEST(RenderPlacement, WhatIsUnderAPixelIsOneDotAndWhatIsOffThePanelNothing)
