@@ -76,9 +76,9 @@ class Chain {
 public:
     Chain(Pass& pass, Batch& batch, bool merge) : pass_(pass), batch_(batch), merge_(merge) {}
     ~Chain() { end(); }
-    void to(double x, double y);
+    inline void to(double x, double y);
     // Ends the chain; the next point starts a new one.
-    void end();
+    inline void end();
 
 private:
     Pass& pass_;
@@ -874,7 +874,7 @@ private:
     friend class Chain;
 };
 
-void Chain::to(double x, double y)
+inline void Chain::to(double x, double y)
 {
     if (!started_) {
         first_ = last_ = {x, y};
@@ -893,7 +893,7 @@ void Chain::to(double x, double y)
     held_ = false;
 }
 
-void Chain::end()
+inline void Chain::end()
 {
     if (!started_)
         return;
