@@ -782,6 +782,10 @@ private:
             const Point2 p = first.apply(k.x, k.y);
             include(box0, p.x, p.y);
         }
+        if (columns == 1 && rows == 1) {
+            drawCell(block, first, *box0, inner);
+            return;
+        }
         const Point2 u = a.linear(d[4] * d[8], d[5] * d[8]);
         const Point2 v = a.linear(-d[5] * d[9], d[4] * d[9]);
         // The shifts that bring the first cell's box onto the panel.
@@ -800,32 +804,37 @@ private:
             colSpan.within(u.x, xlo - row * v.x, xhi - row * v.x);
             colSpan.within(u.y, ylo - row * v.y, yhi - row * v.y);
             for (double col = std::ceil(colSpan.lo); col <= colSpan.hi && budget; ++col, --budget) {
-                const Affine cell = a.after(insertTransform(block, d, std::uint32_t(col), std::uint32_t(row)));
-                std::optional<Bounds> box;
-                for (const Point2 k : {Point2{bb.x1, bb.y1}, Point2{bb.x2, bb.y1}, Point2{bb.x1, bb.y2},
-                                       Point2{bb.x2, bb.y2}}) {
-                    const Point2 p = cell.apply(k.x, k.y);
-                    include(box, p.x, p.y);
-                }
-                if (!touches(*box, {near_.left, near_.top, near_.right, near_.bottom}))
-                    continue;
-                const double size = std::max(box->x2 - box->x1, box->y2 - box->y1);
-                if (o_.levelOfDetail && size < 1) {
-                    dot(batch(drawnArgb(firstRgb(block, inner))),
-                        box->x1 / 2 + box->x2 / 2, box->y1 / 2 + box->y2 / 2);
-                    continue;
-                }
-                if (o_.levelOfDetail && block.coarse && size < 2) {
-                    coarse(block, cell, inner, block.cells2, 2);
-                    continue;
-                }
-                if (o_.levelOfDetail && block.coarse && size < 4 && block.items.size() >= 8) {
-                    coarse(block, cell, inner, block.cells4, 4);
-                    continue;
-                }
-                drawSpace(block, cell, inner);
+                // The first cell moved on the panel: exact up to rounding,
+                // as the cells differ only by a shift.
+                Affine cell = first;
+                const double dx = col * u.x + row * v.x, dy = col * u.y + row * v.y;
+                cell.tx += dx;
+                cell.ty += dy;
+                drawCell(block, cell, {box0->x1 + dx, box0->y1 + dy, box0->x2 + dx, box0->y2 + dy}, inner);
             }
         }
+    }
+
+    // One cell of an insert, `box` its box on the panel: skipped off the
+    // panel, a dot under a pixel, the coarse form a few pixels across.
+    void drawCell(const Space& block, const Affine& cell, const Bounds& box, const Context& inner)
+    {
+        if (!touches(box, {near_.left, near_.top, near_.right, near_.bottom}))
+            return;
+        const double size = std::max(box.x2 - box.x1, box.y2 - box.y1);
+        if (o_.levelOfDetail && size < 1) {
+            dot(batchOf(block.items.front(), inner), box.x1 / 2 + box.x2 / 2, box.y1 / 2 + box.y2 / 2);
+            return;
+        }
+        if (o_.levelOfDetail && block.coarse && size < 2) {
+            coarse(block, cell, inner, block.cells2, 2);
+            return;
+        }
+        if (o_.levelOfDetail && block.coarse && size < 4 && block.items.size() >= 8) {
+            coarse(block, cell, inner, block.cells4, 4);
+            return;
+        }
+        drawSpace(block, cell, inner);
     }
 
     // Whole numbers t in [lo, hi] kept by the conditions a ≤ k·t ≤ b, with a
@@ -853,7 +862,7 @@ private:
     // cell's box on the panel is the insert's box over n, under a pixel.
     void coarse(const Space& block, const Affine& cell, const Context& c, std::uint32_t cells, int n)
     {
-        Batch& b = batch(drawnArgb(firstRgb(block, c)));
+        Batch& b = batchOf(block.items.front(), c);
         const Bounds& bb = *block.bounds;
         const double w = (bb.x2 - bb.x1) / n, h = (bb.y2 - bb.y1) / n;
         for (int j = 0; j < n; ++j)
@@ -862,13 +871,6 @@ private:
                     const Point2 p = cell.apply(bb.x1 + (i + 0.5) * w, bb.y1 + (j + 0.5) * h);
                     dot(b, p.x, p.y);
                 }
-    }
-
-    // The colour of a block's first item, for the dot an insert under a
-    // pixel becomes.
-    std::uint32_t firstRgb(const Space& block, const Context& c) const
-    {
-        return block.items.empty() ? c.byBlockRgb : rgbOf(block.items.front(), c);
     }
 
     friend class Chain;
