@@ -514,9 +514,21 @@ private:
     {
         const int degree = int(d[0]);
         const std::size_t per = std::size_t(degree + 1) * 3;
+        // The control points hold the curve: a hull under a pixel is a dot,
+        // one off the panel nothing.
+        std::optional<Bounds> hull;
+        for (std::size_t i = 0; i < pieces * std::size_t(degree + 1); ++i) {
+            const Point2 p = a.apply(d[1 + 3 * i], d[2 + 3 * i]);
+            include(hull, p.x, p.y);
+        }
+        if (!hull || !touches(*hull, {near_.left, near_.top, near_.right, near_.bottom}))
+            return;
+        if (o_.levelOfDetail && hull->x2 - hull->x1 < 1 && hull->y2 - hull->y1 < 1) {
+            dot(b, hull->x1 / 2 + hull->x2 / 2, hull->y1 / 2 + hull->y2 / 2);
+            return;
+        }
         Chain chain(*this, b, o_.levelOfDetail);
-        std::vector<double> piece(per);
-        std::optional<Bounds> all;
+        double piece[3 * 16];
         for (std::uint32_t k = 0; k < pieces; ++k) {
             const double* src = d + 1 + k * per;
             for (int i = 0; i <= degree; ++i) {
@@ -524,13 +536,11 @@ private:
                 piece[3 * i] = p.x;
                 piece[3 * i + 1] = p.y;
                 piece[3 * i + 2] = src[3 * i + 2];
-                include(all, p.x, p.y);
             }
             if (k == 0)
                 chain.to(piece[0], piece[1]);
-            bezier(chain, piece.data(), degree, 0);
+            bezier(chain, piece, degree, 0);
         }
-        (void)all;
     }
 
     // Flattens one Bézier piece (pixels, x y w per point) after its first

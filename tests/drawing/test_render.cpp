@@ -251,12 +251,15 @@ TEST(RenderPlacement, WhatIsUnderAPixelIsOneDotAndWhatIsOffThePanelNothing)
         b.add(Props{}, Text{"tiny", {200, 200}, 0.5, 0, 1, 0, 0});
         unitBlock(b, "L");
         b.add(Props{}, Insert{"L", {300, 100}, 0.05, 0.05, 0});
+        Spline s;
+        s.fit = {{350, 50}, {350.4, 50.3}, {350.2, 50.6}};
+        b.add(Props{}, s);
         b.add(Props{}, Line{{1000, 1000}, {2000, 1000}});
         b.add(Props{}, Circle{{-500, 150}, 100});
     });
     EXPECT_TRUE(r.allSegments().empty());
     EXPECT_TRUE(r.texts.empty());
-    EXPECT_EQ(r.allDots().size(), 5u);
+    EXPECT_EQ(r.allDots().size(), 6u);
 
     // At full detail the same entities are drawn as they are.
     const Recorder full = draw(
