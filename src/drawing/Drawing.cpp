@@ -380,9 +380,13 @@ void pack(const Model& m, Space& s)
 {
     const std::size_t n = s.items.size();
     const Affine identity;
+    // An item whose box overflows (finite numbers whose products do not
+    // stay finite) cannot be placed and is left out with the undrawable.
     auto boxOf = [&](const Item& it) {
         std::optional<Bounds> b;
         itemBounds(m, s, it, identity, b);
+        if (b && !(allFinite(b->x1, b->y1, b->x2, b->y2)))
+            b.reset();
         return b;
     };
     std::optional<Bounds> all;

@@ -159,9 +159,14 @@ TEST(DrawingExtents, NothingDrawnHasNoExtents)
     b.endBlock();
     b.add(Props{}, Insert{"Empty", {3, 3}});
     b.add(Props{}, Line{{NAN, 0}, {1, 1}});
+    b.add(Props{}, Ellipse{{0, 0}, {1e300, 0}, 1e300, 0, 1});   // minor axis overflows
+    b.beginBlock("Far", {0, 0});
+    b.add(Props{}, Line{{0, 0}, {1e300, 0}});
+    b.endBlock();
+    b.add(Props{}, Insert{"Far", {0, 0}, 1e300, 1});   // overflows through its scale
     const auto d = b.finish();
     EXPECT_FALSE(d->extents().has_value());
-    EXPECT_EQ(d->entityCount(), 0u);
+    EXPECT_EQ(d->entityCount(), 1u) << "only the line of block Far, whose insert is left out";
 }
 
 TEST(DrawingExtents, EntityCountHoldsBlocksOnce)
