@@ -9,8 +9,11 @@ PACKAGES=(
   g++ make cmake pkg-config
   qt6-base-dev                       # Qt 6 Widgets
   libgtest-dev libbenchmark-dev      # test suite and benchmarks
+  libdxflib-dev                      # DXF reading
+  python3-ezdxf                      # DXF test drawings and the benchmark's large drawing
   fonts-ipafont-gothic               # glyphs for the Japanese status texts
   xvfb xauth openbox x11-utils wmctrl  # real-window tests: X server, window manager, window tools
+  xdotool                            # real-window tests: the pointer of a drag and drop
 )
 
 missing=()
