@@ -180,6 +180,11 @@ def main():
     msp.add_text("\\U+00B0C", dxfattribs={"height": 1}).set_placement((1, 3))
     doc.saveas(os.path.join(out, "ansi932_R12.dxf"))
 
+    # Many entities, for reading in two halves at once.
+    import subprocess
+    subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "gen_segments.py"),
+                    os.path.join(out, "city_R2000.dxf"), "2000"], check=True)
+
     # Broken on purpose.
     with open(os.path.join(out, "line_R2000.dxf"), "rb") as f:
         whole = f.read()

@@ -102,7 +102,7 @@ void Adapter::processCodeValuePair(unsigned int code, const std::string& value)
     if (code == 2) {
         if (sectionNameNext_) {
             sectionNameNext_ = false;
-            sectionCounts_ = value == "ENTITIES" || value == "BLOCKS";
+            sectionCounts_ = value == "ENTITIES" || (value == "BLOCKS" && countBlocks_);
         } else if (reading_.kind == Kind::Dimension) {
             reading_.name2 = value;
         }
@@ -219,12 +219,14 @@ void Adapter::addBlock(const DL_BlockData& data)
     if (!finite(base))
         base = {};
     sink_.beginBlock(decode(data.name), base);
+    inBlock_ = true;
 }
 
 void Adapter::endBlock()
 {
     flushPending();
     sink_.endBlock();
+    inBlock_ = false;
 }
 
 // ---------------------------------------------------------------- entities

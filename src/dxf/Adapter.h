@@ -24,6 +24,9 @@ public:
     // Hands over what is still gathered; called once the library is done.
     void finish();
     std::uint64_t skipped() const { return skipped_; }
+    // Whether entities skipped inside blocks count (a reader of the second
+    // half of a file reads the blocks only for their names).
+    void setCountBlocks(bool count) { countBlocks_ = count; }
 
     void processCodeValuePair(unsigned int code, const std::string& value) override;
     void setVariableString(const std::string& key, const std::string& value, int code) override;
@@ -82,11 +85,17 @@ private:
     void addTextLike(const DL_TextData& data);
     void addDimension(const DL_DimensionData& data, const dwg::Point2* ext1, const dwg::Point2* ext2,
                       double angle);
-    void skip() { ++skipped_; }
+    void skip()
+    {
+        if (countBlocks_ || !inBlock_)
+            ++skipped_;
+    }
 
     dwg::Sink& sink_;
     CodePage codePage_;
     std::uint64_t skipped_ = 0;
+    bool countBlocks_ = true;
+    bool inBlock_ = false;
 
     // The group stream: what the entity being read has shown so far, and
     // what the entity the library is handing over now had shown.

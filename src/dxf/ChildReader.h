@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace dxf {
 
@@ -15,14 +16,29 @@ namespace dxf {
 ReadResult checkBytes(const char* head, std::size_t headSize, const char* tail, std::size_t tailSize);
 
 // Runs the library over an open stream into `sink`; `tick` is called every
-// few thousand groups. Returns the entities of kinds not drawn.
-std::size_t runLibrary(std::FILE* fp, dwg::Sink& sink, const std::function<void()>& tick);
+// few thousand groups. Returns the entities of kinds not drawn (those inside
+// blocks only when `countBlocks`).
+std::size_t runLibrary(std::FILE* fp, dwg::Sink& sink, const std::function<void()>& tick,
+                       bool countBlocks = true);
+
+// Where a large file is cut so that two children read it at once: the first
+// reads up to `split` and ends the entities there; the second reads up to
+// `entities` (header, tables, blocks) and goes on from `split`.
+struct Split {
+    long long entities = 0;   // first byte after the line "ENTITIES"
+    long long split = 0;      // start of the group 0 of an entity in the middle
+};
+// None when the file's sections are not in the usual order or no entity
+// boundary lies near the middle.
+std::optional<Split> findSplit(int fd, long long size);
 
 struct ChildOptions {
     // Runs in the child before the file is read (a test makes it crash or hang).
     std::function<void()> childHook;
     // Seconds without a byte from the child before it counts as hung.
     double silenceLimit = 30;
+    // Files from this size on are read by two children, one half each.
+    long long splitAbove = 4 << 20;
 };
 
 ReadResult readFileWith(const std::string& path, dwg::Sink& sink, const std::function<bool(double)>& progress,

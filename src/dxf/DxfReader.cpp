@@ -13,7 +13,10 @@
 #include <cstring>
 #include <locale>
 #include <new>
+#include <memory>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -85,7 +88,62 @@ void limitChildMemory()
     setrlimit(RLIMIT_AS, &rl);
 }
 
-[[noreturn]] void childMain(const std::string& path, int out, long long size, const ChildOptions& options)
+// What a child reads: byte ranges of the file, then a literal tail.
+struct Input {
+    std::vector<std::pair<long long, long long>> ranges;   // offset, length
+    std::string tail;
+    long long total() const
+    {
+        long long t = static_cast<long long>(tail.size());
+        for (const auto& r : ranges)
+            t += r.second;
+        return t;
+    }
+};
+
+struct InputCursor {
+    int fd = -1;
+    const Input* input = nullptr;
+    std::size_t range = 0;
+    long long inRange = 0;
+    std::size_t inTail = 0;
+    long long served = 0;
+};
+
+ssize_t readInput(void* cookie, char* buf, std::size_t size)
+{
+    auto* c = static_cast<InputCursor*>(cookie);
+    while (c->range < c->input->ranges.size()) {
+        const auto [offset, length] = c->input->ranges[c->range];
+        if (c->inRange >= length) {
+            ++c->range;
+            c->inRange = 0;
+            continue;
+        }
+        const std::size_t want = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(size), length - c->inRange));
+        const ssize_t n = ::pread(c->fd, buf, want, offset + c->inRange);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0) {   // the file got shorter: on to what follows
+            ++c->range;
+            c->inRange = 0;
+            continue;
+        }
+        c->inRange += n;
+        c->served += n;
+        return n;
+    }
+    const std::size_t n = std::min(size, c->input->tail.size() - c->inTail);
+    std::memcpy(buf, c->input->tail.data() + c->inTail, n);
+    c->inTail += n;
+    c->served += static_cast<long long>(n);
+    return static_cast<ssize_t>(n);
+}
+
+[[noreturn]] void childMain(const std::string& path, int out, const Input& input, bool countBlocks,
+                            const ChildOptions& options)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::signal(SIGPIPE, SIG_DFL);
@@ -95,19 +153,21 @@ void limitChildMemory()
         options.childHook();
 
     RecordWriter writer([out](const char* p, std::size_t n) { writeAll(out, p, n); }, std::size_t{1} << 17);
-    std::FILE* fp = std::fopen(path.c_str(), "r");
-    if (!fp) {
-        writer.error(ReadResult::CannotOpen, std::strerror(errno));
+    InputCursor cursor;
+    cursor.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    cursor.input = &input;
+    if (cursor.fd < 0) {
+        writer.error(ReadResult::CannotOpen, std::string("The file cannot be opened: ") + std::strerror(errno) + ".");
         writer.finish();
         ::_exit(0);
     }
+    std::FILE* fp = fopencookie(&cursor, "r", cookie_io_functions_t{readInput, nullptr, nullptr, nullptr});
     static char buffer[1 << 20];
     std::setvbuf(fp, buffer, _IOFBF, sizeof buffer);
+    const double total = static_cast<double>(std::max<long long>(1, input.total()));
     try {
-        const std::size_t skipped = runLibrary(fp, writer, [&] {
-            if (size > 0)
-                writer.progress(static_cast<double>(std::ftell(fp)) / static_cast<double>(size));
-        });
+        const std::size_t skipped = runLibrary(
+            fp, writer, [&] { writer.progress(static_cast<double>(cursor.served) / total); }, countBlocks);
         writer.end(skipped);
     } catch (const std::bad_alloc&) {
         writer.error(ReadResult::Failed, "The drawing needs more memory than is available.");
@@ -203,9 +263,10 @@ ReadResult checkBytes(const char* head, std::size_t headSize, const char* tail, 
     return {};
 }
 
-std::size_t runLibrary(std::FILE* fp, dwg::Sink& sink, const std::function<void()>& tick)
+std::size_t runLibrary(std::FILE* fp, dwg::Sink& sink, const std::function<void()>& tick, bool countBlocks)
 {
     Adapter adapter(sink);
+    adapter.setCountBlocks(countBlocks);
     DL_Dxf dxf;
     // in() on an empty stream readies the reader's state for the group loop
     // below, which works on our own stream so that progress can be told.
@@ -251,6 +312,136 @@ ReadResult readFile(const std::string& path, dwg::Sink& sink, const std::functio
     return readFileWith(path, sink, progress, ChildOptions{});
 }
 
+namespace {
+
+// One reading child and the records it has sent.
+struct Child {
+    explicit Child(dwg::Sink& sink) : decoder(sink) {}
+    pid_t pid = -1;
+    int fd = -1;
+    RecordDecoder decoder;
+    bool started = true;    // decoding into the sink (a second half waits for the first)
+    std::string held;       // bytes of a second half that has not started
+    bool eof = false;
+    std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
+};
+
+bool startChild(Child& c, const std::string& path, const Input& input, bool countBlocks, const ChildOptions& options)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    ::fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        childMain(path, fds[1], input, countBlocks, options);
+    }
+    ::close(fds[1]);
+    c.pid = pid;
+    c.fd = fds[0];
+    return true;
+}
+
+// Ends a child for good and tells how it ended.
+int stopChild(Child& c)
+{
+    if (c.fd >= 0)
+        ::close(c.fd);
+    c.fd = -1;
+    int status = 0;
+    if (c.pid > 0) {
+        ::kill(c.pid, SIGKILL);
+        while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    c.pid = -1;
+    return status;
+}
+
+// Whether a line of `text` (without line end) is a bare integer group code.
+bool isCode(const std::string& line)
+{
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return false;
+    if (line[i] == '-')
+        ++i;
+    return i < line.size() && std::all_of(line.begin() + static_cast<std::ptrdiff_t>(i), line.end(),
+                                          [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+}  // namespace
+
+std::optional<Split> findSplit(int fd, long long size)
+{
+    // The head up to the ENTITIES section: it must come after the BLOCKS
+    // section, as it does in every file written by the usual programs.
+    std::string head;
+    const long long limit = std::min<long long>(size / 2, 64ll << 20);
+    std::size_t entities = std::string::npos;
+    while (static_cast<long long>(head.size()) < limit && entities == std::string::npos) {
+        const std::size_t at = head.size();
+        head.resize(at + (1 << 20));
+        const ssize_t n = ::pread(fd, &head[at], 1 << 20, static_cast<off_t>(at));
+        head.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n <= 0)
+            break;
+        const std::size_t from = at > 16 ? at - 16 : 0;
+        for (std::size_t p = head.find("\nENTITIES", from); p != std::string::npos; p = head.find("\nENTITIES", p + 1)) {
+            std::size_t e = p + 9;
+            if (e < head.size() && head[e] == '\r')
+                ++e;
+            if (e < head.size() && head[e] == '\n' && head.rfind("SECTION", p) != std::string::npos) {
+                entities = e + 1;
+                break;
+            }
+        }
+    }
+    if (entities == std::string::npos || head.find("\nBLOCKS") == std::string::npos ||
+        head.find("\nBLOCKS") > entities)
+        return std::nullopt;
+
+    // From the middle on, the first group 0 of an entity that stands on its
+    // own (not a vertex or an attribute of the one before). A line "0"
+    // followed by a line that is not a number is a group code, never a value.
+    static const char* const kEntities[] = {"LINE", "LWPOLYLINE", "POLYLINE", "CIRCLE", "ARC", "ELLIPSE",
+                                            "SPLINE", "POINT", "SOLID", "TRACE", "HATCH", "TEXT", "MTEXT",
+                                            "DIMENSION", "LEADER", "INSERT"};
+    const long long mid = std::max<long long>(static_cast<long long>(entities), size / 2);
+    std::string window(1 << 20, '\0');
+    const ssize_t n = ::pread(fd, &window[0], window.size(), static_cast<off_t>(mid));
+    if (n <= 0)
+        return std::nullopt;
+    window.resize(static_cast<std::size_t>(n));
+    std::size_t pos = window.find('\n');
+    std::string previous;
+    std::size_t previousAt = 0;
+    while (pos != std::string::npos && pos + 1 < window.size()) {
+        const std::size_t lineAt = pos + 1;
+        const std::size_t next = window.find('\n', lineAt);
+        if (next == std::string::npos)
+            break;
+        std::string line = window.substr(lineAt, next - lineAt);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string trimmed = previous;
+        trimmed.erase(0, trimmed.find_first_not_of(" \t"));
+        if (trimmed == "0" && !isCode(line) &&
+            std::any_of(std::begin(kEntities), std::end(kEntities), [&](const char* k) { return line == k; }))
+            return Split{static_cast<long long>(entities), mid + static_cast<long long>(previousAt)};
+        previous = line;
+        previousAt = lineAt;
+        pos = next;
+    }
+    return std::nullopt;
+}
+
 ReadResult readFileWith(const std::string& path, dwg::Sink& sink, const std::function<bool(double)>& progress,
                         const ChildOptions& options)
 {
@@ -267,102 +458,144 @@ ReadResult readFileWith(const std::string& path, dwg::Sink& sink, const std::fun
     const ssize_t headSize = ::pread(fd, head, sizeof head, 0);
     const off_t tailAt = std::max<off_t>(0, st.st_size - static_cast<off_t>(sizeof tail));
     const ssize_t tailSize = ::pread(fd, tail, sizeof tail, tailAt);
-    ::close(fd);
-    if (headSize < 0 || tailSize < 0)
+    if (headSize < 0 || tailSize < 0) {
+        ::close(fd);
         return failure(ReadResult::CannotOpen, std::string("The file cannot be read: ") + std::strerror(errno) + ".");
+    }
     ReadResult check = checkBytes(head, static_cast<std::size_t>(headSize), tail, static_cast<std::size_t>(tailSize));
-    if (check.status != ReadResult::Ok)
+    if (check.status != ReadResult::Ok) {
+        ::close(fd);
         return check;
-
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return failure(ReadResult::Failed, std::string("The reader cannot start: ") + std::strerror(errno) + ".");
-    ::fcntl(pipeFds[0], F_SETPIPE_SZ, 1 << 20);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        return failure(ReadResult::Failed, std::string("The reader cannot start: ") + std::strerror(errno) + ".");
     }
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        childMain(path, pipeFds[1], static_cast<long long>(st.st_size), options);
-    }
-    ::close(pipeFds[1]);
-    const int in = pipeFds[0];
+    const long long size = st.st_size;
+    const std::optional<Split> split = size >= options.splitAbove ? findSplit(fd, size) : std::nullopt;
+    ::close(fd);
 
-    auto stopChild = [&] {
-        ::kill(child, SIGKILL);
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    // One child reads the whole file, or two read one half each: the first
+    // up to the split, where its entities end; the second the head and then
+    // from the split on.
+    std::vector<std::unique_ptr<Child>> children;
+    std::vector<Input> inputs;
+    if (split) {
+        inputs.push_back({{{0, split->split}}, "  0\nENDSEC\n  0\nEOF\n"});
+        inputs.push_back({{{0, split->entities}, {split->split, size - split->split}}, ""});
+    } else {
+        inputs.push_back({{{0, size}}, ""});
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        children.push_back(std::make_unique<Child>(sink));
+        children.back()->started = i == 0;
+        if (!startChild(*children.back(), path, inputs[i], i == 0, options)) {
+            const std::string why = std::strerror(errno);
+            for (auto& c : children)
+                stopChild(*c);
+            return failure(ReadResult::Failed, "The reader cannot start: " + why + ".");
         }
+    }
+    auto stopAll = [&] {
+        for (auto& c : children)
+            stopChild(*c);
     };
 
-    RecordDecoder decoder(sink);
     std::vector<char> buffer(std::size_t{1} << 20);
-    using Clock = std::chrono::steady_clock;
-    auto lastByte = Clock::now();
     double shown = -1;
-    bool eof = false;
     try {
-        while (!eof) {
-            pollfd p{in, POLLIN, 0};
-            const int ready = ::poll(&p, 1, 100);
-            if (ready < 0 && errno != EINTR)
-                break;
-            if (ready > 0) {
-                const ssize_t n = ::read(in, buffer.data(), buffer.size());
-                if (n < 0 && errno != EINTR && errno != EAGAIN)
-                    break;
-                if (n == 0)
-                    eof = true;
-                if (n > 0) {
-                    lastByte = Clock::now();
-                    if (!decoder.feed(buffer.data(), static_cast<std::size_t>(n)))
-                        break;
-                }
-            } else if (std::chrono::duration<double>(Clock::now() - lastByte).count() > options.silenceLimit) {
-                ::close(in);
-                stopChild();
-                return failure(ReadResult::Failed, "The DXF reader stopped responding while reading the file.");
+        for (;;) {
+            // The second half goes on where the first ended.
+            if (children.size() == 2 && !children[1]->started &&
+                children[0]->decoder.state() == RecordDecoder::State::Ended) {
+                Child& second = *children[1];
+                second.decoder.continueAfter(children[0]->decoder);
+                second.started = true;
+                second.decoder.feed(second.held.data(), second.held.size());
+                std::string().swap(second.held);
             }
-            const double f = decoder.progress();
+            // A child that has said all it will say is done; one that stops
+            // in the middle has crashed.
+            for (auto& c : children) {
+                const RecordDecoder::State state = c->decoder.state();
+                if (state == RecordDecoder::State::Errored || state == RecordDecoder::State::Corrupt) {
+                    stopAll();
+                    return decoderResult(c->decoder);
+                }
+                if (c->eof && c->started && state == RecordDecoder::State::Reading) {
+                    c->decoder.close();
+                    const int status = stopChild(*c);
+                    stopAll();
+                    if (c->decoder.state() == RecordDecoder::State::Corrupt)
+                        return decoderResult(c->decoder);
+                    if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
+                        return failure(ReadResult::Failed, std::string("The DXF reader crashed on this file (") +
+                                                               strsignal(WTERMSIG(status)) + ").");
+                    return failure(ReadResult::Failed, "The DXF reader stopped before the end of the file.");
+                }
+            }
+            if (std::all_of(children.begin(), children.end(), [](const auto& c) {
+                    return c->started && c->decoder.state() == RecordDecoder::State::Ended;
+                }))
+                break;
+
+            std::vector<pollfd> polls;
+            std::vector<Child*> polled;
+            for (auto& c : children) {
+                if (!c->eof && c->fd >= 0 && c->decoder.state() == RecordDecoder::State::Reading) {
+                    polls.push_back({c->fd, POLLIN, 0});
+                    polled.push_back(c.get());
+                }
+            }
+            const int ready = polls.empty() ? 0 : ::poll(polls.data(), polls.size(), 100);
+            if (ready < 0 && errno != EINTR) {
+                stopAll();
+                return failure(ReadResult::Failed, std::string("The reader's data cannot be read: ") +
+                                                       std::strerror(errno) + ".");
+            }
+            const auto now = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < polls.size(); ++i) {
+                Child& c = *polled[i];
+                if (ready > 0 && (polls[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+                    const ssize_t n = ::read(c.fd, buffer.data(), buffer.size());
+                    if (n < 0 && errno != EINTR && errno != EAGAIN)
+                        c.eof = true;
+                    if (n == 0)
+                        c.eof = true;
+                    if (n > 0) {
+                        c.lastByte = now;
+                        if (c.started)
+                            c.decoder.feed(buffer.data(), static_cast<std::size_t>(n));
+                        else
+                            c.held.append(buffer.data(), static_cast<std::size_t>(n));
+                    }
+                } else if (std::chrono::duration<double>(now - c.lastByte).count() > options.silenceLimit) {
+                    stopAll();
+                    return failure(ReadResult::Failed, "The DXF reader stopped responding while reading the file.");
+                }
+            }
+            // Both halves are read at the same pace; the first one's share
+            // stands for the whole until it is done.
+            const Child& lead = children[0]->decoder.state() == RecordDecoder::State::Ended ? *children.back()
+                                                                                            : *children[0];
+            const double f = lead.started ? lead.decoder.progress() : 0;
             if (progress && (ready == 0 || f - shown >= 0.005)) {
-                shown = f;
-                if (!progress(f)) {
-                    ::close(in);
-                    stopChild();
+                shown = std::max(shown, f);
+                if (!progress(shown)) {
+                    stopAll();
                     return failure(ReadResult::Cancelled, "Loading was cancelled.");
                 }
             }
         }
     } catch (const std::bad_alloc&) {
-        ::close(in);
-        stopChild();
+        stopAll();
         return failure(ReadResult::Failed, "The drawing needs more memory than is available.");
     }
-    ::close(in);
-    decoder.close();
-
-    int status = 0;
-    if (decoder.state() == RecordDecoder::State::Ended || decoder.state() == RecordDecoder::State::Errored) {
-        // The child is done or about to be; a stream that ended cleanly is
-        // complete whatever the child does afterwards.
-        stopChild();
-        ReadResult r = decoderResult(decoder);
-        if (r.status == ReadResult::Ok && progress)
-            progress(1.0);
-        return r;
+    stopAll();
+    ReadResult r;
+    for (auto& c : children) {
+        c->decoder.close();
+        r.skipped += static_cast<std::size_t>(c->decoder.skipped());
     }
-    ::kill(child, SIGKILL);
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (decoder.state() == RecordDecoder::State::Corrupt)
-        return decoderResult(decoder);
-    if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
-        return failure(ReadResult::Failed, std::string("The DXF reader crashed on this file (") +
-                                               strsignal(WTERMSIG(status)) + ").");
-    return failure(ReadResult::Failed, "The DXF reader stopped before the end of the file.");
+    if (progress)
+        progress(1.0);
+    return r;
 }
 
 }  // namespace dxf

@@ -405,12 +405,28 @@ std::vector<double> readDoubles(Cursor& c)
 
 RecordDecoder::RecordDecoder(dwg::Sink& sink) : sink_(sink) {}
 
+void RecordDecoder::continueAfter(const RecordDecoder& first)
+{
+    continuing_ = true;
+    layerNames_ = first.layerNames_;
+    layers_ = first.layers_;
+    streamToSink_.clear();
+}
+
+std::uint32_t RecordDecoder::sinkLayer(std::uint32_t streamLayer) const
+{
+    if (continuing_)
+        return streamLayer < streamToSink_.size() ? streamToSink_[streamLayer] : 0;
+    return streamLayer < layers_ ? streamLayer : 0;
+}
+
 void RecordDecoder::ensureLayerZero()
 {
     if (layers_ == 0) {
         dwg::Layer zero;
         zero.name = "0";
         sink_.addLayer(zero);
+        layerNames_.emplace(zero.name, 0);
         layers_ = 1;
     }
 }
@@ -450,10 +466,9 @@ bool RecordDecoder::feed(const char* data, std::size_t size)
 
 void RecordDecoder::close()
 {
-    if (inBlock_) {
+    if (inBlock_ && !continuing_)
         sink_.endBlock();
-        inBlock_ = false;
-    }
+    inBlock_ = false;
     if (state_ == State::Reading && !pending_.empty())
         corrupt();
 }
@@ -473,16 +488,16 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
     // Called once the whole record has been read: the record is dropped when
     // a coordinate is not finite, and the entity goes to layer "0" when its
     // layer was never given.
+    // A second part leaves out what is in blocks: the first part gave them.
     auto entityReady = [&]() -> bool {
-        if (!c.ok())
+        if (!c.ok() || (continuing_ && inBlock_))
             return false;
         if (c.nonFinite) {
             ++skipped_;
             return false;
         }
         ensureLayerZero();
-        if (props.layer >= layers_)
-            props.layer = 0;
+        props.layer = sinkLayer(props.layer);
         return true;
     };
 
@@ -498,14 +513,23 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
             l.colour = {dwg::Colour::Index, 7};
         if (!c.ok())
             break;
-        if (layers_ == UINT32_MAX) {
+        if (layers_ == UINT32_MAX || streamToSink_.size() == UINT32_MAX) {
             corrupt();
             return 0;
+        }
+        if (continuing_) {
+            const auto known = layerNames_.find(l.name);
+            if (known != layerNames_.end()) {
+                streamToSink_.push_back(known->second);
+                break;
+            }
+            streamToSink_.push_back(layers_);
         }
         // The first layer given is layer "0" whatever the writer named it.
         if (layers_ == 0 && l.name != "0")
             ensureLayerZero();
         sink_.addLayer(l);
+        layerNames_.emplace(l.name, layers_);
         ++layers_;
         break;
     }
@@ -516,18 +540,19 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
             break;
         if (c.nonFinite)
             base = {};
-        ensureLayerZero();
-        if (inBlock_)
-            sink_.endBlock();
-        sink_.beginBlock(name, base);
+        if (!continuing_) {
+            ensureLayerZero();
+            if (inBlock_)
+                sink_.endBlock();
+            sink_.beginBlock(name, base);
+        }
         inBlock_ = true;
         break;
     }
     case Tag::EndBlock:
-        if (inBlock_) {
+        if (inBlock_ && !continuing_)
             sink_.endBlock();
-            inBlock_ = false;
-        }
+        inBlock_ = false;
         break;
     case Tag::Line: {
         readProps();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace dxf {
@@ -76,6 +77,11 @@ public:
     enum class State { Reading, Ended, Errored, Corrupt };
 
     explicit RecordDecoder(dwg::Sink& sink);
+    // Makes this decoder read the second part of a drawing whose first part
+    // `first` has decoded into the same sink: layers are matched to the
+    // first part's by name (only new ones reach the sink), blocks and what
+    // is in them are left out, and entities get the matched layer indices.
+    void continueAfter(const RecordDecoder& first);
     // Consumes bytes; false once the stream has ended or is known to be bad.
     bool feed(const char* data, std::size_t size);
     // Called when no more bytes will come: closes an open block.
@@ -98,8 +104,14 @@ private:
     void ensureLayerZero();
     void corrupt() { state_ = State::Corrupt; }
 
+    // Maps a layer index of the stream to the sink's; identity unless continuing.
+    std::uint32_t sinkLayer(std::uint32_t streamLayer) const;
+
     dwg::Sink& sink_;
     std::vector<char> pending_;
+    bool continuing_ = false;
+    std::unordered_map<std::string, std::uint32_t> layerNames_;   // sink index by name
+    std::vector<std::uint32_t> streamToSink_;                      // when continuing
     State state_ = State::Reading;
     std::uint32_t layers_ = 0;
     bool inBlock_ = false;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,33 @@ TEST(DxfChild, SameCallsAsInProcess)
         EXPECT_EQ(seen.back(), 1.0);
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     }
+}
+
+// Two children read one half each; the sink sees exactly what one reader
+// would have handed over.
+TEST(DxfChild, HalvesReadAtOnceGiveTheSameCalls)
+{
+    for (const char* name : {"city_R2000.dxf", "blocks_R12.dxf", "layers_R2018.dxf", "dimension_R12.dxf"}) {
+        SCOPED_TRACE(name);
+        Recorder inProcess, halves;
+        const std::string bytes = bytesOf(fixture(name));
+        const dxf::ReadResult a = dxf::parseBuffer(bytes.data(), bytes.size(), inProcess);
+        dxf::ChildOptions options;
+        options.splitAbove = 0;
+        const dxf::ReadResult b = dxf::readFileWith(fixture(name), halves, nullptr, options);
+        EXPECT_EQ(b.status, dxf::ReadResult::Ok) << b.message;
+        EXPECT_EQ(b.skipped, a.skipped);
+        EXPECT_EQ(halves.calls, inProcess.calls);
+    }
+    // The large one is really cut: near its middle, after its blocks.
+    const int fd = open(fixture("city_R2000.dxf").c_str(), O_RDONLY);
+    const std::string bytes = bytesOf(fixture("city_R2000.dxf"));
+    const auto split = dxf::findSplit(fd, static_cast<long long>(bytes.size()));
+    close(fd);
+    ASSERT_TRUE(split.has_value());
+    EXPECT_GT(split->split, static_cast<long long>(bytes.size() / 2));
+    EXPECT_LT(split->split, static_cast<long long>(bytes.size() / 2 + 400));
+    EXPECT_EQ(bytes.compare(static_cast<std::size_t>(split->split), 9, "  0\nLINE\n"), 0);
 }
 
 TEST(DxfChild, BrokenFilesAnsweredBeforeTheChildStarts)
