@@ -32,8 +32,8 @@ const std::string& cityFile()
         const std::string p = std::string(VIEWER_BENCH_DIR) + "/city_1e6.dxf";
         struct stat st {};
         if (stat(p.c_str(), &st) != 0) {
-            const std::string cmd =
-                "/usr/bin/python3 '" + std::string(VIEWER_SOURCE_DIR) + "/scripts/gen_segments.py' '" + p + "'";
+            const std::string cmd = "/usr/bin/python3 '" + std::string(VIEWER_SOURCE_DIR) +
+                                    "/scripts/gen_city.py' '" + p + "' --segments 1000000";
             if (std::system(cmd.c_str()) != 0)
                 std::fprintf(stderr, "bench_load: could not generate %s\n", p.c_str());
         }

@@ -182,8 +182,8 @@ def main():
 
     # Many entities, for reading in two halves at once.
     import subprocess
-    subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "gen_segments.py"),
-                    os.path.join(out, "city_R2000.dxf"), "2000"], check=True)
+    subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "gen_city.py"),
+                    os.path.join(out, "city_R2000.dxf"), "--segments", "2000"], check=True)
 
     # Broken on purpose.
     with open(os.path.join(out, "line_R2000.dxf"), "rb") as f:

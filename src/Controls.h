@@ -92,6 +92,8 @@ public:
     void DrawLine(QPointF p1, QPointF p2, double opacity);
     void DrawBitmap(const TBitmap& bitmap, const QRectF& src, const QRectF& dst, double opacity,
                     bool highSpeed);
+    // The open scene's painter for batched drawing; null outside a scene.
+    QPainter* Painter() { return painter_ ? &*painter_ : nullptr; }
     int Width() const { return target_.width(); }
     int Height() const { return target_.height(); }
 

@@ -3,6 +3,8 @@
 
 #include "Unit1.h"
 #include "UnitVal.h"
+#include "Drawing.h"
+#include "DrawingPainter.h"
 #include "LineMath.h"
 #include "Texts.h"
 #include "ViewMath.h"
@@ -104,14 +106,20 @@ void TForm1::dispDraw()
     timer.start();
 
     TCanvas& canvas = NewImLayer();
-    canvas.Stroke.Color = kBlue;
-    canvas.Stroke.Thickness = 4;
-    for (const FigureLine& l : kSquare)
-        GLLine(canvas, l.x1, l.y1, l.x2, l.y2);
-    canvas.Stroke.Color = kRed;
-    canvas.Stroke.Thickness = 2;
-    for (const FigureLine& l : kCross)
-        GLLine(canvas, l.x1, l.y1, l.x2, l.y2);
+    if (LoadedDrawing) {
+        if (QPainter* painter = canvas.Painter())
+            paintDrawing(*painter, *LoadedDrawing,
+                         {WinX1, WinY1, WinScale, PanelH, canvas.Width(), canvas.Height()});
+    } else {
+        canvas.Stroke.Color = kBlue;
+        canvas.Stroke.Thickness = 4;
+        for (const FigureLine& l : kSquare)
+            GLLine(canvas, l.x1, l.y1, l.x2, l.y2);
+        canvas.Stroke.Color = kRed;
+        canvas.Stroke.Thickness = 2;
+        for (const FigureLine& l : kCross)
+            GLLine(canvas, l.x1, l.y1, l.x2, l.y2);
+    }
     canvas.EndScene();
     NewPaLayer();
 

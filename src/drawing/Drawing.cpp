@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 #include <unordered_map>
 
 namespace dwg {
@@ -114,8 +113,22 @@ struct DrawingBuilder::State {
         return it->second;
     }
 
-    Item& item(const Props& p, Kind kind)
+    // Arrays of a large drawing grow by a quarter rather than doubling: at
+    // the moment of growth both the old and the new array are held.
+    template <typename V>
+    static void roomFor(V& v, std::size_t extra)
     {
+        const std::size_t need = v.size() + extra;
+        if (need <= v.capacity())
+            return;
+        constexpr std::size_t kSmall = std::size_t(1) << 16;
+        v.reserve(std::max(need, v.capacity() < kSmall ? 2 * v.capacity() : v.capacity() + v.capacity() / 4));
+    }
+
+    Item& item(const Props& p, Kind kind, std::size_t numbers)
+    {
+        roomFor(space->items, 1);
+        roomFor(space->data, numbers);
         Item it;
         it.at = std::uint32_t(space->data.size());
         it.style = style(p);
@@ -173,7 +186,7 @@ void DrawingBuilder::add(const Props& p, const Line& e)
 {
     if (!allFinite(e.a.x, e.a.y, e.b.x, e.b.y))
         return;
-    s_->item(p, Kind::Line);
+    s_->item(p, Kind::Line, 4);
     s_->put({e.a.x, e.a.y, e.b.x, e.b.y});
 }
 
@@ -187,7 +200,7 @@ void DrawingBuilder::add(const Props& p, const Polyline& e)
     if (v.empty())
         return;
     const bool bulged = std::any_of(v.begin(), v.end(), [](const Vertex& x) { return x.bulge != 0; });
-    Item& it = s_->item(p, Kind::Polyline);
+    Item& it = s_->item(p, Kind::Polyline, v.size() * 3);
     it.count = std::uint32_t(v.size());
     it.flags = std::uint8_t((e.closed ? kClosed : 0) | (bulged ? kBulged : 0));
     auto& d = s_->space->data;
@@ -203,7 +216,7 @@ void DrawingBuilder::add(const Props& p, const Circle& e)
 {
     if (!allFinite(e.centre.x, e.centre.y, e.radius) || e.radius <= 0)
         return;
-    s_->item(p, Kind::Circle);
+    s_->item(p, Kind::Circle, 3);
     s_->put({e.centre.x, e.centre.y, e.radius});
 }
 
@@ -213,7 +226,7 @@ void DrawingBuilder::add(const Props& p, const Arc& e)
     if (!allFinite(e.centre.x, e.centre.y, e.radius, a0, a1) || e.radius <= 0)
         return;
     normaliseSweep(a0, a1);
-    s_->item(p, Kind::Arc);
+    s_->item(p, Kind::Arc, 5);
     s_->put({e.centre.x, e.centre.y, e.radius, a0, a1});
 }
 
@@ -225,7 +238,7 @@ void DrawingBuilder::add(const Props& p, const Ellipse& e)
     if (e.major.x == 0 && e.major.y == 0)
         return;
     normaliseSweep(t0, t1);
-    s_->item(p, Kind::Ellipse);
+    s_->item(p, Kind::Ellipse, 7);
     s_->put({e.centre.x, e.centre.y, e.major.x, e.major.y, e.ratio, t0, t1});
 }
 
@@ -241,7 +254,7 @@ void DrawingBuilder::add(const Props& p, const Spline& e)
         add(p, pl);
         return;
     }
-    Item& it = s_->item(p, Kind::Spline);
+    Item& it = s_->item(p, Kind::Spline, 1 + b.points.size());
     it.count = std::uint32_t(b.pieces);
     auto& d = s_->space->data;
     d.push_back(double(b.degree));
@@ -252,7 +265,7 @@ void DrawingBuilder::add(const Props& p, const PointMark& e)
 {
     if (!allFinite(e.p.x, e.p.y))
         return;
-    s_->item(p, Kind::Point);
+    s_->item(p, Kind::Point, 2);
     s_->put({e.p.x, e.p.y});
 }
 
@@ -261,7 +274,7 @@ void DrawingBuilder::add(const Props& p, const Solid& e)
     for (const Point2& c : e.corners)
         if (!allFinite(c.x, c.y))
             return;
-    s_->item(p, Kind::Solid);
+    s_->item(p, Kind::Solid, 8);
     for (const Point2& c : e.corners)
         s_->put({c.x, c.y});
 }
@@ -279,7 +292,7 @@ void DrawingBuilder::add(const Props& p, const Hatch& e)
     }
     if (loops.empty())
         return;
-    Item& it = s_->item(p, Kind::Hatch);
+    Item& it = s_->item(p, Kind::Hatch, 0);
     it.count = std::uint32_t(loops.size());
     it.flags = e.solidFill ? kFilled : 0;
     auto& d = s_->space->data;
@@ -299,7 +312,7 @@ void DrawingBuilder::add(const Props& p, const Text& e)
         return;
     if (e.utf8.empty() || !(e.height > 0))
         return;
-    Item& it = s_->item(p, Kind::Text);
+    Item& it = s_->item(p, Kind::Text, 0);
     it.count = std::uint32_t(s_->space->texts.size());
     Text t = e;
     if (!(t.widthFactor > 0))
@@ -320,10 +333,10 @@ void DrawingBuilder::add(const Props& p, const Insert& e)
     auto [id, added] = s_->nameIds.emplace(key, std::uint32_t(s_->insertNames.size()));
     if (added)
         s_->insertNames.push_back(key);
-    Item& it = s_->item(p, Kind::Insert);
+    Item& it = s_->item(p, Kind::Insert, 10);
     it.count = id->second;   // a name id until finish resolves it
-    s_->put({e.position.x, e.position.y, e.scaleX, e.scaleY, e.rotation, double(e.columns),
-             double(e.rows), e.columnSpacing, e.rowSpacing});
+    s_->put({e.position.x, e.position.y, e.scaleX, e.scaleY, std::cos(e.rotation),
+             std::sin(e.rotation), double(e.columns), double(e.rows), e.columnSpacing, e.rowSpacing});
 }
 
 namespace {
@@ -360,73 +373,64 @@ void dropHidden(const Model& m, Space& s, bool isBlock)
 }
 
 // Orders the items along a Hilbert curve, lays their numbers out in that
-// order and builds the packed tree above them.
+// order and builds the packed tree above them. Boxes are computed again
+// where they are needed rather than kept per item: a large drawing is at its
+// biggest here, with its numbers held twice.
 void pack(const Model& m, Space& s)
 {
     const std::size_t n = s.items.size();
-    std::vector<Bounds> box(n);
-    std::vector<bool> drawn(n, false);
-    std::optional<Bounds> all;
     const Affine identity;
-    for (std::size_t i = 0; i < n; ++i) {
+    auto boxOf = [&](const Item& it) {
         std::optional<Bounds> b;
-        itemBounds(m, s, s.items[i], identity, b);
-        if (b) {
-            box[i] = *b;
-            drawn[i] = true;
+        itemBounds(m, s, it, identity, b);
+        return b;
+    };
+    std::optional<Bounds> all;
+    for (const Item& it : s.items)
+        if (const auto b = boxOf(it))
             include(all, *b);
-        }
-    }
-    // Items with nothing to draw (an insert of an empty block) are left out.
-    std::vector<std::uint32_t> order;
-    order.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (drawn[i])
-            order.push_back(i);
     s.bounds = all;
     s.nodes.clear();
     s.levelStart.clear();
-    if (order.empty()) {
-        s.items.clear();
-        s.data.clear();
-        s.items.shrink_to_fit();
-        s.data.shrink_to_fit();
+    if (!all) {
+        s.items = {};
+        s.data = {};
         return;
     }
+    // Items with nothing to draw (an insert of an empty block) are left out.
     const double w = all->x2 - all->x1, h = all->y2 - all->y1;
     const double kx = w > 0 ? 65535.0 / w : 0, ky = h > 0 ? 65535.0 / h : 0;
-    std::vector<std::uint32_t> key(n);
-    for (std::uint32_t i : order) {
-        const double cx = (box[i].x1 / 2 + box[i].x2 / 2 - all->x1) * kx;
-        const double cy = (box[i].y1 / 2 + box[i].y2 / 2 - all->y1) * ky;
-        key[i] = hilbertKey(std::uint32_t(std::clamp(cx, 0.0, 65535.0)),
-                            std::uint32_t(std::clamp(cy, 0.0, 65535.0)));
+    std::vector<std::uint64_t> keyed;   // Hilbert key << 32 | item
+    keyed.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const auto b = boxOf(s.items[i]);
+        if (!b)
+            continue;
+        const double cx = (b->x1 / 2 + b->x2 / 2 - all->x1) * kx;
+        const double cy = (b->y1 / 2 + b->y2 / 2 - all->y1) * ky;
+        const std::uint32_t key = hilbertKey(std::uint32_t(std::clamp(cx, 0.0, 65535.0)),
+                                             std::uint32_t(std::clamp(cy, 0.0, 65535.0)));
+        keyed.push_back((std::uint64_t(key) << 32) | i);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return key[a] < key[b]; });
+    std::sort(keyed.begin(), keyed.end());
 
     // Items and their numbers in curve order.
-    std::vector<Item> items;
-    items.reserve(order.size());
-    std::vector<Bounds> boxes;
-    boxes.reserve(order.size());
     std::size_t numbers = 0;
-    std::vector<std::size_t> sizes(n, 0);
-    for (std::uint32_t i : order)
-        sizes[i] = itemSize(s, s.items[i]);
-    for (std::uint32_t i : order)
-        numbers += sizes[i];
+    for (std::uint64_t k : keyed)
+        numbers += itemSize(s, s.items[std::uint32_t(k)]);
+    std::vector<Item> items;
+    items.reserve(keyed.size());
     std::vector<double> data;
     data.reserve(numbers);
-    for (std::uint32_t i : order) {
-        Item it = s.items[i];
-        const std::size_t from = it.at;
+    for (std::uint64_t k : keyed) {
+        Item it = s.items[std::uint32_t(k)];
+        const std::size_t from = it.at, size = itemSize(s, it);
         it.at = std::uint32_t(data.size());
         data.insert(data.end(), s.data.begin() + std::ptrdiff_t(from),
-                    s.data.begin() + std::ptrdiff_t(from + sizes[i]));
+                    s.data.begin() + std::ptrdiff_t(from + size));
         items.push_back(it);
-        boxes.push_back(box[i]);
     }
+    keyed = {};
     s.items = std::move(items);
     s.data = std::move(data);
 
@@ -442,8 +446,12 @@ void pack(const Model& m, Space& s)
             node.first = std::uint32_t(i + (bottom ? 0 : levelFirst));
             node.count = std::uint32_t(std::min<std::size_t>(kFanout, count - i));
             std::optional<Bounds> b;
-            for (std::uint32_t c = 0; c < node.count; ++c)
-                include(b, bottom ? boxes[i + c] : s.nodes[levelFirst + i + c].box);
+            for (std::uint32_t c = 0; c < node.count; ++c) {
+                if (bottom)
+                    include(b, *boxOf(s.items[i + c]));
+                else
+                    include(b, s.nodes[levelFirst + i + c].box);
+            }
             node.box = *b;
             s.nodes.push_back(node);
         }
@@ -534,6 +542,7 @@ void DrawingBuilder::State::finishSpaces()
     for (std::uint32_t b : postOrder) {
         dropHidden(model, model.blocks[b], true);
         pack(model, model.blocks[b]);
+        makeCoarse(model, model.blocks[b]);
         model.entities += model.blocks[b].items.size();
     }
     dropHidden(model, model.modelSpace, false);

@@ -144,12 +144,12 @@ void insertBounds(const Model& m, const Space& s, const Item& it, const Affine& 
         return;
     // The cells differ only by a shift, so the array's box is the first
     // cell's box widened by the extreme shifts, found at the corner cells.
-    const double columns = d[5], rows = d[6];
+    const double columns = d[6], rows = d[7];
     double dx1 = 0, dx2 = 0, dy1 = 0, dy2 = 0;
-    const double c = std::cos(d[4]), sn = std::sin(d[4]);
+    const double c = d[4], sn = d[5];
     for (double col : {0.0, columns - 1})
         for (double row : {0.0, rows - 1}) {
-            const double ox = col * d[7], oy = row * d[8];
+            const double ox = col * d[8], oy = row * d[9];
             const Point2 shift = a.linear(c * ox - sn * oy, sn * ox + c * oy);
             dx1 = std::min(dx1, shift.x);
             dx2 = std::max(dx2, shift.x);
@@ -258,7 +258,7 @@ Affine Affine::after(const Affine& in) const
 Affine insertTransform(const Space& block, const double* d, std::uint32_t column, std::uint32_t row)
 {
     // world = position + R·(S·(local − base)) + R·(column·dx, row·dy)
-    const double c = std::cos(d[4]), s = std::sin(d[4]);
+    const double c = d[4], s = d[5];
     Affine a;
     a.m00 = c * d[2];
     a.m01 = -s * d[3];
@@ -266,7 +266,7 @@ Affine insertTransform(const Space& block, const double* d, std::uint32_t column
     a.m11 = c * d[3];
     a.ox = block.base.x;
     a.oy = block.base.y;
-    const double ox = column * d[7], oy = row * d[8];
+    const double ox = column * d[8], oy = row * d[9];
     a.tx = d[0] + c * ox - s * oy;
     a.ty = d[1] + s * ox + c * oy;
     return a;
@@ -308,7 +308,7 @@ std::size_t itemSize(const Space& s, const Item& it)
         return k;
     }
     case Kind::Text: return 0;
-    case Kind::Insert: return 9;
+    case Kind::Insert: return 10;
     }
     return 0;
 }
@@ -342,11 +342,13 @@ EllipseArc bulgeArc(Point2 p, Point2 q, double bulge)
     return {c, {r, 0}, {0, -r}, -a0, -a0 + sweep};
 }
 
-Bounds textBoxLocal(const Text& t)
+namespace {
+
+// Widest line in units of the text height, and the number of lines.
+std::pair<double, int> textMeasure(const std::string& s)
 {
     double longest = 0, width = 0;
     int lines = 1;
-    const std::string& s = t.utf8;
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '\n') {
@@ -367,7 +369,31 @@ Bounds textBoxLocal(const Text& t)
         width += cp >= 0x1100 ? kWideAdvance : kNarrowAdvance;
         i += len;
     }
-    longest = std::max(longest, width);
+    return {std::max(longest, width), lines};
+}
+
+}  // namespace
+
+TextLayout textLayout(const Text& t)
+{
+    const int lines = textMeasure(t.utf8).second;
+    const double h = t.height;
+    // Relative to the first line's baseline the text reaches from the last
+    // line's descent up to the first line's cap height.
+    const double bottom = -(lines - 1) * kLineSpacing * h - kDescent * h, top = h;
+    double shift = 0;
+    if (t.vAlign == 1)
+        shift = -bottom;
+    else if (t.vAlign == 2)
+        shift = -(bottom + top) / 2;
+    else if (t.vAlign == 3)
+        shift = -top;
+    return {shift, kLineSpacing * h, lines};
+}
+
+Bounds textBoxLocal(const Text& t)
+{
+    const auto [longest, lines] = textMeasure(t.utf8);
     const double h = t.height;
     const double w = longest * h * t.widthFactor;
     double x1 = 0;
@@ -375,17 +401,9 @@ Bounds textBoxLocal(const Text& t)
         x1 = -w / 2;
     else if (t.hAlign == 2)
         x1 = -w;
-    // Relative to the first line's baseline: from the last line's descent
-    // to the first line's cap height.
-    double y1 = -(lines - 1) * kLineSpacing * h - kDescent * h, y2 = h;
-    double shift = 0;
-    if (t.vAlign == 1)
-        shift = -y1;
-    else if (t.vAlign == 2)
-        shift = -(y1 + y2) / 2;
-    else if (t.vAlign == 3)
-        shift = -y2;
-    return {x1, y1 + shift, x1 + w, y2 + shift};
+    const TextLayout l = textLayout(t);
+    const double y1 = l.firstBaseline - (lines - 1) * l.lineStep - kDescent * h;
+    return {x1, y1, x1 + w, l.firstBaseline + h};
 }
 
 }  // namespace dwg

@@ -28,8 +28,8 @@ enum class Kind : std::uint8_t {
     Solid,      // data: four corners x y
     Hatch,      // count loops; data per loop: n, then x y bulge per vertex
     Text,       // count: index into Space::texts
-    Insert,     // count: block index; data: x y scaleX scaleY rotation
-                //   columns rows columnSpacing rowSpacing
+    Insert,     // count: block index; data: x y scaleX scaleY cos(rotation)
+                //   sin(rotation) columns rows columnSpacing rowSpacing
 };
 
 // Item flags.
@@ -70,6 +70,15 @@ struct Space {
     std::optional<Bounds> bounds;            // of what is drawn, in the space's own units
     Point2 base;                             // blocks: the insertion base point
     std::string name;
+    // Blocks of plain curves and lines: which cells of a 2 × 2 and of a
+    // 4 × 4 grid over `bounds` the geometry passes through (bit y·n + x,
+    // from the low corner). An insert only a few pixels across is drawn as
+    // a dot per such cell: each cell is under a pixel then, so every dot
+    // lies within a pixel of the geometry and the geometry within a pixel
+    // of a dot.
+    bool coarse = false;
+    std::uint8_t cells2 = 0;
+    std::uint16_t cells4 = 0;
 };
 
 struct Style {
@@ -106,6 +115,9 @@ struct Affine {
     double det() const { return m00 * m11 - m01 * m10; }
 };
 
+// Fills in the coarse form of a packed block (see Space::coarse).
+void makeCoarse(const Model& m, Space& block);
+
 // The transform of one array cell of an insert, from block units to the
 // units of the space that holds the insert.
 Affine insertTransform(const Space& block, const double* insertData, std::uint32_t column,
@@ -132,6 +144,15 @@ struct EllipseArc {
 void arcBounds(const EllipseArc& e, std::optional<Bounds>& out);
 // The arc of a bulged polyline edge from p to q, in the same form.
 EllipseArc bulgeArc(Point2 p, Point2 q, double bulge);
+
+// Where a text's lines sit in its own frame before rotation, in drawing
+// units: the first line's baseline lies `firstBaseline` above the insertion
+// point, each further line `lineStep` below the one before.
+struct TextLayout {
+    double firstBaseline = 0, lineStep = 0;
+    int lines = 1;
+};
+TextLayout textLayout(const Text& t);
 
 // A text's box in its own frame before rotation: left, bottom, right, top
 // relative to the insertion point, from the height, width factor, number of

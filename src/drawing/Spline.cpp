@@ -55,47 +55,38 @@ BezierSpline fromControl(const Spline& s)
     if (!(lo < hi))
         return {};
 
-    // Boehm's knot insertion: inserting ū into span k (u_k <= ū < u_k+1)
-    // replaces P_k-p+1 … P_k by (1 − a_i)·P_i-1 + a_i·P_i with
-    // a_i = (ū − u_i) / (u_i+p − u_i), which leaves the curve unchanged.
-    // Once every knot of the domain has multiplicity p, the control points
-    // of each non-empty span are the Bézier points of that piece.
-    std::vector<double> distinct;
-    for (double v : u)
-        if (v >= lo && v <= hi && (distinct.empty() || distinct.back() != v))
-            distinct.push_back(v);
-    for (double v : distinct) {
-        for (;;) {
-            const auto mult = std::count(u.begin(), u.end(), v);
-            if (mult >= p)
-                break;
-            const std::size_t k =
-                std::size_t(std::upper_bound(u.begin(), u.end(), v) - u.begin()) - 1;
-            if (k + 1 >= u.size() || k < std::size_t(p))
-                break;
-            std::vector<H> q(c.size() + 1);
-            for (std::size_t i = 0; i < q.size(); ++i) {
-                if (i + p <= k)
-                    q[i] = c[i];
-                else if (i <= k) {
-                    const double a = (v - u[i]) / (u[i + std::size_t(p)] - u[i]);
-                    q[i] = lerp(c[i - 1], c[i], a);
-                } else
-                    q[i] = c[i - 1];
+    // Each span [a, b) of the domain is one Bézier piece whose i-th point
+    // is the blossom f(a, …, a, b, …, b) with i arguments b (a polynomial
+    // piece's blossom is symmetric and affine in each argument, and the
+    // Bézier points of [a, b] are exactly these values). A blossom value is
+    // de Boor's triangle with one argument per level. Cost: degree³ per span.
+    auto blossom = [&](std::size_t k, const double* t) {
+        H d[kMaxDegree + 1];
+        for (int i = 0; i <= p; ++i)
+            d[i] = c[k - std::size_t(p) + std::size_t(i)];
+        for (int r = 1; r <= p; ++r)
+            for (int j = p; j >= r; --j) {
+                const std::size_t g = k - std::size_t(p) + std::size_t(j);
+                const double den = u[g + std::size_t(p - r + 1)] - u[g];
+                const double alpha = den > 0 ? (t[r - 1] - u[g]) / den : 0;
+                d[j] = lerp(d[j - 1], d[j], alpha);
             }
-            c.swap(q);
-            u.insert(u.begin() + std::ptrdiff_t(k) + 1, v);
-        }
-    }
+        return d[p];
+    };
     BezierSpline b;
     b.degree = p;
-    for (std::size_t k = std::size_t(p); k + 1 < u.size() && k < c.size(); ++k) {
-        if (!(u[k] < u[k + 1]) || u[k] < lo || u[k + 1] > hi)
+    for (std::size_t k = std::size_t(p); k < n; ++k) {
+        const double a = u[k], z = u[k + 1];
+        if (!(a < z))
             continue;
-        for (std::size_t i = k - std::size_t(p); i <= k; ++i) {
-            b.points.push_back(c[i].x / c[i].w);
-            b.points.push_back(c[i].y / c[i].w);
-            b.points.push_back(c[i].w);
+        for (int i = 0; i <= p; ++i) {
+            double t[kMaxDegree];
+            for (int r = 0; r < p; ++r)
+                t[r] = r < p - i ? a : z;
+            const H q = blossom(k, t);
+            b.points.push_back(q.x / q.w);
+            b.points.push_back(q.y / q.w);
+            b.points.push_back(q.w);
         }
         ++b.pieces;
     }

@@ -1,0 +1,280 @@
+// A generated city plan of 10^6 segments (tests/support/CityPlan, the plan
+// scripts/gen_city.py writes as DXF), built in-process through
+// DrawingBuilder, at a 1920 × 1080 panel:
+// - redraw with the whole drawing in view, and with 1 % of its area in view,
+//   each against its floor measured in the same run: filling the bitmap,
+//   one drawLines (and drawPoints) of exactly the segments and dots that end
+//   up visible, and Qt's paint of a widget showing the bitmap;
+// - memory per segment above the empty viewer, retained and at the peak of
+//   building.
+// Times are medians of the thread's processor time; the ratio is the redraw's median over the floor's.
+//
+//   build/viewer_bench --benchmark_filter=Drawing --benchmark_counters_tabular=true
+
+#include "CityPlan.h"
+#include "Drawing.h"
+#include "DrawingPainter.h"
+#include "Render.h"
+#include "Unit1.h"
+#include "UnitVal.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kSegments = 1000000;
+constexpr int kPanelW = 1920, kPanelH = 1080;
+
+struct Built {
+    std::shared_ptr<const dwg::Drawing> drawing;
+    double retainedBytes = 0, peakBytes = 0;
+};
+
+std::size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+long statusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(std::string(key).size()));
+    return 0;
+}
+
+// Built once per run: the heap it keeps, and the resident high-water mark
+// while building (the peak counter reset just before).
+const Built& cityPlan()
+{
+    static const Built built = [] {
+        Built b;
+        malloc_trim(0);
+        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        const long rssBefore = statusKb("VmRSS:");
+        const std::size_t heapBefore = heapInUse();
+        {
+            dwg::DrawingBuilder builder;
+            city::build(builder, kSegments);
+            b.drawing = builder.finish();
+        }
+        b.peakBytes = double(statusKb("VmHWM:") - rssBefore) * 1024;
+        b.retainedBytes = double(heapInUse() - heapBefore);
+        return b;
+    }();
+    return built;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The thread's own processor time: the machine is shared, and everything
+// measured here runs on this thread (the offscreen platform paints in it).
+double threadMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+template <typename F>
+double medianMs(int reps, F&& f)
+{
+    std::vector<double> t;
+    for (int i = 0; i < reps; ++i) {
+        const double a = threadMs();
+        f();
+        t.push_back(threadMs() - a);
+    }
+    return median(t);
+}
+
+// What ends up visible for a view, in one colour: the floor draws exactly
+// this many segments and dots.
+struct Visible : dwg::Output {
+    std::vector<QLineF> lines_;
+    std::vector<QPointF> dots_;
+    void lines(std::uint32_t, const dwg::PixelSegment* s, std::size_t n) override
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            lines_.emplace_back(s[i].x1, s[i].y1, s[i].x2, s[i].y2);
+    }
+    void points(std::uint32_t, const dwg::PixelPoint* p, std::size_t n) override
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            dots_.emplace_back(p[i].x, p[i].y);
+    }
+    void polygon(std::uint32_t, const std::vector<std::vector<dwg::PixelPoint>>&) override {}
+    void text(const dwg::TextRun&) override {}
+};
+
+// Takes what the pass hands out and drops it: the pass's own cost.
+struct Discard : dwg::Output {
+    void lines(std::uint32_t, const dwg::PixelSegment*, std::size_t) override {}
+    void points(std::uint32_t, const dwg::PixelPoint*, std::size_t) override {}
+    void polygon(std::uint32_t, const std::vector<std::vector<dwg::PixelPoint>>&) override {}
+    void text(const dwg::TextRun&) override {}
+};
+
+// A widget that shows one bitmap, as the image layer does.
+class BitmapWidget : public QWidget {
+public:
+    QImage image{kPanelW, kPanelH, QImage::Format_RGB32};
+    BitmapWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, image);
+    }
+};
+
+std::unique_ptr<TForm1> bigWindow()
+{
+    auto f = std::make_unique<TForm1>();
+    f->ShowMessage = [](const QString&) {};
+    f->show();
+    f->resize(kPanelW + 79, kPanelH + 60);
+    QApplication::processEvents();
+    return f;
+}
+
+// Runs one redraw case: the form redraws `LoadedDrawing` for the view that
+// `setView` makes, Qt paints the panel; then the floor for the same pixels.
+void redrawCase(benchmark::State& state, const char* name, const std::function<void(TForm1&)>& setView)
+{
+    const Built& city = cityPlan();
+    auto f = bigWindow();
+    LoadedDrawing = city.drawing;
+    const dwg::Bounds e = *city.drawing->extents();
+    DataX1 = e.x1;
+    DataY1 = e.y1;
+    DataX2 = e.x2;
+    DataY2 = e.y2;
+    setView(*f);
+    const dwg::View view{WinX1, WinY1, WinScale, PanelH, int(f->Panel1->width()), int(f->Panel1->height())};
+
+    Visible visible;
+    dwg::render(*city.drawing, view, visible);
+
+    BitmapWidget floorWidget;
+    floorWidget.resize(view.width, view.height);
+    floorWidget.image = QImage(view.width, view.height, QImage::Format_RGB32);
+    floorWidget.show();
+    QApplication::processEvents();
+    auto floorOnce = [&] {
+        floorWidget.image.fill(Qt::white);
+        QPainter p(&floorWidget.image);
+        p.setPen(QPen(Qt::black, 0));
+        p.drawLines(visible.lines_.data(), int(visible.lines_.size()));
+        p.drawPoints(visible.dots_.data(), int(visible.dots_.size()));
+        p.end();
+        floorWidget.repaint();
+    };
+    auto redrawOnce = [&] {
+        f->dispDraw();
+        f->Panel1->repaint();
+    };
+    // The drawing pass alone, painted into a bitmap like the floor's.
+    QImage passImage(view.width, view.height, QImage::Format_RGB32);
+    auto passOnce = [&] {
+        passImage.fill(Qt::white);
+        QPainter p(&passImage);
+        paintDrawing(p, *city.drawing, view);
+    };
+    auto floorNoPaint = [&] {
+        passImage.fill(Qt::white);
+        QPainter p(&passImage);
+        p.setPen(QPen(Qt::black, 0));
+        p.drawLines(visible.lines_.data(), int(visible.lines_.size()));
+        p.drawPoints(visible.dots_.data(), int(visible.dots_.size()));
+    };
+    redrawOnce();
+    floorOnce();
+    constexpr int kReps = 15;
+    const double floorMs = medianMs(kReps, floorOnce);
+    const double passMs = medianMs(kReps, passOnce);
+    const double floorPassMs = medianMs(kReps, floorNoPaint);
+    Discard discard;
+    const double traverseMs = medianMs(kReps, [&] { dwg::render(*city.drawing, view, discard); });
+
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double a = threadMs();
+        redrawOnce();
+        times.push_back(threadMs() - a);
+    }
+    const double redrawMs = median(times);
+    state.counters["segments"] = double(visible.lines_.size());
+    state.counters["dots"] = double(visible.dots_.size());
+    state.counters["redraw ms"] = redrawMs;
+    state.counters["floor ms"] = floorMs;
+    state.counters["ratio"] = redrawMs / floorMs;
+    state.counters["pass ms"] = passMs;
+    state.counters["pass ratio"] = passMs / floorPassMs;
+    state.counters["traversal ms"] = traverseMs;
+    std::printf("%s: redraw %.2f ms, floor %.2f ms, ratio %.2f (goal <= 1.5); "
+                "drawing pass %.2f ms against %.2f ms, ratio %.2f (traversal alone %.2f ms); "
+                "%zu segments, %zu dots visible\n",
+                name, redrawMs, floorMs, redrawMs / floorMs, passMs, floorPassMs,
+                passMs / floorPassMs, traverseMs, visible.lines_.size(), visible.dots_.size());
+    LoadedDrawing.reset();
+}
+
+void BM_DrawingRedrawWhole(benchmark::State& state)
+{
+    redrawCase(state, "whole drawing in view", [](TForm1& f) { f.dispBai(0, 0, 1); });
+}
+BENCHMARK(BM_DrawingRedrawWhole)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_DrawingRedrawOnePercent(benchmark::State& state)
+{
+    redrawCase(state, "1 % in view", [](TForm1& f) {
+        // A box of a tenth of the width and a tenth of the height: 1 % of
+        // the area, about the middle of the plan.
+        const double w = DataX2 - DataX1, h = DataY2 - DataY1;
+        const double cx = DataX1 + w * 0.45, cy = DataY1 + h * 0.55;
+        f.dispZoom(cx - w / 20, cy + h / 20, cx + w / 20, cy - h / 20);
+    });
+}
+BENCHMARK(BM_DrawingRedrawOnePercent)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_DrawingMemory(benchmark::State& state)
+{
+    const Built& city = cityPlan();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(city.drawing->entityCount());
+    const double retained = city.retainedBytes / double(kSegments);
+    const double peak = city.peakBytes / double(kSegments);
+    state.counters["retained B/segment"] = retained;
+    state.counters["peak B/segment"] = peak;
+    state.counters["entities"] = double(city.drawing->entityCount());
+    std::printf("%s: %zu segments in %zu entities; retained %.1f B/segment (goal <= 48), "
+                "peak while building %.1f B/segment\n",
+                "memory", kSegments, city.drawing->entityCount(), retained, peak);
+}
+BENCHMARK(BM_DrawingMemory)->Iterations(1);
+
+}  // namespace

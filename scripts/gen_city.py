@@ -1,0 +1,170 @@
+#!/usr/bin/python3
+"""Writes a generated city plan as R2000 DXF.
+
+    scripts/gen_city.py out.dxf [--segments 1000000]
+
+The plan is the one tests/support/CityPlan.cpp feeds to the drawing model in
+tests and benchmarks (same random sequence, same numbers): a grid of city
+blocks with parcel and path polylines, fence lines, kerb arcs, trees as
+circles and one 20-line house block inserted about 29 times per thousand
+segments. Segments count as drawn at full detail from the file's point of
+view: a line 1, a polyline one per edge, an insert 20, an arc or circle 1.
+
+ezdxf writes the header, the tables and the block; the entities are
+streamed as text, so 10^6 segments take a second or two.
+"""
+
+import argparse
+import io
+import math
+import sys
+
+import ezdxf
+
+CELL = 120.0
+MASK = (1 << 64) - 1
+
+LAYERS = [("ROADS", 8), ("PARCELS", 3), ("BUILDINGS", 1), ("TREES", 94), ("FENCES", 5)]
+
+HOUSE = [
+    (0, 0, 10, 0), (10, 0, 10, 8), (10, 8, 0, 8), (0, 8, 0, 0),
+    (4, 0, 4, 5), (4, 5, 10, 5), (6, 5, 6, 8), (0, 4, 4, 4),
+    (1, 0, 1, -1.5), (1, -1.5, 3, -1.5), (3, -1.5, 3, 0), (0, 0, 2, 2),
+    (2, 2, 8, 2), (8, 2, 10, 0), (0, 8, 2, 6), (2, 6, 8, 6),
+    (8, 6, 10, 8), (2, 2, 2, 6), (8, 2, 8, 6), (5, 2, 5, 6),
+]
+
+
+class Random:
+    """xorshift64*, the same sequence as the C++ generator's."""
+
+    def __init__(self):
+        self.s = 0x9E3779B97F4A7C15
+
+    def next(self):
+        s = self.s
+        s ^= s >> 12
+        s = (s ^ (s << 25)) & MASK
+        s ^= s >> 27
+        self.s = s
+        return (s * 0x2545F4914F6CDD1D) & MASK
+
+    def unit(self):
+        return float(self.next() >> 11) * (1.0 / 9007199254740992.0)
+
+    def between(self, lo, hi):
+        return lo + (hi - lo) * self.unit()
+
+
+def share(total, c, cells):
+    return (c + 1) * total // cells - c * total // cells
+
+
+def head_and_tail(segments):
+    """The document without entities, split where the entities go, the
+    first handle free for them and the model space's owner handle."""
+    doc = ezdxf.new("R2000")
+    for name, colour in LAYERS:
+        doc.layers.add(name, color=colour)
+    block = doc.blocks.new(name="HOUSE", base_point=(0, 0))
+    for x1, y1, x2, y2 in HOUSE:
+        block.add_line((x1, y1), (x2, y2), dxfattribs={"layer": "0", "color": 256})
+    owner = doc.block_records.get("*Model_Space").dxf.handle
+    first = 0x1000
+    while doc.entitydb.get("%X" % first) is not None:
+        first += 0x1000
+    # Room for every entity below the handle seed the header announces.
+    doc.entitydb.handles.reset("%X" % (first + segments + 16))
+    text = io.StringIO()
+    doc.write(text)
+    text = text.getvalue()
+    marker = "  0\nSECTION\n  2\nENTITIES\n"
+    at = text.index(marker) + len(marker)
+    return text[:at], text[at:], first, owner
+
+
+def write(out, segments):
+    head, tail, handle, owner = head_and_tail(segments)
+    out.write(head)
+    w = out.write
+
+    def common(kind, layer, subclass):
+        nonlocal handle
+        w("  0\n%s\n  5\n%X\n330\n%s\n100\nAcDbEntity\n  8\n%s\n100\n%s\n" % (kind, handle, owner, layer, subclass))
+        handle += 1
+
+    inserts = (segments * 29 + 500) // 1000
+    rest = segments - inserts * 20 if segments > inserts * 20 else 0
+    arcs = circles = rest // 20
+    lines = rest * 3 // 10
+    poly_segs = rest - arcs - circles - lines
+    side = int(max(1.0, round(math.sqrt(segments / 100))))
+    cells = side * side
+    rnd = Random()
+    r = repr
+    for c in range(cells):
+        x0 = float(c % side) * CELL
+        y0 = float(c // side) * CELL
+        left = share(poly_segs, c, cells)
+        while left > 0:
+            n = min(left, 4 + rnd.next() % 8)
+            x = rnd.between(5, 95)
+            y = rnd.between(5, 95)
+            pts = [(x0 + x, y0 + y)]
+            for _ in range(n):
+                x = min(100.0, max(0.0, x + rnd.between(-12, 12)))
+                y = min(100.0, max(0.0, y + rnd.between(-12, 12)))
+                pts.append((x0 + x, y0 + y))
+            common("LWPOLYLINE", "PARCELS", "AcDbPolyline")
+            w(" 90\n%d\n 70\n0\n" % len(pts))
+            w("".join(" 10\n%s\n 20\n%s\n" % (r(px), r(py)) for px, py in pts))
+            left -= n
+        for _ in range(share(lines, c, cells)):
+            x = rnd.between(0, 100)
+            y = rnd.between(0, 100)
+            a = rnd.between(0, 2 * math.pi)
+            length = rnd.between(2, 20)
+            common("LINE", "FENCES", "AcDbLine")
+            w(" 10\n%s\n 20\n%s\n 30\n0.0\n 11\n%s\n 21\n%s\n 31\n0.0\n" % (
+                r(x0 + x), r(y0 + y), r(x0 + x + length * math.cos(a)), r(y0 + y + length * math.sin(a))))
+        for _ in range(share(arcs, c, cells)):
+            corner = rnd.next() % 4
+            cx = x0 + (100 if corner & 1 else 0)
+            cy = y0 + (100 if corner & 2 else 0)
+            a0 = corner * math.pi / 2 + rnd.between(0, 0.5)
+            radius = rnd.between(5, 15)
+            a1 = a0 + rnd.between(0.5, 2.5)
+            common("ARC", "ROADS", "AcDbCircle")
+            w(" 10\n%s\n 20\n%s\n 30\n0.0\n 40\n%s\n100\nAcDbArc\n 50\n%s\n 51\n%s\n" % (
+                r(cx), r(cy), r(radius), r(math.degrees(a0)), r(math.degrees(a1))))
+        for _ in range(share(circles, c, cells)):
+            cx = x0 + rnd.between(2, 98)
+            cy = y0 + rnd.between(2, 98)
+            radius = rnd.between(0.5, 3)
+            common("CIRCLE", "TREES", "AcDbCircle")
+            w(" 10\n%s\n 20\n%s\n 30\n0.0\n 40\n%s\n" % (r(cx), r(cy), r(radius)))
+        for _ in range(share(inserts, c, cells)):
+            px = x0 + rnd.between(5, 90)
+            py = y0 + rnd.between(5, 90)
+            rot = rnd.between(0, 2 * math.pi)
+            common("INSERT", "BUILDINGS", "AcDbBlockReference")
+            w("  2\nHOUSE\n 10\n%s\n 20\n%s\n 30\n0.0\n 50\n%s\n" % (r(px), r(py), r(math.degrees(rot))))
+    out.write(tail)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("out", help="DXF file to write ('-' for standard output)")
+    parser.add_argument("--segments", type=int, default=1000000, help="segments in the plan (default 10^6)")
+    args = parser.parse_args()
+    if args.segments < 1:
+        parser.error("--segments must be at least 1")
+    if args.out == "-":
+        write(sys.stdout, args.segments)
+    else:
+        with open(args.out, "w", encoding="utf-8", newline="\n", buffering=1 << 20) as f:
+            write(f, args.segments)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,33 @@
+#pragma once
+// Paints what the drawing pass hands out with one QPainter: one drawLines or
+// drawPoints per colour group, one path per filled polygon, one drawText per
+// text line. The drawing is drawn crisp, one pixel wide and without
+// antialiasing, as CAD programs draw thin lines.
+
+#include "Render.h"
+
+#include <QFont>
+#include <QPainter>
+
+#include <vector>
+
+class DrawingPainter : public dwg::Output {
+public:
+    explicit DrawingPainter(QPainter& painter);
+
+    void lines(std::uint32_t argb, const dwg::PixelSegment* s, std::size_t n) override;
+    void points(std::uint32_t argb, const dwg::PixelPoint* p, std::size_t n) override;
+    void polygon(std::uint32_t argb, const std::vector<std::vector<dwg::PixelPoint>>& loops) override;
+    void text(const dwg::TextRun& t) override;
+
+private:
+    QPainter& painter_;
+    std::vector<QLineF> lines_;
+    std::vector<QPointF> points_;
+    QFont font_;
+    double capHeight_ = 1;   // of font_, in its pixels
+};
+
+// Draws the drawing for the view into the painter's device (bitmap pixels
+// = panel pixels); the painter's state is left as it was.
+dwg::RenderStats paintDrawing(QPainter& painter, const dwg::Drawing& drawing, const dwg::View& view);

@@ -1,0 +1,82 @@
+#pragma once
+// Turns a drawing into what a painter draws for one view, without Qt: line
+// segments, dots, filled polygons and text lines in panel pixels, grouped by
+// colour so that each group is one call of the painter.
+//
+// The redraw costs about what it produces: the spatial index skips what lies
+// off the panel, and with level of detail on, consecutive points closer than
+// a pixel are merged and an entity, insert or index node smaller than a pixel
+// becomes one dot. Curves are flattened for this view (chord error under a
+// quarter pixel); nothing is flattened ahead of time.
+
+#include "Drawing.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dwg {
+
+struct PixelPoint {
+    double x, y;
+};
+struct PixelSegment {
+    double x1, y1, x2, y2;
+};
+
+// One line of a text, placed in panel pixels.
+struct TextRun {
+    std::string utf8;
+    std::uint32_t argb = 0;
+    PixelPoint anchor;   // the line's alignment point on its baseline
+    // Maps text units (x along the line, y up, 1 = the text height, width
+    // factor included) to a pixel offset from the anchor.
+    double m00 = 1, m01 = 0, m10 = 0, m11 = -1;
+    std::uint8_t hAlign = 0;   // 0: the anchor is the line's left end, 1 its middle, 2 its right end
+};
+
+// What the pass hands out; every array is valid during the call only.
+// Segments and polygons are already clipped near the bitmap, so a painter
+// working in single precision draws them faithfully.
+class Output {
+public:
+    virtual ~Output() = default;
+    virtual void lines(std::uint32_t argb, const PixelSegment* s, std::size_t n) = 0;
+    virtual void points(std::uint32_t argb, const PixelPoint* p, std::size_t n) = 0;
+    // Filled with the odd-even rule.
+    virtual void polygon(std::uint32_t argb, const std::vector<std::vector<PixelPoint>>& loops) = 0;
+    virtual void text(const TextRun& t) = 0;
+};
+
+// The view: world (x1, y1) at the panel's bottom-left corner, `scale` pixels
+// per world unit, world y up; the panel is panelH pixels high (for the flip)
+// and the bitmap width × height whole pixels.
+struct View {
+    double x1 = 0, y1 = 0, scale = 1;
+    double panelH = 0;
+    int width = 0, height = 0;
+};
+
+struct RenderOptions {
+    bool useIndex = true;       // false: every item is visited
+    bool levelOfDetail = true;  // false: every segment at full detail
+};
+
+struct RenderStats {
+    std::size_t segments = 0, points = 0, polygons = 0, texts = 0;
+    std::size_t itemsVisited = 0, nodesVisited = 0;
+};
+
+RenderStats render(const Drawing& d, const View& v, Output& out, RenderOptions o = {});
+
+// --- colours ---------------------------------------------------------------------
+// The AutoCAD Colour Index as 0xRRGGBB (1..255; other indices give 7's white).
+std::uint32_t aciRgb(int index);
+// The opaque ARGB in which a colour is drawn on the white background: white
+// (colour 7's) becomes black, and colours too light to see are darkened to
+// a luma of at most kMaxLuma, keeping their hue.
+inline constexpr double kMaxLuma = 160;
+std::uint32_t drawnArgb(std::uint32_t rgb);
+
+}  // namespace dwg

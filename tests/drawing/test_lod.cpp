@@ -1,0 +1,210 @@
+// The index and the level of detail against the plain full-detail render
+// of the same view, on a generated city plan with curves and nested,
+// turned, mirrored and arrayed blocks added.
+//
+// Two properties per view:
+// - the index changes nothing: with level of detail off, the segments drawn
+//   through the index are exactly those drawn by visiting every item;
+// - level of detail moves nothing by more than a pixel: every pixel either
+//   render draws lies within one pixel (diagonal included) of a pixel the
+//   other draws.
+
+#include "CityPlan.h"
+#include "Drawing.h"
+#include "Model.h"
+#include "Recorder.h"
+#include "Render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <tuple>
+
+using namespace dwg;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kW = 400, kH = 300;
+
+std::shared_ptr<const Drawing> generated()
+{
+    DrawingBuilder b;
+    city::build(b, 20000);
+    // Extras beyond the city: curves of every size and nested blocks.
+    b.addLayer(Layer{"EXTRA", {Colour::Index, 30}, true});
+    Props extra;
+    extra.layer = 6;
+    b.beginBlock("TREEROW", {0, 0});
+    b.add(Props{}, Circle{{0, 0}, 2});
+    b.add(Props{}, Arc{{5, 0}, 2, 0, kPi});
+    b.add(Props{}, Insert{"HOUSE", {10, 0}, -0.5, 0.5, kPi / 3});
+    b.endBlock();
+    b.add(extra, Insert{"TREEROW", {30, 30}, 1, 1, 0.3, 7, 5, 25, 18});
+    b.add(extra, Insert{"TREEROW", {500, 900}, 3, -2, 2.1, 4, 3, 40, 30});
+    b.add(extra, Circle{{800, 800}, 700});
+    b.add(extra, Ellipse{{600, 500}, {400, 200}, 0.3, 0.5, 5.5});
+    Spline s;
+    s.degree = 3;
+    s.control = {{0, 0}, {300, 1200}, {900, -200}, {1400, 1500}, {1600, 100}};
+    b.add(extra, s);
+    b.add(extra, Line{{0, 0}, {1680, 1680}});
+    return b.finish();
+}
+
+Recorder draw(const Drawing& d, const View& v, bool index, bool lod)
+{
+    Recorder r;
+    render(d, v, r, RenderOptions{index, lod});
+    return r;
+}
+
+// A view of `width` world units centred on (cx, cy), on a panel of w × h.
+View viewAt(double cx, double cy, double width, int w = kW, int h = kH)
+{
+    const double scale = w / width;
+    return View{cx - w / scale / 2, cy - h / scale / 2, scale, double(h), w, h};
+}
+
+using Seg = std::tuple<double, double, double, double>;
+
+std::vector<Seg> sorted(const Recorder& r)
+{
+    std::vector<Seg> v;
+    for (const PixelSegment& s : r.allSegments())
+        v.emplace_back(s.x1, s.y1, s.x2, s.y2);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The bitmap pixels a render drew: every pixel a segment passes through
+// (sampled every tenth of a pixel, ends included), every dot's pixel, every
+// polygon's outline.
+class Pixels {
+public:
+    explicit Pixels(const Recorder& r) : set_(std::size_t(kW) * kH, false)
+    {
+        for (const PixelSegment& s : r.allSegments())
+            segment(s);
+        for (const PixelPoint& p : r.allDots())
+            mark(p.x, p.y);
+        for (const auto& poly : r.polygons)
+            for (const auto& loop : poly.second)
+                for (std::size_t i = 0; i < loop.size(); ++i) {
+                    const PixelPoint& a = loop[i];
+                    const PixelPoint& b = loop[(i + 1) % loop.size()];
+                    segment({a.x, a.y, b.x, b.y});
+                }
+    }
+
+    std::size_t count() const { return std::size_t(std::count(set_.begin(), set_.end(), true)); }
+
+    // The largest distance (in whole pixels, diagonals counting one) from a
+    // pixel of this render to the nearest pixel of the other; 3 stands for
+    // three or more.
+    int farthestFrom(const Pixels& other) const
+    {
+        int worst = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                if (!at(x, y))
+                    continue;
+                int d = 0;
+                while (d < 3 && !other.within(x, y, d))
+                    ++d;
+                worst = std::max(worst, d);
+            }
+        return worst;
+    }
+
+private:
+    std::vector<bool> set_;
+
+    bool at(int x, int y) const { return set_[std::size_t(y) * kW + std::size_t(x)]; }
+    bool within(int x, int y, int d) const
+    {
+        for (int j = std::max(0, y - d); j <= std::min(kH - 1, y + d); ++j)
+            for (int i = std::max(0, x - d); i <= std::min(kW - 1, x + d); ++i)
+                if (at(i, j))
+                    return true;
+        return false;
+    }
+    void mark(double x, double y)
+    {
+        if (x >= 0 && y >= 0 && x < kW && y < kH)
+            set_[std::size_t(y) * kW + std::size_t(x)] = true;
+    }
+    void segment(const PixelSegment& s)
+    {
+        const double len = std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+        const int n = int(std::ceil(len * 10));
+        for (int i = 0; i <= n; ++i) {
+            const double t = n ? double(i) / n : 0;
+            mark(s.x1 + (s.x2 - s.x1) * t, s.y1 + (s.y2 - s.y1) * t);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(RenderIndexAndDetail, MatchTheFullRenderInEveryView)
+{
+    const auto d = generated();
+    const Bounds e = *d->extents();
+    const double w = e.x2 - e.x1, cx = (e.x1 + e.x2) / 2, cy = (e.y1 + e.y2) / 2;
+    // A boundary between the first two groups under the root.
+    const Space& ms = d->model().modelSpace;
+    const Node& root = ms.nodes.back();
+    ASSERT_GE(root.count, 2u);
+    const Bounds& firstChild = ms.nodes[root.first].box;
+
+    struct Row {
+        const char* name;
+        View view;
+        std::size_t minDrawn;   // the view is not empty
+    };
+    const Row rows[] = {
+        {"whole drawing", viewAt(cx, cy, w * 1.05), 1000},
+        {"one percent", viewAt(e.x1 + w * 0.3, e.y1 + (e.y2 - e.y1) * 0.6, w * 0.1), 100},
+        {"sliver across an index boundary",
+         viewAt(firstChild.x2, (firstChild.y1 + firstChild.y2) / 2, w * 0.3, kW, 3), 3},
+        {"deep zoom at 1e-6 of the extents", viewAt(840.0001, 840.0001, w * 1e-6), 1},
+        {"far out at 1e6", viewAt(cx, cy, w * 1e6), 1},
+    };
+    for (const Row& row : rows) {
+        const Recorder indexed = draw(*d, row.view, true, false);
+        const Recorder plain = draw(*d, row.view, false, false);
+        EXPECT_EQ(sorted(indexed), sorted(plain)) << row.name;
+
+        const Recorder lod = draw(*d, row.view, true, true);
+        const Pixels full(plain), fast(lod);
+        std::printf("%-36s %zu segments and dots at full detail, %zu with level of detail; "
+                    "pixels %zu and %zu\n",
+                    row.name, plain.allSegments().size() + plain.allDots().size(),
+                    lod.allSegments().size() + lod.allDots().size(), full.count(), fast.count());
+        EXPECT_GE(fast.count(), row.minDrawn) << row.name;
+        EXPECT_LE(fast.farthestFrom(full), 1) << row.name << ": drawn where nothing is";
+        EXPECT_LE(full.farthestFrom(fast), 1) << row.name << ": something disappeared";
+    }
+}
+
+TEST(RenderIndexAndDetail, FarOutCostsAboutThePixelsDrawn)
+{
+    const auto d = generated();
+    const Bounds e = *d->extents();
+    const double w = e.x2 - e.x1;
+    Recorder r;
+    const RenderStats far = render(*d, viewAt((e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2, w * 1e6), r);
+    EXPECT_EQ(far.points, 1u);
+    EXPECT_EQ(far.segments, 0u);
+    EXPECT_EQ(far.itemsVisited, 0u);
+
+    // One percent of the area in view visits a small part of the items.
+    const View onePercent = viewAt(e.x1 + w * 0.3, e.y1 + (e.y2 - e.y1) * 0.6, w * 0.1);
+    Recorder r2, r3;
+    const RenderStats part = render(*d, onePercent, r2);
+    const RenderStats every = render(*d, onePercent, r3, RenderOptions{false, false});
+    EXPECT_LT(part.itemsVisited * 10, every.itemsVisited);
+}

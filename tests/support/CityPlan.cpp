@@ -1,0 +1,117 @@
+#include "CityPlan.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace city {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// xorshift64*: the same sequence as the generator script's.
+struct Random {
+    std::uint64_t s = 0x9E3779B97F4A7C15ull;
+    std::uint64_t next()
+    {
+        s ^= s >> 12;
+        s ^= s << 25;
+        s ^= s >> 27;
+        return s * 0x2545F4914F6CDD1Dull;
+    }
+    // Uniform in [0, 1).
+    double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
+    double in(double lo, double hi) { return lo + (hi - lo) * unit(); }
+};
+
+// The quota of cell c when `total` is spread evenly over `cells` cells.
+std::size_t share(std::size_t total, std::size_t c, std::size_t cells)
+{
+    return (c + 1) * total / cells - c * total / cells;
+}
+
+dwg::Props on(std::uint32_t layer)
+{
+    dwg::Props p;
+    p.layer = layer;
+    return p;
+}
+
+enum Layers : std::uint32_t { kRoads = 1, kParcels, kBuildings, kTrees, kFences };
+
+}  // namespace
+
+void build(dwg::Sink& sink, std::size_t segments)
+{
+    using namespace dwg;
+    sink.addLayer(Layer{"0", {Colour::Index, 7}, true});
+    sink.addLayer(Layer{"ROADS", {Colour::Index, 8}, true});
+    sink.addLayer(Layer{"PARCELS", {Colour::Index, 3}, true});
+    sink.addLayer(Layer{"BUILDINGS", {Colour::Index, 1}, true});
+    sink.addLayer(Layer{"TREES", {Colour::Index, 94}, true});
+    sink.addLayer(Layer{"FENCES", {Colour::Index, 5}, true});
+
+    // The house: a 10 × 8 outline, inner walls, a porch and roof ridges;
+    // drawn in the colour and on the layer of its insert.
+    sink.beginBlock("HOUSE", {0, 0});
+    const double house[20][4] = {
+        {0, 0, 10, 0}, {10, 0, 10, 8}, {10, 8, 0, 8}, {0, 8, 0, 0},
+        {4, 0, 4, 5}, {4, 5, 10, 5}, {6, 5, 6, 8}, {0, 4, 4, 4},
+        {1, 0, 1, -1.5}, {1, -1.5, 3, -1.5}, {3, -1.5, 3, 0}, {0, 0, 2, 2},
+        {2, 2, 8, 2}, {8, 2, 10, 0}, {0, 8, 2, 6}, {2, 6, 8, 6},
+        {8, 6, 10, 8}, {2, 2, 2, 6}, {8, 2, 8, 6}, {5, 2, 5, 6},
+    };
+    for (const auto& l : house)
+        sink.add(on(0), Line{{l[0], l[1]}, {l[2], l[3]}});
+    sink.endBlock();
+
+    const std::size_t inserts = (segments * 29 + 500) / 1000;
+    const std::size_t rest = segments > inserts * 20 ? segments - inserts * 20 : 0;
+    const std::size_t arcs = rest / 20, circles = rest / 20;
+    const std::size_t lines = rest * 3 / 10;
+    const std::size_t polySegs = rest - arcs - circles - lines;
+    const auto side = std::size_t(std::max(1.0, std::round(std::sqrt(double(segments) / 100))));
+    const std::size_t cells = side * side;
+
+    Random rnd;
+    for (std::size_t c = 0; c < cells; ++c) {
+        const double x0 = double(c % side) * kCell, y0 = double(c / side) * kCell;
+        // Parcels and paths: open polylines wandering through the block.
+        for (std::size_t left = share(polySegs, c, cells); left > 0;) {
+            const std::size_t n = std::min<std::size_t>(left, 4 + rnd.next() % 8);
+            Polyline pl;
+            double x = rnd.in(5, 95), y = rnd.in(5, 95);
+            pl.vertices.push_back({x0 + x, y0 + y, 0});
+            for (std::size_t k = 0; k < n; ++k) {
+                x = std::fmin(100, std::fmax(0, x + rnd.in(-12, 12)));
+                y = std::fmin(100, std::fmax(0, y + rnd.in(-12, 12)));
+                pl.vertices.push_back({x0 + x, y0 + y, 0});
+            }
+            sink.add(on(kParcels), pl);
+            left -= n;
+        }
+        for (std::size_t k = share(lines, c, cells); k > 0; --k) {
+            const double x = rnd.in(0, 100), y = rnd.in(0, 100);
+            const double a = rnd.in(0, 2 * kPi), len = rnd.in(2, 20);
+            sink.add(on(kFences), Line{{x0 + x, y0 + y}, {x0 + x + len * std::cos(a), y0 + y + len * std::sin(a)}});
+        }
+        // Kerbs: arcs round the block's corners.
+        for (std::size_t k = share(arcs, c, cells); k > 0; --k) {
+            const int corner = int(rnd.next() % 4);
+            const double cx = x0 + (corner & 1 ? 100 : 0), cy = y0 + (corner & 2 ? 100 : 0);
+            const double a0 = corner * kPi / 2 + rnd.in(0, 0.5);
+            sink.add(on(kRoads), Arc{{cx, cy}, rnd.in(5, 15), a0, a0 + rnd.in(0.5, 2.5)});
+        }
+        for (std::size_t k = share(circles, c, cells); k > 0; --k)
+            sink.add(on(kTrees), Circle{{x0 + rnd.in(2, 98), y0 + rnd.in(2, 98)}, rnd.in(0.5, 3)});
+        for (std::size_t k = share(inserts, c, cells); k > 0; --k) {
+            Insert in;
+            in.block = "HOUSE";
+            in.position = {x0 + rnd.in(5, 90), y0 + rnd.in(5, 90)};
+            in.rotation = rnd.in(0, 2 * kPi);
+            sink.add(on(kBuildings), in);
+        }
+    }
+}
+
+}  // namespace city

@@ -1,0 +1,105 @@
+// A loaded drawing takes the built-in figure's place in the redraw; without
+// one the figure is back exactly as before.
+
+#include "Drawing.h"
+#include "Harness.h"
+#include "UnitVal.h"
+
+#include <gtest/gtest.h>
+
+using namespace harness;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Clears the program-wide drawing whatever a test does.
+struct LoadedGuard {
+    ~LoadedGuard() { LoadedDrawing.reset(); }
+};
+
+bool isPureRed(QRgb c)
+{
+    return qRed(c) == 255 && qGreen(c) == 0 && qBlue(c) == 0;
+}
+
+bool isDark(QRgb c)
+{
+    return qRed(c) < 128 && qGreen(c) < 128 && qBlue(c) < 128;
+}
+
+int count(const QImage& img, const QRect& r, bool (*pred)(QRgb))
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += pred(img.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+TEST(RenderDrawing, LoadedDrawingReplacesTheFigure)
+{
+    WriteIni(std::nullopt);
+    LoadedGuard guard;
+    Viewer v;
+    dwg::DrawingBuilder b;
+    dwg::Props red;
+    red.colour = {dwg::Colour::Index, 1};
+    b.add(red, dwg::Line{{10, 100}, {390, 100}});
+    b.add(dwg::Props{}, dwg::Circle{{300, 200}, 40});
+    b.add(dwg::Props{}, dwg::Text{"HELLO", {20, 150}, 20, 0, 1, 0, 0});
+    b.beginBlock("tick", {0, 0});
+    b.add(red, dwg::Line{{0, 0}, {0, 30}});
+    b.endBlock();
+    b.add(dwg::Props{}, dwg::Insert{"tick", {200, 20}, 1, 1, -kPi / 2});
+    LoadedDrawing = b.finish();
+
+    SetView(0, 0, 1, 400, 300);
+    v->dispDraw();
+    const QImage& img = v->im->Bitmap();
+    ASSERT_EQ(img.size(), QSize(400, 300));
+    // World y = 100 is pixel row 200; one pixel wide, crisp, in ACI red.
+    EXPECT_EQ(count(img, QRect(20, 199, 360, 2), isPureRed), 360);
+    EXPECT_EQ(count(img, QRect(20, 195, 360, 3), isPureRed), 0) << "one pixel wide";
+    // The insert turned a quarter clockwise: x 200..230 along row 280.
+    EXPECT_GE(count(img, QRect(202, 279, 26, 2), isPureRed), 26);
+    // The circle (colour 7, drawn black) crosses row 100 at x = 260 and 340.
+    EXPECT_GE(count(img, QRect(258, 98, 5, 5), isDark), 1);
+    EXPECT_GE(count(img, QRect(338, 98, 5, 5), isDark), 1);
+    EXPECT_EQ(count(img, QRect(280, 80, 40, 40), isDark), 0) << "inside the circle";
+    // The text: ink between its baseline (row 150) and its cap height (row 130).
+    EXPECT_GT(count(img, QRect(20, 128, 80, 24), isDark), 40);
+    EXPECT_EQ(count(img, QRect(20, 100, 80, 20), isDark), 0) << "nothing above the capitals";
+    // No trace of the figure: its bottom side would be blue on row 299.
+    EXPECT_TRUE(IsWhite(img.pixel(50, 299)));
+    ASSERT_TRUE(v->RepBmp);
+    EXPECT_EQ(*v->RepBmp, img);
+
+    LoadedDrawing.reset();
+    v->dispDraw();
+    EXPECT_TRUE(IsBlue(v->im->Bitmap().pixel(50, 299))) << "the figure is back";
+}
+
+TEST(RenderDrawing, ExtremeViewsOfALoadedDrawingDrawQuietly)
+{
+    WriteIni(std::nullopt);
+    LoadedGuard guard;
+    Viewer v;
+    dwg::DrawingBuilder b;
+    b.add(dwg::Props{}, dwg::Circle{{0, 0}, 1e6});
+    b.add(dwg::Props{}, dwg::Line{{-1e300, 0}, {1e300, 1}});
+    LoadedDrawing = b.finish();
+    struct Row { const char* name; double x1, y1, scale; };
+    const Row rows[] = {
+        {"deep inside the circle's rim", 1e6 - 1e-3, -1e-3, 1e8},
+        {"far out", -1e12, -1e12, 1e-12},
+        {"scale at its limit", 0, 0, 1e300},
+    };
+    for (const Row& r : rows) {
+        SetView(r.x1, r.y1, r.scale, 400, 300);
+        v->dispDraw();
+        EXPECT_EQ(v->im->Bitmap().size(), QSize(400, 300)) << r.name;
+    }
+}
