@@ -303,6 +303,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     if (!closed_) {
         closed_ = true;
+        // A read still under way would only replace a drawing nobody sees.
+        StopLoad();
         FormClose(this);
     }
     event->accept();

@@ -7,6 +7,8 @@
 #include "drawing/Drawing.h"
 
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QTimer>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -43,6 +45,7 @@ TEST(Open, FileReplacesDrawingExtentsAndCaptionAndIsFitted)
     EXPECT_EQ(LoadedDrawing, nullptr);
     v->OpenDrawing(fixture("line_R2000.dxf"));
     EXPECT_TRUE(v->Loading());
+    EXPECT_EQ(v->Label2->text(), QStringLiteral("読込中：0%"));
     waitForLoad(*v);
     EXPECT_FALSE(v->Loading());
     EXPECT_TRUE(v.messages.isEmpty()) << v.messages.join('|').toStdString();
@@ -123,6 +126,42 @@ TEST(Open, DroppedDxfFileOpens)
     EXPECT_NE(LoadedDrawing, nullptr);
     EXPECT_TRUE((data() == Extents{1, 2, 4, 6}));
     EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - line_R12.dxf"));
+}
+
+TEST(Open, CtrlOChoosesAFileInADialog)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    bool dialogSeen = false;
+    // The dialog is modal: it is answered from inside its own event loop.
+    QTimer::singleShot(0, [&] {
+        for (int i = 0; i < 400 && !dialogSeen; ++i) {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                dialogSeen = true;
+                d->selectFile(fixture("line_R2000.dxf"));
+                static_cast<QDialog*>(d)->accept();
+                return;
+            }
+            QTest::qWait(5);
+        }
+    });
+    SendKey(*v, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(dialogSeen);
+    waitForLoad(*v);
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - line_R2000.dxf"));
+    EXPECT_TRUE((data() == Extents{1, 2, 4, 6}));
+}
+
+TEST(Open, ClosingTheWindowStopsTheRead)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    v->OpenDrawing(fixture("city_R2000.dxf"));
+    v->close();
+    EXPECT_FALSE(v->Loading());
+    QTest::qWait(50);
+    EXPECT_EQ(LoadedDrawing, nullptr);
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1"));
 }
 
 TEST(Open, EscCancelsAndKeepsTheDrawing)
