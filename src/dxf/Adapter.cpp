@@ -63,19 +63,23 @@ Adapter::Kind kindOf(const std::string& type)
 // other way round.
 dwg::Point2 mirrored(dwg::Point2 p) { return {-p.x, p.y}; }
 
-// A hatch edge arc as its start point and the bulge of the arc from there.
+// A hatch edge arc as vertices with the bulges of the arcs from them.
 // Clockwise edges store their angles negated (the arc as seen from below).
-dwg::Vertex arcEdge(double cx, double cy, double r, double a0, double a1, bool ccw)
+// bulge = tan(θ/4) grows without bound towards a full turn, so a full
+// circle is two half circles (bulge ±1).
+void arcEdge(std::vector<dwg::Vertex>& out, double cx, double cy, double r, double a0, double a1, bool ccw)
 {
     double sweep = std::fmod(a1 - a0, 2 * kPi);
-    if (sweep <= 0)
+    if (sweep <= 1e-12)
         sweep += 2 * kPi;
     const double start = ccw ? a0 : -a0;
-    if (!ccw)
-        sweep = -sweep;
-    // bulge = tan(θ/4); a full circle (θ = 2π) has bulge ±1 per half, so it
-    // is split in two half-circle vertices by the caller's next point anyway.
-    return {cx + r * std::cos(start), cy + r * std::sin(start), std::tan(sweep / 4)};
+    const double sign = ccw ? 1 : -1;
+    if (sweep >= 2 * kPi - 1e-9) {
+        out.push_back({cx + r * std::cos(start), cy + r * std::sin(start), sign});
+        out.push_back({cx - r * std::cos(start), cy - r * std::sin(start), sign});
+        return;
+    }
+    out.push_back({cx + r * std::cos(start), cy + r * std::sin(start), std::tan(sign * sweep / 4)});
 }
 
 }  // namespace
@@ -719,7 +723,7 @@ void Adapter::addHatchEdge(const DL_HatchEdgeData& d)
         added.push_back({d.x1, d.y1, 0});
         break;
     case 2:
-        added.push_back(arcEdge(d.cx, d.cy, d.radius, d.angle1, d.angle2, d.ccw));
+        arcEdge(added, d.cx, d.cy, d.radius, d.angle1, d.angle2, d.ccw);
         break;
     case 3: {
         // An elliptic arc as 32 chords: hatch outlines are rarely elliptic,

@@ -183,6 +183,15 @@ TEST(DxfReader, HandWrittenOddities)
         {"mesh polyline skipped",
          head + "0\nPOLYLINE\n66\n1\n70\n16\n0\nVERTEX\n10\n0\n20\n0\n0\nSEQEND\n" + tail, {"LAYER 0 I7"}, 1},
         {"unknown entity counted", head + "0\nMLINE\n10\n0\n0\nWIPEOUT\n" + tail, {"LAYER 0 I7"}, 2},
+        {"hatch bounded by one full circle: two half circles",
+         head + "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n1\n"
+                "72\n2\n10\n0\n20\n0\n40\n1\n50\n0\n51\n360\n73\n1\n97\n0\n75\n0\n76\n1\n98\n0\n" + tail,
+         {"LAYER 0 I7", "HATCH L0 BL solid [1,0,1 -1,0,1]"}, 0},
+        {"hatch edge arc clockwise: angles negated, bulge negative",
+         head + "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n2\n"
+                "72\n2\n10\n0\n20\n0\n40\n2\n50\n0\n51\n90\n73\n0\n"
+                "72\n1\n10\n0\n20\n-2\n11\n2\n21\n0\n97\n0\n75\n0\n76\n1\n98\n0\n" + tail,
+         {"LAYER 0 I7", "HATCH L0 BL solid [2,0,-0.414214 0,-2]"}, 0},
         {"dimension without block drawn from its points",
          head + "0\nDIMENSION\n10\n0\n20\n3\n13\n0\n23\n0\n14\n10\n24\n0\n70\n0\n" + tail,
          {"LAYER 0 I7", "LINE L0 BL 0,0 0,3", "LINE L0 BL 10,0 10,3", "LINE L0 BL 0,3 10,3"}, 0},
