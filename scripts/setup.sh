@@ -9,6 +9,8 @@ PACKAGES=(
   g++ make cmake pkg-config
   qt6-base-dev                       # Qt 6 Widgets
   libgtest-dev libbenchmark-dev      # test suite and benchmarks
+  libdxflib-dev                      # DXF reading
+  python3-ezdxf                      # DXF test drawings and the benchmark's large drawing
   fonts-ipafont-gothic               # glyphs for the Japanese status texts
   dpkg-dev file                      # the Debian package: dependencies from the linked libraries
   xvfb xauth openbox x11-utils wmctrl xdotool  # real-window tests: X server, window manager, window tools, X input

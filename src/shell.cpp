@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "Paths.h"
 #include "WindowPlace.h"
+#include "drawing/Drawing.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -51,6 +52,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
 
 TForm1::~TForm1()
 {
+    StopLoad();
     // Layers belong to Panel1; snapshots to their unique_ptrs.
     if (Form1 == this)
         Form1 = nullptr;
@@ -120,6 +122,7 @@ void TForm1::CreateControls()
     ShowMessage = [this](const QString& text) {
         QMessageBox::information(this, QString::fromUtf8(texts::kCaption), text);
     };
+    CreateOpenControls();
 }
 
 // Docks the controls the way the form describes them: from the bottom up the
@@ -300,6 +303,8 @@ void TForm1::FormCreate(QObject*)
     DataY1 = 0;
     DataX2 = 100;
     DataY2 = 100;
+    // A window starts with the built-in figure; a file opens after it shows.
+    LoadedDrawing.reset();
 
     MouseDownFlag = false;
     MouseMiddleFlag = false;
@@ -343,6 +348,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     if (!closed_) {
         closed_ = true;
+        // A read still under way would only replace a drawing nobody sees.
+        StopLoad();
         FormClose(this);
     }
     event->accept();

@@ -16,16 +16,21 @@
 #                   window: the window keeps the user's size, and the close
 #                   writes it with the frame the window manager added
 #   screenshot      not a test: the window at 560 by 420 grabbed to
-#                   $SCREENSHOT_OUT (default ./screenshot.png)
+#                   $SCREENSHOT_OUT (default ./screenshot.png); with
+#                   $SCREENSHOT_DXF, that drawing opened
 #   wheel keys right_drags middle_drag left_click keys_refused edit_focus
 #                   gestures and keys with real X input (gestures.bash)
+#   open_argument   a DXF file named on the command line: it is read and
+#                   named in the caption, and closing keeps the settings
+#   open_drop       a DXF file dragged from another program (a real XDND
+#                   drag driven by xdotool) and dropped on the window
 #
 # Screenshots and settings files of a failed check are left in the current
 # directory as x11-SCENARIO-*.
 set -euo pipefail
 
 gesture_scenarios="wheel keys right_drags middle_drag left_click keys_refused edit_focus"
-usage() { echo "usage: $0 first_start|frame_restored|late_wm|screenshot|${gesture_scenarios// /|} VIEWER PROBE" >&2; exit 2; }
+usage() { echo "usage: $0 first_start|frame_restored|late_wm|open_argument|open_drop|screenshot|${gesture_scenarios// /|} VIEWER PROBE" >&2; exit 2; }
 (($# == 3)) || usage
 scenario=$1
 viewer_bin=$2
@@ -44,6 +49,7 @@ done
 [[ -x $probe ]] || fail "probe not found at $probe"
 
 outdir=$PWD
+fixtures=$(cd "$(dirname "${BASH_SOURCE[0]}")/../fixtures/dxf" && pwd)
 rm -f "$outdir/x11-$scenario-"*
 work=$(mktemp -d "${TMPDIR:-/tmp}/viewer-x11.XXXXXX")
 xvfb_pid=
@@ -140,9 +146,12 @@ mkdir "$appdir"
 cp "$viewer_bin" "$appdir/viewer"
 ini=$appdir/viewer.ini
 
+# The window's caption: "Form1", or "Form1 - NAME" once a drawing is open.
+title=Form1
+
 start_viewer() {
     win=
-    (cd "$appdir" && exec "$appdir/viewer") >>"$work/viewer.log" 2>&1 &
+    (cd "$appdir" && exec "$appdir/viewer" "$@") >>"$work/viewer.log" 2>&1 &
     viewer_pid=$!
 }
 
@@ -159,7 +168,7 @@ show_viewer_log() {
 # Fails while the window is not mapped or not framed yet.
 measure() {
     local info tinfo parent root bw
-    info=$(xwininfo -name Form1 2>/dev/null) || return 1
+    info=$(xwininfo -name "$title" 2>/dev/null) || return 1
     [[ $info == *"Map State: IsViewable"* ]] || return 1
     win=$(awk '/Window id:/ { print $4; exit }' <<<"$info")
     cx=$(awk -F: '/Absolute upper-left X/ { print $2 + 0 }' <<<"$info")
@@ -361,12 +370,76 @@ late_wm() {
     same_file closed "after the late window manager framed the window" "$expected" \
         || fail "the window did not keep the user's size when the window manager came"
     echo "late window manager: the user's size kept"
+
+captioned() { xwininfo -name "$1" >/dev/null 2>&1; }
+
+# Waits until the caption names the drawing, then measures the window by it.
+wait_opened() {
+    local tag=$1 name=$2
+    if ! poll 30 captioned "Form1 - $name"; then
+        show_viewer_log
+        fail "$tag: the caption never named $name"
+    fi
+    title="Form1 - $name"
+    poll 10 measure || fail "$tag: the window with the drawing cannot be measured"
+}
+
+open_argument() {
+    local defaults=$work/defaults.ini
+    printf '\xEF\xBB\xBF[Form]\nF1_X=0\nF1_Y=0\nF1_W=320\nF1_H=240\nF1_P2H=40\n\n' >"$defaults"
+    cp "$fixtures/blocks_R2000.dxf" "$work/plan.dxf"
+    start_viewer "$work/plan.dxf"
+    wait_opened argument plan.dxf
+    report_frame "with plan.dxf"
+    close_viewer close
+    same_file closed "after closing the window" "$defaults" || fail "settings not kept with a drawing open"
+    echo "open from the command line: drawing read, caption names it, settings kept"
+}
+
+open_drop() {
+    command -v xdotool >/dev/null || fail "xdotool not found (Debian package: xdotool)"
+    cp "$fixtures/line_R2000.dxf" "$work/dropped.dxf"
+    start_viewer
+    wait_settled before 40 "0 0 320 240" || fail "the window did not come up before the drop"
+    "$probe" drag "$work/dropped.dxf" >"$work/drag.log" 2>&1 &
+    local drag_pid=$!
+    poll 20 captioned dragsource || fail "the drag source window did not come up"
+    sleep 0.5
+    # Press in the source, move in steps over the viewer's drawing panel,
+    # release there: the X server sees a user's drag.
+    local tx=$((cx + 120)) ty=$((cy + 90)) i
+    xdotool mousemove 750 550 mousedown 1
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove $((750 + (tx - 750) * i / 10)) $((550 + (ty - 550) * i / 10))
+        sleep 0.1
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    if ! poll 30 captioned "Form1 - dropped.dxf"; then
+        sed 's/^/  drag source: /' "$work/drag.log" >&2
+        "$probe" grab "$outdir/x11-$scenario-drop.png" || true
+        show_viewer_log
+    fi
+    wait_opened drop dropped.dxf
+    poll 10 bash -c "! kill -0 $drag_pid 2>/dev/null" || true
+    stop_pid "$drag_pid"
+    close_viewer close
+    echo "open by drag and drop: $(cat "$work/drag.log"), caption names the drawing"
 }
 
 # The picture of the README: the window as a user meets it, frame included.
 screenshot() {
     local out=${SCREENSHOT_OUT:-$outdir/screenshot.png}
     printf '\xEF\xBB\xBF[Form]\nF1_X=0\nF1_Y=0\nF1_W=560\nF1_H=420\nF1_P2H=40\n\n' >"$ini"
+    if [[ -n ${SCREENSHOT_DXF:-} ]]; then
+        start_viewer "$SCREENSHOT_DXF"
+        wait_opened shot "$(basename "$SCREENSHOT_DXF")"
+        sleep 1
+        "$probe" grab "$out" "$fx" "$fy" "$fw" "$fh" || fail "could not grab the window"
+        close_viewer close
+        echo "screenshot: $out"
+        return
+    fi
     start_viewer
     wait_settled shot 40 "0 0 560 420" || fail "the window did not come up as expected"
     "$probe" grab "$out" "$fx" "$fy" "$fw" "$fh" || fail "could not grab the window"
@@ -380,6 +453,8 @@ case $scenario in
     screenshot) screenshot ;;
     first_start) first_start ;;
     frame_restored) frame_restored ;;
+    open_argument) open_argument ;;
+    open_drop) open_drop ;;
     late_wm) late_wm ;;
     *)
         [[ " $gesture_scenarios " == *" $scenario "* ]] || usage

@@ -9,12 +9,23 @@
 //       the way the window lays itself out. Prints one line per sampled
 //       point and exits 0 when all match, 1 when one does not, 2 on bad
 //       input.
+//   x11_probe drag FILE
+//       A small window titled "dragsource" at (700, 500) that starts a real
+//       drag of FILE (as a file URL) when pressed; the pointer that drives it
+//       comes from outside (xdotool). Prints the action the target took and
+//       exits when the drag ends.
 //   x11_probe view ..., x11_probe pixel ..., x11_probe message ...
 //       The window after a user's gestures (x11_view.h).
 
 #include "x11_view.h"
 
+#include <QDrag>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QRasterWindow>
+#include <QTimer>
+#include <QUrl>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -168,9 +179,49 @@ int usage()
 
 }  // namespace
 
+// The source end of a drag and drop between programs (XDND), as a file
+// manager would start it.
+class DragSource : public QRasterWindow {
+public:
+    explicit DragSource(QString file) : file_(std::move(file)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void mousePressEvent(QMouseEvent*) override
+    {
+        auto* mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(file_)});
+        // Owned by the window: the data must outlive exec() (see below).
+        auto* drag = new QDrag(this);
+        drag->setMimeData(mime);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction);
+        std::printf("drop action %d\n", int(action));
+        std::fflush(stdout);
+        // The target fetches the data only after the drop; the source has
+        // to stay and answer.
+        QTimer::singleShot(5000, qApp, &QGuiApplication::quit);
+    }
+
+private:
+    QString file_;
+};
+
+int dragSource(const char* file)
+{
+    DragSource w(QString::fromLocal8Bit(file));
+    w.setTitle(QStringLiteral("dragsource"));
+    w.setGeometry(700, 500, 100, 100);
+    w.show();
+    return QGuiApplication::exec();
+}
+
 int main(int argc, char* argv[])
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "drag" && argc == 3) {
+        QGuiApplication app(argc, argv);
+        return dragSource(argv[2]);
+    }
     if (mode == "grab" && argc == 3) {
         QGuiApplication app(argc, argv);
         return grab(argv[2]);
