@@ -370,6 +370,7 @@ late_wm() {
     same_file closed "after the late window manager framed the window" "$expected" \
         || fail "the window did not keep the user's size when the window manager came"
     echo "late window manager: the user's size kept"
+}
 
 captioned() { xwininfo -name "$1" >/dev/null 2>&1; }
 
