@@ -1,0 +1,63 @@
+#include "PaintArea.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace paintarea {
+
+namespace {
+
+// Beyond this a pixel coordinate cannot be painted anyway, and int
+// arithmetic on it would overflow.
+constexpr double kLimit = 1 << 28;
+
+IntRect fromEdges(double left, double top, double right, double bottom)
+{
+    // Outwards to whole pixels: a pixel the stroke only grazes is included.
+    const int l = static_cast<int>(std::floor(left));
+    const int t = static_cast<int>(std::floor(top));
+    const int r = static_cast<int>(std::ceil(right));
+    const int b = static_cast<int>(std::ceil(bottom));
+    if (r <= l || b <= t)
+        return {};
+    return {l, t, r - l, b - t};
+}
+
+}  // namespace
+
+std::array<IntRect, 4> outlineArea(double x1, double y1, double x2, double y2, double strokeWidth)
+{
+    for (double v : {x1, y1, x2, y2, strokeWidth})
+        if (!std::isfinite(v) || std::fabs(v) > kLimit)
+            return {};
+    const double left = std::min(x1, x2), right = std::max(x1, x2);
+    const double top = std::min(y1, y2), bottom = std::max(y1, y2);
+    // Half the stroke on either side of a side, one pixel for the
+    // antialiased fringe, and the mitred corners stay within the outer box.
+    const double m = std::max(0.0, strokeWidth) / 2 + 1;
+    const double ol = left - m, ot = top - m, orr = right + m, ob = bottom + m;   // outer box
+    const double il = left + m, it = top + m, ir = right - m, ib = bottom - m;    // inner box
+    if (ir <= il || ib <= it)
+        return {fromEdges(ol, ot, orr, ob), IntRect{}, IntRect{}, IntRect{}};
+    return {fromEdges(ol, ot, orr, it), fromEdges(ol, ib, orr, ob),
+            fromEdges(ol, it, il, ib), fromEdges(ir, it, orr, ib)};
+}
+
+std::array<IntRect, 4> uncovered(int panelW, int panelH, int dx, int dy, int w, int h)
+{
+    // The covered part, clamped to the panel; long long keeps sums of
+    // extreme offsets from overflowing.
+    const long long cl = std::clamp<long long>(dx, 0, panelW);
+    const long long cr = std::clamp<long long>(static_cast<long long>(dx) + w, 0, panelW);
+    const long long ct = std::clamp<long long>(dy, 0, panelH);
+    const long long cb = std::clamp<long long>(static_cast<long long>(dy) + h, 0, panelH);
+    if (cr <= cl || cb <= ct)
+        return {IntRect{0, 0, panelW, panelH}, IntRect{}, IntRect{}, IntRect{}};
+    auto rect = [](long long l, long long t, long long r, long long b) {
+        return r > l && b > t ? IntRect{int(l), int(t), int(r - l), int(b - t)} : IntRect{};
+    };
+    return {rect(0, 0, panelW, ct), rect(0, cb, panelW, panelH), rect(0, ct, cl, cb),
+            rect(cr, ct, panelW, cb)};
+}
+
+}  // namespace paintarea
