@@ -28,6 +28,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -171,44 +172,70 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override
     {
+        // Each rectangle under its own rectangular clip, the fastest way the
+        // raster engine has; the outline as four filled strips, which is what
+        // a 2-pixel stroke on whole pixels covers.
         QPainter p(this);
         const QRect shown = QRect(offset, image.size()) & rect();
         for (const QRect& r : e->region()) {
+            p.setClipRect(r);
             for (const QRect& white : QRegion(r).subtracted(shown))
                 p.fillRect(white, Qt::white);
             const QRect img = r & shown;
             if (!img.isEmpty())
                 p.drawImage(img.topLeft(), image, img.translated(-offset));
-        }
-        if (box) {
-            p.setRenderHint(QPainter::Antialiasing, true);
-            QPen pen(Qt::red, 2);
-            pen.setJoinStyle(Qt::MiterJoin);
-            p.setPen(pen);
-            p.drawRect(*box);
+            if (box) {
+                const QRect outer = box->adjusted(-1, -1, 1, 1);
+                for (const QRect& s : {QRect(outer.left(), outer.top(), outer.width(), 2),
+                                       QRect(outer.left(), outer.bottom() - 1, outer.width(), 2),
+                                       QRect(outer.left(), outer.top(), 2, outer.height()),
+                                       QRect(outer.right() - 1, outer.top(), 2, outer.height())})
+                    if (s.intersects(r))
+                        p.fillRect(s & r, Qt::red);
+            }
         }
     }
 };
 
+// The floor's window: the viewer's controls with the viewer's texts, placed
+// by plain geometry, around a bare panel. Every cycle marks for repaint only
+// what it changes; a resize repaints them all, as it does in the viewer.
 class FloorWindow : public QWidget {
 public:
-    FloorWindow(int windowW, int windowH)
-        : panel(new FloorPanel(this)), bar(new QStatusBar(this)), label(new QLabel(bar))
+    explicit FloorWindow(const TForm1& viewer)
+        : panel(new FloorPanel(this)), right(new QWidget(this)), bottom(new QWidget(this)),
+          message(new QLabel(viewer.LabelMess->text(), bottom)), edit(new QLineEdit(viewer.Edit1->text(), bottom)),
+          bar(new QStatusBar(this)), mode(new QLabel(viewer.Label1->text(), bar)),
+          label(new QLabel(viewer.Label2->text(), bar))
     {
+        right->setAutoFillBackground(true);
+        bottom->setAutoFillBackground(true);
+        edit->setFocusPolicy(Qt::ClickFocus);
+        mode->setGeometry(0, 0, 73, 15);
         label->setGeometry(80, 0, 400, 18);
-        resize(windowW, windowH);
+        resize(viewer.size());
         show();
         paintNow();
     }
     FloorPanel* panel;
+    QWidget* right;
+    QWidget* bottom;
+    QLabel* message;
+    QLineEdit* edit;
     QStatusBar* bar;
+    QLabel* mode;
     QLabel* label;
 
 protected:
     void resizeEvent(QResizeEvent*) override
     {
-        panel->setGeometry(0, 0, width() - kPanel0W, height() - kBelowPanel1);
-        bar->setGeometry(0, height() - 18, width(), 18);
+        const int w = width(), h = height();
+        panel->setGeometry(0, 0, w - kPanel0W, h - kBelowPanel1);
+        right->setGeometry(w - kPanel0W, 0, kPanel0W, h - kBelowPanel1);
+        bottom->setGeometry(0, h - 58, w, 40);
+        message->setGeometry(0, 0, w, 23);
+        edit->setGeometry(0, 23, w, 17);
+        bar->setGeometry(0, h - 18, w, 18);
     }
 };
 
@@ -282,7 +309,7 @@ void BM_Redraw(benchmark::State& state)
     const int w = int(state.range(0)), h = int(state.range(1));
     Row& r = row("redraw after a view change", panelName(w, h), 1.3);
     auto f = viewerWindow(w, h);
-    FloorWindow floor(f->width(), f->height());
+    FloorWindow floor(*f);
     floor.panel->image = QImage(floor.panel->size(), QImage::Format_RGB32);
     QCursor::setPos(f->Panel1->mapToGlobal(QPoint(w / 2, h / 2)));
 
@@ -313,7 +340,7 @@ void BM_MiddleDragMove(benchmark::State& state)
     const int w = int(state.range(0)), h = int(state.range(1));
     Row& r = row("middle-drag move (preview)", panelName(w, h), 1.2);
     auto f = viewerWindow(w, h);
-    FloorWindow floor(f->width(), f->height());
+    FloorWindow floor(*f);
     floor.panel->image = f->RepBmp->copy();
     const QPointF start(w / 2.0, h / 2.0);
     sendButton(*f, QEvent::MouseButtonPress, start, Qt::MiddleButton, Qt::MiddleButton);
@@ -353,7 +380,7 @@ void BM_RubberBandMove(benchmark::State& state)
     const int w = int(state.range(0)), h = int(state.range(1));
     Row& r = row("rubber-band move", panelName(w, h), 1.5);
     auto f = viewerWindow(w, h);
-    FloorWindow floor(f->width(), f->height());
+    FloorWindow floor(*f);
     floor.panel->image = f->RepBmp->copy();
     const QPoint start(w / 4, h / 4);
     sendButton(*f, QEvent::MouseButtonPress, start, Qt::RightButton, Qt::RightButton);
@@ -372,7 +399,7 @@ void BM_RubberBandMove(benchmark::State& state)
         },
         [&] {
             floor.label->setText(readout(end.x(), end.y()));
-            const QRect box = QRect(start, end).normalized();
+            const QRect box(start, QSize(end.x() - start.x(), end.y() - start.y()));
             QRegion dirty = outlineArea(box);
             if (floor.panel->box)
                 dirty += outlineArea(*floor.panel->box);
@@ -389,7 +416,7 @@ void BM_ResizeStep(benchmark::State& state)
     const int w = int(state.range(0)), h = int(state.range(1));
     Row& r = row("resize step", panelName(w, h), 1.3);
     auto f = viewerWindow(w, h);
-    FloorWindow floor(f->width(), f->height());
+    FloorWindow floor(*f);
     floor.panel->image = f->RepBmp->copy();
     const QSize a = f->size(), b = a - QSize(37, 23);
     bool small = false;
