@@ -43,21 +43,4 @@ std::array<IntRect, 4> outlineArea(double x1, double y1, double x2, double y2, d
             fromEdges(ol, it, il, ib), fromEdges(ir, it, orr, ib)};
 }
 
-std::array<IntRect, 4> uncovered(int panelW, int panelH, int dx, int dy, int w, int h)
-{
-    // The covered part, clamped to the panel; long long keeps sums of
-    // extreme offsets from overflowing.
-    const long long cl = std::clamp<long long>(dx, 0, panelW);
-    const long long cr = std::clamp<long long>(static_cast<long long>(dx) + w, 0, panelW);
-    const long long ct = std::clamp<long long>(dy, 0, panelH);
-    const long long cb = std::clamp<long long>(static_cast<long long>(dy) + h, 0, panelH);
-    if (cr <= cl || cb <= ct)
-        return {IntRect{0, 0, panelW, panelH}, IntRect{}, IntRect{}, IntRect{}};
-    auto rect = [](long long l, long long t, long long r, long long b) {
-        return r > l && b > t ? IntRect{int(l), int(t), int(r - l), int(b - t)} : IntRect{};
-    };
-    return {rect(0, 0, panelW, ct), rect(0, cb, panelW, panelH), rect(0, ct, cl, cb),
-            rect(cr, ct, panelW, cb)};
-}
-
 }  // namespace paintarea

@@ -19,9 +19,4 @@ struct IntRect {
 // then being empty. Non-finite or absurd corners give four empty strips.
 std::array<IntRect, 4> outlineArea(double x1, double y1, double x2, double y2, double strokeWidth);
 
-// Where a rectangle of size w by h, placed at (dx, dy) on a panel of size
-// panelW by panelH, leaves the panel uncovered: at most four strips
-// (above, below, left, right), empty ones with zero size. Whole pixels.
-std::array<IntRect, 4> uncovered(int panelW, int panelH, int dx, int dy, int w, int h);
-
 }  // namespace paintarea

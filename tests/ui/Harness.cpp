@@ -1,5 +1,6 @@
 #include "Harness.h"
 
+#include <QBackingStore>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,8 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace harness {
 
@@ -100,6 +103,40 @@ bool SendKey(TForm1& f, int key, Qt::KeyboardModifiers mods)
     QKeyEvent e(QEvent::KeyPress, key, mods);
     QApplication::sendEvent(target, &e);
     return e.isAccepted();
+}
+
+QRgb PixelAt(const QImage& img, double x, double y)
+{
+    const double dpr = img.devicePixelRatio();
+    return img.pixel(static_cast<int>(std::floor(x * dpr)), static_cast<int>(std::floor(y * dpr)));
+}
+
+QSize LogicalSize(const QImage& img)
+{
+    return img.deviceIndependentSize().toSize();
+}
+
+QImage LogicalCopy(const QImage& img, const QRect& logical)
+{
+    const double dpr = img.devicePixelRatio();
+    QImage copy = img.copy(QRectF(logical.topLeft() * dpr, logical.size() * dpr).toAlignedRect());
+    copy.setDevicePixelRatio(dpr);
+    return copy;
+}
+
+QImage OnScreen(TForm1& f)
+{
+    QApplication::processEvents();
+    QBackingStore* store = f.backingStore();
+    const QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    const auto* image = static_cast<const QImage*>(device);
+    const double dpr = f.devicePixelRatioF();
+    const QRect panel(f.Panel1->mapTo(&f, QPoint(0, 0)), f.Panel1->size());
+    QImage shown = image->copy(QRectF(QPointF(panel.topLeft()) * dpr, QSizeF(panel.size()) * dpr).toAlignedRect());
+    shown.setDevicePixelRatio(dpr);
+    return shown;
 }
 
 bool IsBlue(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) > 200; }

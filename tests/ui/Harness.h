@@ -51,6 +51,16 @@ void SendWheel(TForm1& f, QPointF pos, QPoint angleDelta, Qt::MouseButtons butto
 // A key press delivered the way Qt does: to the focus widget, or the window.
 bool SendKey(TForm1& f, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
+// Bitmaps hold device pixels; tests speak of logical panel pixels. The
+// device pixel under the logical point (x, y), the size in logical pixels,
+// and the copy of a logical rectangle.
+QRgb PixelAt(const QImage& img, double x, double y);
+QSize LogicalSize(const QImage& img);
+QImage LogicalCopy(const QImage& img, const QRect& logical);
+// What the screen shows of Panel1 now: the window's backing store, in device
+// pixels, after Qt has painted and flushed everything pending.
+QImage OnScreen(TForm1& f);
+
 bool IsBlue(QRgb c);
 bool IsRed(QRgb c);
 bool IsWhite(QRgb c);

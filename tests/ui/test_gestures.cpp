@@ -46,16 +46,17 @@ void expectImageShowsView(const QImage& img)
         for (int i = 0; i <= 100; ++i) {
             double px, py;
             GLTransPt(l.x1 + (l.x2 - l.x1) * i / 100, l.y1 + (l.y2 - l.y1) * i / 100, px, py);
-            if (px < kMargin || py < kMargin || px >= img.width() - kMargin || py >= img.height() - kMargin)
+            if (px < kMargin || py < kMargin || px >= LogicalSize(img).width() - kMargin
+                || py >= LogicalSize(img).height() - kMargin)
                 continue;
             ++inside;
-            EXPECT_TRUE(l.is(img.pixel(int(px), int(py)))) << "at pixel " << px << "," << py;
+            EXPECT_TRUE(l.is(PixelAt(img, px, py))) << "at pixel " << px << "," << py;
         }
     if (inside > 0)
         return;
-    for (int y = kMargin; y < img.height() - kMargin; y += 3)
-        for (int x = kMargin; x < img.width() - kMargin; x += 3)
-            ASSERT_TRUE(IsWhite(img.pixel(x, y))) << "stray pixel at " << x << "," << y;
+    for (int y = kMargin; y < LogicalSize(img).height() - kMargin; y += 3)
+        for (int x = kMargin; x < LogicalSize(img).width() - kMargin; x += 3)
+            ASSERT_TRUE(IsWhite(PixelAt(img, x, y))) << "stray pixel at " << x << "," << y;
 }
 
 class Gestures : public ::testing::Test {
@@ -262,8 +263,8 @@ TEST_F(Gestures, MiddleDragThroughQtPansWithPreview)
     // The preview is the snapshot shifted by the drag so far (30, 20).
     SendMouse(f(), QEvent::MouseMove, {140, 120}, Qt::NoButton, Qt::MiddleButton);
     const QImage& img = f().im->Bitmap();
-    EXPECT_EQ(img.copy(30, 20, 300, 200), snap.copy(0, 0, 300, 200));
-    EXPECT_TRUE(IsWhite(img.pixel(5, 5)));
+    EXPECT_EQ(LogicalCopy(img, QRect(30, 20, 300, 200)), LogicalCopy(snap, QRect(0, 0, 300, 200)));
+    EXPECT_TRUE(IsWhite(PixelAt(img, 5, 5)));
     EXPECT_EQ(*f().RepBmp, snap);   // the last render is untouched
 
     SendMouse(f(), QEvent::MouseButtonRelease, {140, 120}, Qt::MiddleButton, Qt::NoButton);
