@@ -190,7 +190,7 @@ void TForm1::dispRBBox()
     path.lineTo(l, b);
     path.closeSubpath();
     // Only the old and the new outline are painted again.
-    QRegion dirty = outlineRegion(pa->Data, 2);
+    QRegion dirty = outlineRegion(pa->Data, pa->Stroke.Thickness);
     dirty += outlineRegion(path, 2);
     pa->Data = path;
     pa->FillNone = true;

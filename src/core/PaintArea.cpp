@@ -7,9 +7,11 @@ namespace paintarea {
 
 namespace {
 
-// Beyond this a pixel coordinate cannot be painted anyway, and int
-// arithmetic on it would overflow.
+// Beyond this a pixel coordinate lies outside any panel, and int arithmetic
+// on the strips' sizes still has room.
 constexpr double kLimit = 1 << 28;
+
+double clampToLimit(double v) { return std::clamp(v, -kLimit, kLimit); }
 
 IntRect fromEdges(double left, double top, double right, double bottom)
 {
@@ -28,13 +30,18 @@ IntRect fromEdges(double left, double top, double right, double bottom)
 std::array<IntRect, 4> outlineArea(double x1, double y1, double x2, double y2, double strokeWidth)
 {
     for (double v : {x1, y1, x2, y2, strokeWidth})
-        if (!std::isfinite(v) || std::fabs(v) > kLimit)
+        if (std::isnan(v))
             return {};
+    x1 = clampToLimit(x1);
+    y1 = clampToLimit(y1);
+    x2 = clampToLimit(x2);
+    y2 = clampToLimit(y2);
+    strokeWidth = std::clamp(strokeWidth, 0.0, 1024.0);
     const double left = std::min(x1, x2), right = std::max(x1, x2);
     const double top = std::min(y1, y2), bottom = std::max(y1, y2);
     // Half the stroke on either side of a side, one pixel for the
     // antialiased fringe, and the mitred corners stay within the outer box.
-    const double m = std::max(0.0, strokeWidth) / 2 + 1;
+    const double m = strokeWidth / 2 + 1;
     const double ol = left - m, ot = top - m, orr = right + m, ob = bottom + m;   // outer box
     const double il = left + m, it = top + m, ir = right - m, ib = bottom - m;    // inner box
     if (ir <= il || ib <= it)

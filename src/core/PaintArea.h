@@ -16,7 +16,9 @@ struct IntRect {
 // colour. Corners may come in any order. The strips reach half the width plus
 // one pixel of antialiasing beyond the sides on both sides of them; a box too
 // small to have an inside is covered by its top strip alone, the other three
-// then being empty. Non-finite or absurd corners give four empty strips.
+// then being empty. Corners far beyond any panel are brought in to 2^28
+// pixels, where they still lie outside it; corners or a width that are not a
+// number give four empty strips.
 std::array<IntRect, 4> outlineArea(double x1, double y1, double x2, double y2, double strokeWidth);
 
 }  // namespace paintarea

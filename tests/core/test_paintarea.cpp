@@ -49,12 +49,23 @@ TEST(OutlineArea, StripsAroundEachSide)
     }
 }
 
-TEST(OutlineArea, BrokenCornersGiveNothing)
+TEST(OutlineArea, FarCornersStillCoverTheVisibleSides)
 {
-    for (double bad : {double(NAN), double(INFINITY), -double(INFINITY), 1e300, -1e12}) {
-        for (const auto& a : {paintarea::outlineArea(bad, 0, 10, 10, 2), paintarea::outlineArea(0, 0, 10, bad, 2),
-                              paintarea::outlineArea(0, 0, 10, 10, bad)})
-            for (const IntRect& r : a)
-                EXPECT_TRUE(r.width == 0 && r.height == 0) << bad;
+    // 2^28 = 268435456: the far side is brought in there, still far outside
+    // any panel, and the sides crossing the panel are covered.
+    for (double far : {1e30, double(INFINITY)}) {
+        const auto a = paintarea::outlineArea(100, 100, far, 200, 2);
+        EXPECT_EQ(a[0], (IntRect{98, 98, 268435360, 4})) << far;
+        EXPECT_EQ(a[2], (IntRect{98, 102, 4, 96})) << far;
     }
+    const auto b = paintarea::outlineArea(-1e30, -1e30, 50, 50, 2);
+    EXPECT_EQ(b[3], (IntRect{48, -268435454, 4, 268435502}));
+}
+
+TEST(OutlineArea, NotANumberGivesNothing)
+{
+    for (const auto& a : {paintarea::outlineArea(NAN, 0, 10, 10, 2), paintarea::outlineArea(0, 0, 10, NAN, 2),
+                          paintarea::outlineArea(0, 0, 10, 10, NAN)})
+        for (const IntRect& r : a)
+            EXPECT_TRUE(r.width == 0 && r.height == 0);
 }
