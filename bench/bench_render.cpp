@@ -479,7 +479,7 @@ void BM_StartUp(benchmark::State& state)
     state.counters["floor_us"] = median(r.floor);
     state.counters["ratio"] = median(r.cycle) / median(r.floor);
 }
-BENCHMARK(BM_StartUp)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 // Reports the first paint of the widget `isTarget` accepts, once Qt has
 // finished that paint, and ends the process.
