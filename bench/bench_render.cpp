@@ -16,9 +16,12 @@
 //   start-up     a process showing a bare window with a status bar, timed to
 //                its first paint (the viewer: to its first painted drawing).
 //
+// Rows go into the shared table of BenchTable.h, which main prints last.
+//
 //   build/viewer_bench            all rows, then the table of medians
 //   build/viewer_bench --benchmark_filter=Redraw
 
+#include "BenchTable.h"
 #include "Unit1.h"
 #include "UnitVal.h"
 #include "LineMath.h"
@@ -38,7 +41,6 @@
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,64 +59,15 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double microseconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::micro>(b - a).count();
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// One row of the final table: per-operation samples of the cycle and its floor.
-struct Row {
-    std::string name, panel;
-    double goal = 0;
-    std::vector<double> cycle, floor;
-};
-
-std::vector<Row>& rows()
-{
-    static std::vector<Row> r;
-    return r;
-}
+using benchtable::Clock;
+using benchtable::measure;
+using benchtable::median;
+using benchtable::microseconds;
+using benchtable::Row;
 
 Row& row(const std::string& name, const std::string& panel, double goal)
 {
-    for (Row& r : rows())
-        if (r.name == name && r.panel == panel)
-            return r;
-    rows().push_back({name, panel, goal, {}, {}});
-    return rows().back();
-}
-
-// Times one cycle and one floor operation per iteration and reports the
-// medians so far as counters.
-template <class Cycle, class Floor>
-void measure(benchmark::State& state, Row& r, Cycle cycle, Floor floor)
-{
-    std::vector<double> c, f;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        cycle();
-        const auto t1 = Clock::now();
-        floor();
-        const auto t2 = Clock::now();
-        c.push_back(microseconds(t0, t1));
-        f.push_back(microseconds(t1, t2));
-    }
-    r.cycle.insert(r.cycle.end(), c.begin(), c.end());
-    r.floor.insert(r.floor.end(), f.begin(), f.end());
-    state.counters["cycle_us"] = median(c);
-    state.counters["floor_us"] = median(f);
-    state.counters["ratio"] = median(f) > 0 ? median(c) / median(f) : 0;
+    return benchtable::row(name, "built-in figure", panel, goal);
 }
 
 // Qt's paint of whatever was marked for repaint.
@@ -527,18 +480,6 @@ int firstPaintChild(const std::string& what, char* program)
     return app.exec();
 }
 
-// --- the table ----------------------------------------------------------------------
-
-void printTable()
-{
-    std::printf("\n| case | panel | cycle (us) | floor (us) | ratio | goal |\n|---|---|---|---|---|---|\n");
-    for (const Row& r : rows()) {
-        const double c = median(r.cycle), f = median(r.floor);
-        std::printf("| %s | %s | %.1f | %.1f | %.2f | <= %.2f%s |\n", r.name.c_str(), r.panel.c_str(), c, f,
-                    f > 0 ? c / f : 0.0, r.goal, f > 0 && c / f > r.goal ? " (missed)" : "");
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -564,6 +505,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printTable();
+    benchtable::printTable();
     return 0;
 }
