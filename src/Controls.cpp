@@ -129,6 +129,11 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+QSize TImage::DeviceSize(QSize logical, double dpr)
+{
+    return QSize(qRound(logical.width() * dpr), qRound(logical.height() * dpr));
+}
+
 double TImage::DevicePixelRatio() const
 {
     const double dpr = devicePixelRatioF();
@@ -143,11 +148,10 @@ void TImage::SetBitmapSize(int width, int height)
         bitmap_ = QImage();
         return;
     }
-    // Device pixels cover the logical size; a fractional ratio rounds up so
-    // that no device pixel of the layer is left without a bitmap pixel.
+    // The device pixels Qt gives the layer: at a fractional ratio the size
+    // rounds to the nearest whole pixel, as Qt rounds it.
     const double dpr = DevicePixelRatio();
-    const QSize device(static_cast<int>(std::ceil(width * dpr - 1e-9)),
-                       static_cast<int>(std::ceil(height * dpr - 1e-9)));
+    const QSize device = DeviceSize(QSize(width, height), dpr);
     // A bitmap shared with a snapshot would be copied on the first write;
     // one of another size is of no use.
     if (bitmap_.size() != device || !bitmap_.isDetached() || bitmap_.devicePixelRatio() != dpr) {
@@ -188,8 +192,7 @@ TCanvas& TImage::Canvas()
 const TBitmap& TImage::Bitmap() const
 {
     const double dpr = DevicePixelRatio();
-    const QSize device(static_cast<int>(std::ceil(width() * dpr - 1e-9)),
-                       static_cast<int>(std::ceil(height() * dpr - 1e-9)));
+    const QSize device = DeviceSize(size(), dpr);
     if (!preview_ && bitmap_.size() == device)
         return bitmap_;
     if (!shownValid_ || shown_.size() != device) {

@@ -138,6 +138,7 @@ protected:
 private:
     void PaintShown(QPainter& p, const QRegion& area) const;
     double DevicePixelRatio() const;
+    static QSize DeviceSize(QSize logical, double dpr);
 
     TBitmap bitmap_;
     std::optional<TBitmap> preview_;   // shown instead of bitmap_ while a pan is previewed

@@ -134,7 +134,11 @@ QImage OnScreen(TForm1& f)
     const auto* image = static_cast<const QImage*>(device);
     const double dpr = f.devicePixelRatioF();
     const QRect panel(f.Panel1->mapTo(&f, QPoint(0, 0)), f.Panel1->size());
-    QImage shown = image->copy(QRectF(QPointF(panel.topLeft()) * dpr, QSizeF(panel.size()) * dpr).toAlignedRect());
+    // Device pixels shared with a neighbour at a fractional ratio go to the
+    // widget that covers most of them, as in Qt's own grab.
+    const QRect pixels(qRound(panel.x() * dpr), qRound(panel.y() * dpr), qRound(panel.width() * dpr),
+                       qRound(panel.height() * dpr));
+    QImage shown = image->copy(pixels);
     shown.setDevicePixelRatio(dpr);
     return shown;
 }

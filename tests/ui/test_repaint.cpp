@@ -130,7 +130,12 @@ TEST_F(Repaint, PanPreviewIsTheSnapshotShifted)
         EXPECT_TRUE(samePixels(screen, f().im->Bitmap()));
 
         // The way the preview was always made: the layer's bitmap cleared to
-        // white, the snapshot drawn into it at the offset, then shown.
+        // white, the snapshot drawn into it at the offset, then shown. (At
+        // ratios where the offset falls between device pixels it is now
+        // moved to a whole one: the test below.)
+        const double dpr = screen.devicePixelRatio();
+        const bool wholeDevicePixels = std::floor(r.drag.x() * dpr) == r.drag.x() * dpr
+                                       && std::floor(r.drag.y() * dpr) == r.drag.y() * dpr;
         QImage expected = whiteLike(screen);
         {
             QPainter p(&expected);
@@ -139,7 +144,9 @@ TEST_F(Repaint, PanPreviewIsTheSnapshotShifted)
             const QSizeF s = snap.deviceIndependentSize();
             p.drawImage(QRectF(r.drag, s), snap, QRectF(snap.rect()));
         }
-        EXPECT_TRUE(samePixels(screen, expected));
+        if (wholeDevicePixels) {
+            EXPECT_TRUE(samePixels(screen, expected));
+        }
         EXPECT_EQ(*f().RepBmp, snap) << "the last render is untouched";
         f().Panel1MouseMove(f().Panel1, {}, start.x() + r.drag.x(), start.y() + r.drag.y());
         EXPECT_TRUE(samePixels(OnScreen(f()), freshPaint(f())));
