@@ -76,8 +76,9 @@ struct LoadResult {
 LoadResult loadFile(const std::string& path);
 
 // Writes to a temporary beside path, syncs it and renames it over path, so a
-// reader sees either the old file or the new one. On failure the temporary is
-// removed, the old file is untouched and false is returned. Never throws.
+// reader sees either the old file or the new one. A file that already holds
+// exactly these bytes is left as it is. On failure the temporary is removed,
+// the old file is untouched and false is returned. Never throws.
 bool saveFileAtomic(const std::string& path, const MemIniFile& file);
 
 }  // namespace ini
