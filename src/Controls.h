@@ -94,8 +94,9 @@ public:
                     bool highSpeed);
     // The open scene's painter for batched drawing; null outside a scene.
     QPainter* Painter() { return painter_ ? &*painter_ : nullptr; }
-    int Width() const { return target_.width(); }
-    int Height() const { return target_.height(); }
+    // The bitmap's size in logical pixels, the unit of every paint call.
+    int Width() const;
+    int Height() const;
 
     TStrokeBrush Stroke;
 
@@ -104,23 +105,48 @@ private:
     std::optional<QPainter> painter_;
 };
 
-// The image layer: shows its bitmap unscaled at its top-left corner.
+// The image layer: shows its bitmap unscaled at its top-left corner, white
+// wherever the bitmap does not reach. The bitmap has the screen's device
+// pixels (logical size times the device pixel ratio, with that ratio set), so
+// lines drawn into it in logical pixels come out sharp on HiDPI screens.
 class TImage : public QWidget {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent);
-    // Gives the bitmap its size in whole pixels; done before its canvas is taken.
+    // Gives the bitmap its size in logical pixels, at the layer's device pixel
+    // ratio; done before its canvas is taken. The pixels are kept when the
+    // size stays and nothing else shares them: every caller paints them anew.
     void SetBitmapSize(int width, int height);
-    const TBitmap& Bitmap() const { return bitmap_; }
-    TCanvas& Canvas() { return canvas_; }
+    // Shows a bitmap as it is (shared, not copied), e.g. the last snapshot.
+    void ShowBitmap(const TBitmap& bitmap);
+    // The pan preview: shows `snapshot` shifted by `offset` logical pixels,
+    // rounded to whole device pixels, until the bitmap is painted or shown anew.
+    void ShowShifted(const TBitmap& snapshot, QPointF offset);
+    // What the layer shows, at its own size (built only when asked for and
+    // the bitmap alone is not it).
+    const TBitmap& Bitmap() const;
+    // The canvas that paints the bitmap; taking it ends a preview.
+    TCanvas& Canvas();
     // A new bitmap holding what the layer shows (shares pixels until written).
     std::unique_ptr<TBitmap> MakeScreenshot() const;
+
+signals:
+    // The canvas has been taken: the bitmap is about to be painted anew.
+    void CanvasTaken();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void PaintShown(QPainter& p, const QRegion& area) const;
+    double DevicePixelRatio() const;
+    static QSize DeviceSize(QSize logical, double dpr);
+
     TBitmap bitmap_;
+    std::optional<TBitmap> preview_;   // shown instead of bitmap_ while a pan is previewed
+    QPointF offset_;                   // of the preview
+    mutable TBitmap shown_;            // what Bitmap() returns when bitmap_ alone is not it
+    mutable bool shownValid_ = false;
     TCanvas canvas_{bitmap_};
 };
 

@@ -86,7 +86,8 @@ public:
     void dispZoomPap();
     void dispDraw();
 
-    // Layer rebuilds; the image layer's canvas comes back with a scene begun.
+    // Layer renewals at the panel's size (the layer objects are kept); the
+    // image layer's canvas comes back white with a scene begun.
     TCanvas& NewImLayer();
     void NewPaLayer();
 

@@ -139,15 +139,10 @@ void TForm1::Panel1MouseMove(QObject*, TShiftState Shift, double X, double Y)
             Label1->SetText(QString::fromUtf8(texts::kModeDrag));
             const double dx = X - MouseBtnX;
             const double dy = Y - MouseBtnY;
-            if (WrkBmp && im) {
-                TCanvas& canvas = im->Canvas();
-                canvas.BeginScene();
-                canvas.Clear(0xFFFFFFFF);
-                const double w = WrkBmp->width(), h = WrkBmp->height();
-                canvas.DrawBitmap(*WrkBmp, QRectF(0, 0, w, h), QRectF(dx, dy, w, h), 1.0, false);
-                canvas.EndScene();
-                im->update();
-            }
+            // The layer paints the snapshot at the offset itself: nothing is
+            // copied, and Qt's paint is the only pass over the pixels.
+            if (WrkBmp && im)
+                im->ShowShifted(*WrkBmp, QPointF(dx, dy));
         } else {
             WrkBmp.reset();
             panWindow(panelToWorld(MouseBtnX, MouseBtnY), panelToWorld(X, Y));

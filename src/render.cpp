@@ -6,6 +6,7 @@
 #include "Drawing.h"
 #include "DrawingPainter.h"
 #include "LineMath.h"
+#include "PaintArea.h"
 #include "Texts.h"
 #include "TimeFormat.h"
 #include "ViewMath.h"
@@ -38,6 +39,19 @@ QString elapsedText(qint64 ms)
     // is dropped.
     const QTime t = QTime(0, 0).addSecs(static_cast<int>(ms / 1000 % 86400));
     return QLocale().toString(t, format);
+}
+
+// What a rectangle path's outline of the given stroke width can colour.
+QRegion outlineRegion(const QPainterPath& path, double strokeWidth)
+{
+    if (path.isEmpty())
+        return {};
+    const QRectF b = path.boundingRect();
+    QRegion area;
+    for (const paintarea::IntRect& r : paintarea::outlineArea(b.left(), b.top(), b.right(), b.bottom(), strokeWidth))
+        if (r.width > 0 && r.height > 0)
+            area += QRect(r.left, r.top, r.width, r.height);
+    return area;
 }
 
 }  // namespace
@@ -74,27 +88,40 @@ void GLine(TCanvas& canvas, double x1, double y1, double x2, double y2)
                     QPointF(static_cast<float>(s->x2), static_cast<float>(s->y2)), 1.0);
 }
 
+// The layers are renewed rather than rebuilt: the same widgets stay on the
+// panel and the image layer repaints its bitmap in place. A new widget and a
+// new bitmap every time would cost Qt a repaint of the whole panel on removal
+// and the allocator a page fault for every page of a large bitmap.
 TCanvas& TForm1::NewImLayer()
 {
-    delete im;
-    im = new TImage(Panel1);
-    im->setGeometry(0, 0, view::bitmapSide(PanelW), view::bitmapSide(PanelH));
-    im->setAttribute(Qt::WA_TransparentForMouseEvents);
-    im->SetBitmapSize(view::bitmapSide(PanelW), view::bitmapSide(PanelH));
+    const int w = view::bitmapSide(PanelW), h = view::bitmapSide(PanelH);
+    if (!im) {
+        im = new TImage(Panel1);
+        im->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (pa)
+            im->stackUnder(pa);
+        im->show();
+    }
+    im->setGeometry(0, 0, w, h);
+    im->SetBitmapSize(w, h);
     TCanvas& canvas = im->Canvas();
     canvas.BeginScene();
     canvas.Clear(kWhite);
-    im->show();
+    im->update();
     return canvas;
 }
 
 void TForm1::NewPaLayer()
 {
-    delete pa;
-    pa = new TPath(Panel1);
+    if (!pa) {
+        pa = new TPath(Panel1);
+        pa->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     pa->hide();
+    pa->Data.clear();
     pa->setGeometry(0, 0, view::bitmapSide(PanelW), view::bitmapSide(PanelH));
-    pa->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (Panel1->children().last() != pa)
+        pa->raise();
 }
 
 void TForm1::dispDraw()
@@ -106,6 +133,9 @@ void TForm1::dispDraw()
     QElapsedTimer timer;
     timer.start();
 
+    // The image is redrawn in place: the last snapshot must let go of its
+    // pixels first, or the first stroke would copy them all.
+    RepBmp.reset();
     TCanvas& canvas = NewImLayer();
     if (LoadedDrawing) {
         if (QPainter* painter = canvas.Painter())
@@ -125,7 +155,6 @@ void TForm1::dispDraw()
     NewPaLayer();
 
     const qint64 elapsed = timer.elapsed();
-    RepBmp.reset();
     RepBmp = im->MakeScreenshot();
     Label2->SetText(QString::fromUtf8(texts::kDrawDone) + elapsedText(elapsed));
 }
@@ -146,12 +175,12 @@ void TForm1::Panel1Resize(QObject*)
 // without rendering.
 void TForm1::ShowLastRedraw()
 {
-    TCanvas& canvas = NewImLayer();
-    if (RepBmp) {
-        const QRectF r(0, 0, RepBmp->width(), RepBmp->height());
-        canvas.DrawBitmap(*RepBmp, r, r, 1.0, false);
-    }
-    canvas.EndScene();
+    // The snapshot is shown as it is, unscaled at the top-left corner with
+    // white beyond it, without copying it into a bitmap first.
+    if (!im)
+        NewImLayer().EndScene();
+    im->setGeometry(0, 0, view::bitmapSide(PanelW), view::bitmapSide(PanelH));
+    im->ShowBitmap(RepBmp ? *RepBmp : TBitmap());
     NewPaLayer();
 }
 
@@ -189,10 +218,15 @@ void TForm1::dispRBBox()
     path.lineTo(r, b);
     path.lineTo(l, b);
     path.closeSubpath();
+    // Only the old and the new outline are painted again.
+    QRegion dirty = outlineRegion(pa->Data, pa->Stroke.Thickness);
+    dirty += outlineRegion(path, 2);
     pa->Data = path;
     pa->FillNone = true;
     pa->Stroke.Color = kRed;
     pa->Stroke.Thickness = 2;
-    pa->show();
-    pa->update();
+    if (pa->isVisible())
+        pa->update(dirty);
+    else
+        pa->show();
 }

@@ -533,6 +533,32 @@ void MemIniFile::WriteFloat(const std::string& section, const std::string& key, 
     WriteString(section, key, numfmt::FloatToStr(value, decimalSep));
 }
 
+namespace {
+
+// True when path is a regular file whose content is exactly `bytes`.
+bool holdsBytes(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    FileDescriptor guard(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(bytes.size()))
+        return false;
+    std::string held(bytes.size(), '\0');
+    std::size_t got = 0;
+    while (got < held.size()) {
+        const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got == held.size() && held == bytes;
+}
+
+}  // namespace
+
 LoadResult loadFile(const std::string& path) {
     try {
         // Non-blocking so that a FIFO at the path cannot hang the start-up;
@@ -560,6 +586,10 @@ bool saveFile(const std::string& path, const MemIniFile& file) {
         const std::string bytes = file.toBytes();
         const std::optional<std::string> target = resolveLinks(path);
         if (!target) return false;
+        // The start-up rewrite usually finds the very bytes the last close
+        // wrote; replacing them would cost two syncs and a rename before the
+        // window can show, for a file that ends up the same.
+        if (holdsBytes(*target, bytes)) return true;
         struct stat old {};
         const bool exists = ::stat(target->c_str(), &old) == 0;
         if (!exists && errno != ENOENT) return false;

@@ -92,6 +92,7 @@ LoadResult loadFile(const std::string& path);
 //    owner; a new file gets the mode the umask allows.
 //  - Where only the file itself is writable, it is rewritten in place, its
 //    room reserved first so that a full disk leaves the old content.
+//  - A file that already holds exactly these bytes is left as it is.
 //  - A temporary left behind by a process killed while saving is removed by
 //    the next save of the same file.
 bool saveFile(const std::string& path, const MemIniFile& file);

@@ -426,6 +426,29 @@ TEST_F(IniFileAccess, SaveReplacesOldContentKeepingItsMode) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"v.ini"});
 }
 
+TEST_F(IniFileAccess, SaveOfTheBytesAlreadyThereLeavesTheFileAlone) {
+    const auto p = dir.path() / "v.ini";
+    MemIniFile f;
+    f.WriteInteger("Form", "F1_W", 640);
+    ASSERT_TRUE(ini::saveFile(p.string(), f));
+    struct stat before {};
+    ASSERT_EQ(::stat(p.c_str(), &before), 0);
+    // The same bytes: the file is not replaced (a replacement has a new inode).
+    ASSERT_TRUE(ini::saveFile(p.string(), ini::loadFile(p.string()).file));
+    struct stat same {};
+    ASSERT_EQ(::stat(p.c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino);
+    EXPECT_EQ(readRaw(p), kBom + "[Form]\nF1_W=640\n\n");
+    // Other bytes, even of the same length, replace it.
+    f.WriteInteger("Form", "F1_W", 641);
+    ASSERT_TRUE(ini::saveFile(p.string(), f));
+    struct stat changed {};
+    ASSERT_EQ(::stat(p.c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, before.st_ino);
+    EXPECT_EQ(readRaw(p), kBom + "[Form]\nF1_W=641\n\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"v.ini"});
+}
+
 TEST_F(IniFileAccess, SaveIntoMissingDirectoryFails) {
     MemIniFile f;
     f.WriteInteger("Form", "F1_W", 2);

@@ -1,5 +1,6 @@
 #include "Harness.h"
 
+#include <QBackingStore>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <cmath>
 
@@ -123,16 +126,12 @@ bool SendKey(TForm1& f, int key, Qt::KeyboardModifiers mods)
     return e.isAccepted();
 }
 
-LayerCounter::LayerCounter(TForm1& f) : panel_(f.Panel1) { panel_->installEventFilter(this); }
-
-LayerCounter::~LayerCounter() { panel_->removeEventFilter(this); }
-
-bool LayerCounter::eventFilter(QObject*, QEvent* event)
+RedrawCounter::RedrawCounter(TForm1& f)
+    : connection_(QObject::connect(f.im, &TImage::CanvasTaken, [this] { ++count; }))
 {
-    if (event->type() == QEvent::ChildAdded)
-        ++count;
-    return false;
 }
+
+RedrawCounter::~RedrawCounter() { QObject::disconnect(connection_); }
 
 // Points along every line of the figure are blue or red wherever they fall
 // well inside the panel; where no line falls inside, the inside is white.
@@ -147,16 +146,55 @@ void ExpectImageShowsView(const QImage& img)
         for (int i = 0; i <= 100; ++i) {
             double px, py;
             GLTransPt(l.x1 + (l.x2 - l.x1) * i / 100, l.y1 + (l.y2 - l.y1) * i / 100, px, py);
-            if (px < kMargin || py < kMargin || px >= img.width() - kMargin || py >= img.height() - kMargin)
+            if (px < kMargin || py < kMargin || px >= LogicalSize(img).width() - kMargin
+                || py >= LogicalSize(img).height() - kMargin)
                 continue;
             ++inside;
-            EXPECT_TRUE(l.is(img.pixel(int(px), int(py)))) << "at pixel " << px << "," << py;
+            EXPECT_TRUE(l.is(PixelAt(img, px, py))) << "at pixel " << px << "," << py;
         }
     if (inside > 0)
         return;
-    for (int y = kMargin; y < img.height() - kMargin; y += 3)
-        for (int x = kMargin; x < img.width() - kMargin; x += 3)
-            ASSERT_TRUE(IsWhite(img.pixel(x, y))) << "stray pixel at " << x << "," << y;
+    for (int y = kMargin; y < LogicalSize(img).height() - kMargin; y += 3)
+        for (int x = kMargin; x < LogicalSize(img).width() - kMargin; x += 3)
+            ASSERT_TRUE(IsWhite(PixelAt(img, x, y))) << "stray pixel at " << x << "," << y;
+}
+
+QRgb PixelAt(const QImage& img, double x, double y)
+{
+    const double dpr = img.devicePixelRatio();
+    return img.pixel(static_cast<int>(std::floor(x * dpr)), static_cast<int>(std::floor(y * dpr)));
+}
+
+QSize LogicalSize(const QImage& img)
+{
+    return img.deviceIndependentSize().toSize();
+}
+
+QImage LogicalCopy(const QImage& img, const QRect& logical)
+{
+    const double dpr = img.devicePixelRatio();
+    QImage copy = img.copy(QRectF(logical.topLeft() * dpr, logical.size() * dpr).toAlignedRect());
+    copy.setDevicePixelRatio(dpr);
+    return copy;
+}
+
+QImage OnScreen(TForm1& f)
+{
+    QApplication::processEvents();
+    QBackingStore* store = f.backingStore();
+    const QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    const auto* image = static_cast<const QImage*>(device);
+    const double dpr = f.devicePixelRatioF();
+    const QRect panel(f.Panel1->mapTo(&f, QPoint(0, 0)), f.Panel1->size());
+    // Device pixels shared with a neighbour at a fractional ratio go to the
+    // widget that covers most of them, as in Qt's own grab.
+    const QRect pixels(qRound(panel.x() * dpr), qRound(panel.y() * dpr), qRound(panel.width() * dpr),
+                       qRound(panel.height() * dpr));
+    QImage shown = image->copy(pixels);
+    shown.setDevicePixelRatio(dpr);
+    return shown;
 }
 
 bool IsBlue(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) > 200; }

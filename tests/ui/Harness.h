@@ -57,23 +57,32 @@ void UserMouse(TForm1& f, QEvent::Type type, QPointF pos, Qt::MouseButton button
 // A key press delivered the way Qt does: to the focus widget, or the window.
 bool SendKey(TForm1& f, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
-// Counts the layers built on Panel1: a redraw builds one image layer and one
-// overlay, so one redraw counts 2.
-class LayerCounter : public QObject {
+// Counts the redraws: each renders anew into the image layer's canvas, which
+// showing the last snapshot again (a resize) does not.
+class RedrawCounter {
 public:
-    explicit LayerCounter(TForm1& f);
-    ~LayerCounter() override;
+    explicit RedrawCounter(TForm1& f);
+    ~RedrawCounter();
+    RedrawCounter(const RedrawCounter&) = delete;
+    RedrawCounter& operator=(const RedrawCounter&) = delete;
     int count = 0;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QWidget* panel_;
+    QMetaObject::Connection connection_;
 };
 
 // The image shows the test figure where the current view window maps it.
 void ExpectImageShowsView(const QImage& img);
+
+// Bitmaps hold device pixels; tests speak of logical panel pixels. The
+// device pixel under the logical point (x, y), the size in logical pixels,
+// and the copy of a logical rectangle.
+QRgb PixelAt(const QImage& img, double x, double y);
+QSize LogicalSize(const QImage& img);
+QImage LogicalCopy(const QImage& img, const QRect& logical);
+// What the screen shows of Panel1 now: the window's backing store, in device
+// pixels, after Qt has painted and flushed everything pending.
+QImage OnScreen(TForm1& f);
 
 bool IsBlue(QRgb c);
 bool IsRed(QRgb c);

@@ -181,9 +181,9 @@ TEST_F(GestureOrder, TwoButtonsRunOneGestureAtATime)
         for (const Step& s : r.steps) {
             SCOPED_TRACE("step " + std::to_string(i++));
             const view::Window before = current();
-            LayerCounter layers(f());
+            RedrawCounter redraws(f());
             UserMouse(f(), s.type, s.pos, s.button, s.held);
-            EXPECT_EQ(layers.count, 2 * s.redraws);
+            EXPECT_EQ(redraws.count, s.redraws);
             if (s.redraws == 0) {
                 EXPECT_TRUE(sameWindow(current(), before)) << "view changed without a gesture's end";
             }
@@ -239,13 +239,13 @@ TEST_F(GestureOrder, MiddleDragEndsWithExactlyOneRedraw)
         SetUp();
         const view::Window before = current();
         {
-            LayerCounter layers(f());
+            RedrawCounter redraws(f());
             r.drag(f());
-            EXPECT_EQ(layers.count, 0) << "no redraw during the drag";
+            EXPECT_EQ(redraws.count, 0) << "no redraw during the drag";
         }
-        LayerCounter layers(f());
+        RedrawCounter redraws(f());
         r.end(f());
-        EXPECT_EQ(layers.count, 2) << "one redraw builds one image layer and one overlay";
+        EXPECT_EQ(redraws.count, 1) << "one redraw at the release";
         const double s = before.Scale;
         expectWindow(view::shifted(before, -r.dx / s, r.dy / s));
         EXPECT_EQ(f().im->Bitmap(), *f().RepBmp);
@@ -344,9 +344,9 @@ TEST_F(GestureOrder, OneWheelEventRedrawsOnce)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         SetUp();
-        LayerCounter layers(f());
+        RedrawCounter redraws(f());
         SendWheel(f(), {200, 150}, {0, r.delta});
-        EXPECT_EQ(layers.count, 2);
+        EXPECT_EQ(redraws.count, 1);
         if (r.factor > 0) {
             EXPECT_DOUBLE_EQ(WinScale, 2.7 * r.factor);
         } else {
@@ -418,13 +418,13 @@ TEST_F(GestureOrder, GestureWhoseReleaseNeverCameIsDropped)
         SendMouse(f(), QEvent::MouseMove, {200, 180}, Qt::NoButton, r.button);
         v->messages.clear();
         {
-            LayerCounter layers(f());
+            RedrawCounter redraws(f());
             SendMouse(f(), r.next, {220, 190}, r.nextButton, r.nextButton);
             EXPECT_TRUE(sameWindow(current(), before));
             EXPECT_FALSE(f().WrkBmp);
             EXPECT_FALSE(f().pa->isVisible());
             EXPECT_EQ(f().im->Bitmap(), shown) << "the last redraw is shown again";
-            EXPECT_LE(layers.count, 2) << "at most a rebuild, no redraw";
+            EXPECT_EQ(redraws.count, 0) << "at most the last redraw shown again, no redraw";
             EXPECT_FALSE(v->messages.contains(QStringLiteral("MouseUp: 200,180")));
         }
         if (r.next == QEvent::MouseMove) {

@@ -238,8 +238,8 @@ TEST_F(Gestures, MiddleDragThroughQtPansWithPreview)
     // The preview is the snapshot shifted by the drag so far (30, 20).
     SendMouse(f(), QEvent::MouseMove, {140, 120}, Qt::NoButton, Qt::MiddleButton);
     const QImage& img = f().im->Bitmap();
-    EXPECT_EQ(img.copy(30, 20, 300, 200), snap.copy(0, 0, 300, 200));
-    EXPECT_TRUE(IsWhite(img.pixel(5, 5)));
+    EXPECT_EQ(LogicalCopy(img, QRect(30, 20, 300, 200)), LogicalCopy(snap, QRect(0, 0, 300, 200)));
+    EXPECT_TRUE(IsWhite(PixelAt(img, 5, 5)));
     EXPECT_EQ(*f().RepBmp, snap);   // the last render is untouched
 
     SendMouse(f(), QEvent::MouseButtonRelease, {140, 120}, Qt::MiddleButton, Qt::NoButton);

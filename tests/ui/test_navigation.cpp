@@ -227,20 +227,14 @@ TEST_F(Navigation, ThousandsOfNotchesThenHomeRestoreTheFit)
 
 TEST_F(Navigation, OperationsShowTheirProgressTextWhileTheyRedraw)
 {
-    // The redraw builds its image layer as a new child of Panel1; what Label2
+    // The redraw takes the image layer's canvas to paint it anew; what Label2
     // says at that moment is what the operation wrote before redrawing.
-    struct Spy : QObject {
+    struct Spy {
         QLabel* label;
         QStringList seen;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::ChildAdded)
-                seen << label->text();
-            return false;
-        }
     } spy;
     spy.label = f().Label2;
-    f().Panel1->installEventFilter(&spy);
+    QObject::connect(f().im, &TImage::CanvasTaken, [&spy] { spy.seen << spy.label->text(); });
     struct Row { const char* name; std::function<void(TForm1&)> op; const char* text; };
     const Row rows[] = {
         {"fit", [](TForm1& w) { w.dispBai(0, 0, 1); }, texts::kDrawing},
@@ -262,5 +256,5 @@ TEST_F(Navigation, OperationsShowTheirProgressTextWhileTheyRedraw)
     f().dispMouseWheel(2);
     ASSERT_FALSE(spy.seen.isEmpty());
     EXPECT_EQ(spy.seen.first(), QStringLiteral("readout"));
-    f().Panel1->removeEventFilter(&spy);
+    QObject::disconnect(f().im, &TImage::CanvasTaken, nullptr, nullptr);
 }

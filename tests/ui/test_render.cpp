@@ -48,7 +48,7 @@ TEST(Render, FigurePixelsAtScaleOne)
     SetView(0, 0, 1, 400, 300);
     v->dispDraw();
     const QImage& img = v->im->Bitmap();
-    ASSERT_EQ(img.size(), QSize(400, 300));
+    ASSERT_EQ(LogicalSize(img), QSize(400, 300));
     struct Probe { const char* name; int x, y; bool (*is)(QRgb); };
     const Probe probes[] = {
         {"bottom side", 50, 299, IsBlue},  {"top side", 50, 200, IsBlue},
@@ -59,7 +59,7 @@ TEST(Render, FigurePixelsAtScaleOne)
         {"above square", 50, 190, IsWhite}, {"right of square", 110, 250, IsWhite},
     };
     for (const Probe& p : probes)
-        EXPECT_TRUE(p.is(img.pixel(p.x, p.y))) << p.name << ": " << std::hex << img.pixel(p.x, p.y);
+        EXPECT_TRUE(p.is(PixelAt(img, p.x, p.y))) << p.name << ": " << std::hex << PixelAt(img, p.x, p.y);
     // The snapshot holds the same image.
     ASSERT_TRUE(v->RepBmp);
     EXPECT_EQ(*v->RepBmp, img);
@@ -86,7 +86,7 @@ TEST(Render, ShortLinesAreCulled)
     v->dispDraw();
     EXPECT_FALSE(anyPixel(v->im->Bitmap(), [](QRgb c) { return !IsWhite(c); }));
     ASSERT_TRUE(v->RepBmp);
-    EXPECT_EQ(v->RepBmp->size(), QSize(400, 300));
+    EXPECT_EQ(LogicalSize(*v->RepBmp), QSize(400, 300));
     EXPECT_TRUE(v->Label2->text().startsWith(QString::fromUtf8(texts::kDrawDone)));
     // At 0.05 the square's sides are there, the cross is not.
     SetView(0, 0, 0.05, 400, 300);
@@ -115,8 +115,8 @@ TEST(Render, BitmapHalvesRoundToEven)
     for (auto [w, px] : {std::pair{20.5, 20}, {21.5, 22}}) {
         SetView(0, 0, 1, w, 30);
         v->dispDraw();
-        EXPECT_EQ(v->im->Bitmap().width(), px) << w;
-        EXPECT_EQ(v->RepBmp->width(), px) << w;
+        EXPECT_EQ(LogicalSize(v->im->Bitmap()).width(), px) << w;
+        EXPECT_EQ(LogicalSize(*v->RepBmp).width(), px) << w;
     }
 }
 

@@ -51,7 +51,7 @@ TEST(Resize, BeforeAnyRedrawGivesWhiteLayers)
     EXPECT_DOUBLE_EQ(WinX2, x1 + p.width());
     EXPECT_DOUBLE_EQ(WinY1, y2 - p.height());
     ASSERT_TRUE(v->im && v->pa);
-    EXPECT_EQ(v->im->Bitmap().size(), p);
+    EXPECT_EQ(LogicalSize(v->im->Bitmap()), p);
     EXPECT_EQ(v->pa->size(), p);
     EXPECT_FALSE(v->pa->isVisibleTo(v->Panel1));
     const QImage& img = v->im->Bitmap();
@@ -80,14 +80,14 @@ TEST(Resize, ShowsTheSnapshotUnscaledWithoutRedraw)
     EXPECT_EQ(v->RepBmp->cacheKey(), repBefore);
     EXPECT_EQ(v->Label2->text(), label2);
     const QImage& img = v->im->Bitmap();
-    ASSERT_EQ(img.size(), QSize(500, 350));
-    EXPECT_EQ(img.copy(0, 0, 400, 300), snap);
+    ASSERT_EQ(LogicalSize(img), QSize(500, 350));
+    EXPECT_EQ(LogicalCopy(img, QRect(0, 0, 400, 300)), snap);
     for (QPoint p : {QPoint(450, 10), QPoint(10, 320), QPoint(499, 349), QPoint(400, 300)})
-        EXPECT_TRUE(IsWhite(img.pixel(p))) << p.x() << "," << p.y();
+        EXPECT_TRUE(IsWhite(PixelAt(img, p.x(), p.y()))) << p.x() << "," << p.y();
 
     // Shrinking and growing back shows the whole snapshot again.
     v.setPanelSize(150, 100);
-    EXPECT_EQ(v->im->Bitmap(), snap.copy(0, 0, 150, 100));
+    EXPECT_EQ(v->im->Bitmap(), LogicalCopy(snap, QRect(0, 0, 150, 100)));
     v.setPanelSize(400, 300);
     EXPECT_EQ(v->im->Bitmap(), snap);
 }
@@ -153,9 +153,9 @@ TEST(RubberBand, PaintsARedOutlineOnly)
     v->DrawRBy2 = 120;
     v->dispRBBox();
     const QImage shot = v->Panel1->grab().toImage();
-    EXPECT_TRUE(IsRed(shot.pixel(175, 120)));
-    EXPECT_TRUE(IsRed(shot.pixel(150, 135)));
-    EXPECT_FALSE(IsRed(shot.pixel(175, 135)));   // not filled
+    EXPECT_TRUE(IsRed(PixelAt(shot, 175, 120)));
+    EXPECT_TRUE(IsRed(PixelAt(shot, 150, 135)));
+    EXPECT_FALSE(IsRed(PixelAt(shot, 175, 135)));   // not filled
 }
 
 TEST(Splitter, DragResizesPanel1AndKeepsPanel2AtLeastTwenty)
@@ -194,6 +194,6 @@ TEST(Splitter, TinyWindowsNeverBreakTheView)
         ASSERT_TRUE(std::isfinite(WinX1) && std::isfinite(WinY2));
     }
     v->dispBai(0, 0, 1);
-    EXPECT_EQ(v->im->Bitmap().size(), v->Panel1->size());
+    EXPECT_EQ(LogicalSize(v->im->Bitmap()), v->Panel1->size());
     EXPECT_DOUBLE_EQ(WinScale, std::min(v->Panel1->width(), v->Panel1->height()) * 0.9 / 100);
 }

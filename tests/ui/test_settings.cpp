@@ -162,7 +162,7 @@ TEST(Settings, SizesBeyondTheDesktopAreKeptWithinIt)
     Viewer v;
     EXPECT_EQ(v->Width(), desktop.width());
     EXPECT_EQ(v->Height(), desktop.height());
-    EXPECT_EQ(v->im->Bitmap().size(), v->Panel1->size());
+    EXPECT_EQ(LogicalSize(v->im->Bitmap()), v->Panel1->size());
     WriteIni(QByteArray("[Form]\nF1_W=-5\nF1_H=0\n"));
     Viewer small;
     EXPECT_GE(small->width(), 1);

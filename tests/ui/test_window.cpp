@@ -200,7 +200,7 @@ TEST(Window, CreationResizesAtScaleOneAndCentresOnTheOrigin)
     ASSERT_NE(p, QSize(408, 303));
     ASSERT_TRUE(v->im);
     ASSERT_TRUE(v->pa);
-    EXPECT_EQ(v->im->Bitmap().size(), p);
+    EXPECT_EQ(LogicalSize(v->im->Bitmap()), p);
     EXPECT_FALSE(v->RepBmp);
     EXPECT_FALSE(v->WrkBmp);
     EXPECT_EQ(WinScale, 1);

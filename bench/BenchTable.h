@@ -1,0 +1,89 @@
+#pragma once
+// The table every benchmark of viewer_bench adds its rows to: per-operation
+// samples of a cycle and of its floor, measured interleaved, printed at the
+// end as medians and their ratio against the row's goal.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace benchtable {
+
+using Clock = std::chrono::steady_clock;
+
+inline double microseconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Row {
+    std::string name, drawing, panel;
+    double goal = 0;
+    std::vector<double> cycle, floor;   // microseconds per operation
+};
+
+// Rows in the order they were first asked for; references stay valid.
+inline std::deque<Row>& rows()
+{
+    static std::deque<Row> r;
+    return r;
+}
+
+inline Row& row(const std::string& name, const std::string& drawing, const std::string& panel, double goal)
+{
+    for (Row& r : rows())
+        if (r.name == name && r.drawing == drawing && r.panel == panel)
+            return r;
+    rows().push_back({name, drawing, panel, goal, {}, {}});
+    return rows().back();
+}
+
+// Times one cycle and one floor operation per iteration, adds the samples to
+// the row and reports this run's medians as counters.
+template <class Cycle, class Floor>
+void measure(benchmark::State& state, Row& r, Cycle cycle, Floor floor)
+{
+    std::vector<double> c, f;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        cycle();
+        const auto t1 = Clock::now();
+        floor();
+        const auto t2 = Clock::now();
+        c.push_back(microseconds(t0, t1));
+        f.push_back(microseconds(t1, t2));
+    }
+    r.cycle.insert(r.cycle.end(), c.begin(), c.end());
+    r.floor.insert(r.floor.end(), f.begin(), f.end());
+    state.counters["cycle_us"] = median(c);
+    state.counters["floor_us"] = median(f);
+    state.counters["ratio"] = median(f) > 0 ? median(c) / median(f) : 0;
+}
+
+inline void printTable()
+{
+    std::printf("\n| case | drawing | panel | cycle (us) | floor (us) | ratio | goal |\n"
+                "|---|---|---|---|---|---|---|\n");
+    for (const Row& r : rows()) {
+        const double c = median(r.cycle), f = median(r.floor);
+        const double ratio = f > 0 ? c / f : 0;
+        std::printf("| %s | %s | %s | %.1f | %.1f | %.2f | <= %.2f%s |\n", r.name.c_str(), r.drawing.c_str(),
+                    r.panel.c_str(), c, f, ratio, r.goal, f > 0 && ratio > r.goal ? " (missed)" : "");
+    }
+}
+
+}  // namespace benchtable
