@@ -13,6 +13,7 @@ PACKAGES=(
   python3-ezdxf                      # DXF test drawings and the benchmark's large drawing
   fonts-ipafont-gothic               # glyphs for the Japanese status texts
   dpkg-dev file                      # the Debian package: dependencies from the linked libraries
+  lintian                            # the Debian package: checked as Debian checks its own
   xvfb xauth openbox x11-utils wmctrl xdotool  # real-window tests: X server, window manager, window tools, X input
 )
 

@@ -100,6 +100,6 @@ TEST(RenderDrawing, ExtremeViewsOfALoadedDrawingDrawQuietly)
     for (const Row& r : rows) {
         SetView(r.x1, r.y1, r.scale, 400, 300);
         v->dispDraw();
-        EXPECT_EQ(v->im->Bitmap().size(), QSize(400, 300)) << r.name;
+        EXPECT_EQ(LogicalSize(v->im->Bitmap()), QSize(400, 300)) << r.name;
     }
 }

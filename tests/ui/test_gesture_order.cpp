@@ -193,7 +193,7 @@ TEST_F(GestureOrder, TwoButtonsRunOneGestureAtATime)
             EXPECT_NEAR((WinY2 - WinY1) * WinScale, 300, 1e-6);
             EXPECT_EQ(f().Panel1->children().size(), 2);
             EXPECT_EQ(f().Panel1->children().last(), f().pa);
-            EXPECT_EQ(f().im->Bitmap().size(), QSize(400, 300));
+            EXPECT_EQ(LogicalSize(f().im->Bitmap()), QSize(400, 300));
             if (s.redraws > 0) {
                 EXPECT_EQ(f().im->Bitmap(), *f().RepBmp);
                 ExpectImageShowsView(f().im->Bitmap());
@@ -286,7 +286,7 @@ TEST_F(GestureOrder, ResizeDuringAMiddleDragTakesEffectWhenItEnds)
         EXPECT_NEAR(WinY2, before.Y2 + 20 / s, 1e-9);
         EXPECT_NEAR(WinX2 - WinX1, 226 / 2.7, 1e-9);
         EXPECT_NEAR(WinY2 - WinY1, 259 / 2.7, 1e-9);
-        EXPECT_EQ(f().im->Bitmap().size(), QSize(226, 259));
+        EXPECT_EQ(LogicalSize(f().im->Bitmap()), QSize(226, 259));
         EXPECT_EQ(f().pa->size(), QSize(226, 259));
         ExpectImageShowsView(f().im->Bitmap());
         EXPECT_TRUE(idle());
