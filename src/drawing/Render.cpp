@@ -369,6 +369,44 @@ private:
         const double cw = (box.x2 - box.x1) / kNodeGrid, ch = (box.y2 - box.y1) / kNodeGrid;
         const Point2 origin = a.apply(box.x1 + cw / 2, box.y1 + ch / 2);
         const Point2 du = a.linear(cw, 0), dv = a.linear(0, ch);
+        if (a.m01 == 0 && a.m10 == 0) {
+            // Unturned (model space, as it always is): each column of cells
+            // has one pixel column, each row one pixel row, worked out once.
+            // A node wholly on the bitmap needs no check per dot.
+            int column[kNodeGrid], row[kNodeGrid];
+            bool inside = true;
+            for (int i = 0; i < kNodeGrid; ++i) {
+                const double x = std::floor(origin.x + i * du.x), y = std::floor(origin.y + i * dv.y);
+                inside = inside && x >= 0 && x < width_ && y >= 0 && y < height_;
+                column[i] = inside ? int(x) : 0;
+                row[i] = inside ? int(y) : 0;
+            }
+            if (inside) {
+                if (!dottedClear_) {
+                    dotted_.assign((std::size_t(width_) * std::size_t(height_) + 63) / 64, 0);
+                    dottedClear_ = true;
+                }
+                for (std::uint32_t k = s.nodeCellsStart[ni]; k < s.nodeCellsStart[ni + 1]; ++k) {
+                    const NodeCells& nc = s.nodeCells[k];
+                    Batch& b = batch(nc.argb);
+                    for (int w = 0; w < kNodeGrid * kNodeGrid / 64; ++w)
+                        for (std::uint64_t bits = nc.cells[w]; bits; bits &= bits - 1) {
+                            const int cell = w * 64 + __builtin_ctzll(bits);
+                            const int x = column[cell % kNodeGrid], y = row[cell / kNodeGrid];
+                            const std::size_t bit = std::size_t(y) * std::size_t(width_) + std::size_t(x);
+                            std::uint64_t& word = dotted_[bit / 64];
+                            const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
+                            if (word & mask)
+                                continue;
+                            word |= mask;
+                            b.dots.push_back({x + 0.5, y + 0.5});
+                        }
+                    if (b.dots.size() >= kFlush)
+                        flushDots(b);
+                }
+                return;
+            }
+        }
         for (std::uint32_t k = s.nodeCellsStart[ni]; k < s.nodeCellsStart[ni + 1]; ++k) {
             const NodeCells& nc = s.nodeCells[k];
             Batch& b = batch(nc.argb);
