@@ -1,15 +1,18 @@
 // A generated city plan of 10^6 segments (tests/support/CityPlan, the plan
 // scripts/gen_city.py writes as DXF), built in-process through
-// DrawingBuilder, at a 1920 × 1080 panel:
-// - redraw with the whole drawing in view, and with 1 % of its area in view,
-//   each against its floor measured in the same run: filling the bitmap,
-//   one drawLines (and drawPoints) of exactly the segments and dots that end
-//   up visible, and Qt's paint of a widget showing the bitmap;
-// - memory per segment above the empty viewer, retained and at the peak of
-//   building.
-// Times are medians of the thread's processor time; the ratio is the redraw's median over the floor's.
+// DrawingBuilder, in the viewer's window at a 1920 × 1080 panel. Rows of the
+// shared table (BenchTable.h), each cycle against its floor interleaved:
+// - redraw with the whole drawing in view, and with 1 % of its area in
+//   view: dispDraw and Qt's paint of the panel; the floor fills a bitmap,
+//   draws exactly the segments and dots the viewer's pass produces for the
+//   view with one drawLines and one drawPoints, and has Qt paint a widget
+//   showing it;
+// - one wheel notch in and out in turn: the event, the redraw, Qt's paint,
+//   against the floor of the view each notch shows.
+// Also printed: where a redraw's time goes (the drawing pass alone, the
+// traversal alone), and the memory the model keeps per segment.
 //
-//   build/viewer_bench --benchmark_filter=Drawing --benchmark_counters_tabular=true
+//   build/viewer_bench --benchmark_filter=Drawing
 
 #include "CityPlan.h"
 #include "Drawing.h"
