@@ -34,6 +34,12 @@ struct Row {
     std::string name, drawing, panel;
     double goal = 0;
     std::vector<double> cycle, floor;   // microseconds per operation
+    // Rows of bytes rather than time: the samples are bytes, and the row's
+    // figure is (cycle - floor) / perUnit against the goal instead of the
+    // ratio (e.g. bytes per segment above the empty program).
+    bool bytes = false;
+    double perUnit = 1;
+    std::string goalText;   // printed instead of "<= goal" when not empty
 };
 
 // Rows in the order they were first asked for; references stay valid.
@@ -48,7 +54,12 @@ inline Row& row(const std::string& name, const std::string& drawing, const std::
     for (Row& r : rows())
         if (r.name == name && r.drawing == drawing && r.panel == panel)
             return r;
-    rows().push_back({name, drawing, panel, goal, {}, {}});
+    Row r;
+    r.name = name;
+    r.drawing = drawing;
+    r.panel = panel;
+    r.goal = goal;
+    rows().push_back(std::move(r));
     return rows().back();
 }
 
@@ -80,9 +91,17 @@ inline void printTable()
                 "|---|---|---|---|---|---|---|\n");
     for (const Row& r : rows()) {
         const double c = median(r.cycle), f = median(r.floor);
+        const std::string goal = r.goalText.empty() ? "<= " + std::to_string(r.goal).substr(0, 4) : r.goalText;
+        if (r.bytes) {
+            const double per = (c - f) / r.perUnit;
+            std::printf("| %s | %s | %s | %.0f KiB | %.0f KiB | %.1f B per segment | %s%s |\n", r.name.c_str(),
+                        r.drawing.c_str(), r.panel.c_str(), c / 1024, f / 1024, per, goal.c_str(),
+                        per > r.goal ? " (missed)" : "");
+            continue;
+        }
         const double ratio = f > 0 ? c / f : 0;
-        std::printf("| %s | %s | %s | %.1f | %.1f | %.2f | <= %.2f%s |\n", r.name.c_str(), r.drawing.c_str(),
-                    r.panel.c_str(), c, f, ratio, r.goal, f > 0 && ratio > r.goal ? " (missed)" : "");
+        std::printf("| %s | %s | %s | %.1f | %.1f | %.2f | %s%s |\n", r.name.c_str(), r.drawing.c_str(),
+                    r.panel.c_str(), c, f, ratio, goal.c_str(), f > 0 && ratio > r.goal ? " (missed)" : "");
     }
 }
 

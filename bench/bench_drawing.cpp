@@ -1,24 +1,30 @@
 // A generated city plan of 10^6 segments (tests/support/CityPlan, the plan
 // scripts/gen_city.py writes as DXF), built in-process through
-// DrawingBuilder, at a 1920 × 1080 panel:
-// - redraw with the whole drawing in view, and with 1 % of its area in view,
-//   each against its floor measured in the same run: filling the bitmap,
-//   one drawLines (and drawPoints) of exactly the segments and dots that end
-//   up visible, and Qt's paint of a widget showing the bitmap;
-// - memory per segment above the empty viewer, retained and at the peak of
-//   building.
-// Times are medians of the thread's processor time; the ratio is the redraw's median over the floor's.
+// DrawingBuilder, in the viewer's window at a 1920 × 1080 panel. Rows of the
+// shared table (BenchTable.h), each cycle against its floor interleaved:
+// - redraw with the whole drawing in view, and with 1 % of its area in
+//   view: dispDraw and Qt's paint of the panel; the floor fills a bitmap,
+//   draws exactly the segments and dots the viewer's pass produces for the
+//   view with one drawLines and one drawPoints, and has Qt paint a widget
+//   showing it;
+// - one wheel notch in and out in turn: the event, the redraw, Qt's paint,
+//   against the floor of the view each notch shows.
+// Also printed: where a redraw's time goes (the drawing pass alone, the
+// traversal alone), and the memory the model keeps per segment.
 //
-//   build/viewer_bench --benchmark_filter=Drawing --benchmark_counters_tabular=true
+//   build/viewer_bench --benchmark_filter=Drawing
 
 #include "CityPlan.h"
 #include "Drawing.h"
 #include "DrawingPainter.h"
+#include "BenchTable.h"
 #include "Render.h"
 #include "Unit1.h"
 #include "UnitVal.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -161,97 +167,114 @@ std::unique_ptr<TForm1> bigWindow()
     return f;
 }
 
-// Runs one redraw case: the form redraws `LoadedDrawing` for the view that
-// `setView` makes, Qt paints the panel; then the floor for the same pixels.
-void redrawCase(benchmark::State& state, const char* name, const std::function<void(TForm1&)>& setView)
+// Qt's paint of whatever was marked for repaint.
+void paintNow()
 {
-    const Built& city = cityPlan();
-    auto f = bigWindow();
-    LoadedDrawing = city.drawing;
-    const dwg::Bounds e = *city.drawing->extents();
-    DataX1 = e.x1;
-    DataY1 = e.y1;
-    DataX2 = e.x2;
-    DataY2 = e.y2;
-    setView(*f);
-    const dwg::View view{WinX1, WinY1, WinScale, PanelH, int(f->Panel1->width()), int(f->Panel1->height())};
+    QCoreApplication::processEvents();
+}
 
-    Visible visible;
-    dwg::render(*city.drawing, view, visible);
-
-    BitmapWidget floorWidget;
-    floorWidget.resize(view.width, view.height);
-    floorWidget.image = QImage(view.width, view.height, QImage::Format_RGB32);
-    floorWidget.show();
-    QApplication::processEvents();
-    auto floorOnce = [&] {
-        floorWidget.image.fill(Qt::white);
-        QPainter p(&floorWidget.image);
+// The floor of a view: the bitmap filled white, one drawLines and one
+// drawPoints of exactly the segments and dots the viewer's pass produces
+// for it, Qt's paint of a widget showing the bitmap.
+class Floor {
+public:
+    explicit Floor(const dwg::View& v)
+    {
+        widget_.resize(v.width, v.height);
+        widget_.image = QImage(v.width, v.height, QImage::Format_RGB32);
+        widget_.show();
+        paintNow();
+    }
+    void once(const Visible& visible)
+    {
+        widget_.image.fill(Qt::white);
+        QPainter p(&widget_.image);
         p.setPen(QPen(Qt::black, 0));
         p.drawLines(visible.lines_.data(), int(visible.lines_.size()));
         p.drawPoints(visible.dots_.data(), int(visible.dots_.size()));
         p.end();
-        floorWidget.repaint();
-    };
-    auto redrawOnce = [&] {
-        f->dispDraw();
-        f->Panel1->repaint();
-    };
-    // The drawing pass alone, painted into a bitmap like the floor's.
-    QImage passImage(view.width, view.height, QImage::Format_RGB32);
-    auto passOnce = [&] {
-        passImage.fill(Qt::white);
-        QPainter p(&passImage);
-        paintDrawing(p, *city.drawing, view);
-    };
-    auto floorNoPaint = [&] {
-        passImage.fill(Qt::white);
-        QPainter p(&passImage);
-        p.setPen(QPen(Qt::black, 0));
-        p.drawLines(visible.lines_.data(), int(visible.lines_.size()));
-        p.drawPoints(visible.dots_.data(), int(visible.dots_.size()));
-    };
-    redrawOnce();
-    floorOnce();
-    constexpr int kReps = 15;
-    const double floorMs = medianMs(kReps, floorOnce);
-    const double passMs = medianMs(kReps, passOnce);
-    const double floorPassMs = medianMs(kReps, floorNoPaint);
-    Discard discard;
-    const double traverseMs = medianMs(kReps, [&] { dwg::render(*city.drawing, view, discard); });
-
-    std::vector<double> times;
-    for (auto _ : state) {
-        const double a = threadMs();
-        redrawOnce();
-        times.push_back(threadMs() - a);
+        widget_.update();
+        paintNow();
     }
-    const double redrawMs = median(times);
+
+private:
+    BitmapWidget widget_;
+};
+
+dwg::View currentView(const TForm1& f)
+{
+    return {WinX1, WinY1, WinScale, PanelH, int(f.Panel1->width()), int(f.Panel1->height())};
+}
+
+Visible visibleIn(const dwg::View& v)
+{
+    Visible visible;
+    dwg::render(*cityPlan().drawing, v, visible);
+    return visible;
+}
+
+std::unique_ptr<TForm1> cityWindow()
+{
+    auto f = bigWindow();
+    LoadedDrawing = cityPlan().drawing;
+    const dwg::Bounds e = *LoadedDrawing->extents();
+    DataX1 = e.x1;
+    DataY1 = e.y1;
+    DataX2 = e.x2;
+    DataY2 = e.y2;
+    return f;
+}
+
+// One redraw case: the form redraws `LoadedDrawing` through dispDraw for the
+// view that `setView` makes and Qt paints the panel, against the floor of
+// the same view, interleaved.
+void redrawCase(benchmark::State& state, const char* name, const std::function<void(TForm1&)>& setView)
+{
+    benchtable::Row& r = benchtable::row(name, "10^6 segments", "1920x1080", 1.5);
+    auto f = cityWindow();
+    setView(*f);
+    paintNow();
+    const dwg::View view = currentView(*f);
+    const Visible visible = visibleIn(view);
+    Floor floor(view);
+
+    // The drawing pass alone, painted into a bitmap, and the traversal alone:
+    // where the time goes.
+    QImage passImage(view.width, view.height, QImage::Format_RGB32);
+    const double passMs = medianMs(7, [&] {
+        passImage.fill(Qt::white);
+        QPainter p(&passImage);
+        paintDrawing(p, *LoadedDrawing, view);
+    });
+    Discard discard;
+    dwg::RenderStats stats;
+    const double traverseMs = medianMs(7, [&] { stats = dwg::render(*LoadedDrawing, view, discard); });
+
+    benchtable::measure(
+        state, r,
+        [&] {
+            f->dispDraw();
+            paintNow();
+        },
+        [&] { floor.once(visible); });
     state.counters["segments"] = double(visible.lines_.size());
     state.counters["dots"] = double(visible.dots_.size());
-    state.counters["redraw ms"] = redrawMs;
-    state.counters["floor ms"] = floorMs;
-    state.counters["ratio"] = redrawMs / floorMs;
-    state.counters["pass ms"] = passMs;
-    state.counters["pass ratio"] = passMs / floorPassMs;
-    state.counters["traversal ms"] = traverseMs;
-    std::printf("%s: redraw %.2f ms, floor %.2f ms, ratio %.2f (goal <= 1.5); "
-                "drawing pass %.2f ms against %.2f ms, ratio %.2f (traversal alone %.2f ms); "
+    std::printf("%s: drawing pass %.2f ms (traversal alone %.2f ms: %zu items, %zu nodes visited); "
                 "%zu segments, %zu dots visible\n",
-                name, redrawMs, floorMs, redrawMs / floorMs, passMs, floorPassMs,
-                passMs / floorPassMs, traverseMs, visible.lines_.size(), visible.dots_.size());
+                name, passMs, traverseMs, stats.itemsVisited, stats.nodesVisited, visible.lines_.size(),
+                visible.dots_.size());
     LoadedDrawing.reset();
 }
 
 void BM_DrawingRedrawWhole(benchmark::State& state)
 {
-    redrawCase(state, "whole drawing in view", [](TForm1& f) { f.dispBai(0, 0, 1); });
+    redrawCase(state, "redraw, whole drawing in view", [](TForm1& f) { f.dispBai(0, 0, 1); });
 }
-BENCHMARK(BM_DrawingRedrawWhole)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_DrawingRedrawWhole)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_DrawingRedrawOnePercent(benchmark::State& state)
 {
-    redrawCase(state, "1 % in view", [](TForm1& f) {
+    redrawCase(state, "redraw, 1 % of it in view", [](TForm1& f) {
         // A box of a tenth of the width and a tenth of the height: 1 % of
         // the area, about the middle of the plan.
         const double w = DataX2 - DataX1, h = DataY2 - DataY1;
@@ -259,7 +282,41 @@ void BM_DrawingRedrawOnePercent(benchmark::State& state)
         f.dispZoom(cx - w / 20, cy + h / 20, cx + w / 20, cy - h / 20);
     });
 }
-BENCHMARK(BM_DrawingRedrawOnePercent)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_DrawingRedrawOnePercent)->Unit(benchmark::kMillisecond)->Iterations(21);
+
+// One wheel notch in and one out in turn, about the panel's middle, with the
+// whole drawing fitted: the event, the redraw, Qt's paint; against the floor
+// of the view each notch shows.
+void BM_DrawingWheelNotch(benchmark::State& state)
+{
+    benchtable::Row& r = benchtable::row("wheel notch, redraw", "10^6 segments", "1920x1080", 1.5);
+    r.goalText = "<= 1.50, and <= 70 ms";
+    auto f = cityWindow();
+    f->dispBai(0, 0, 1);
+    QCursor::setPos(f->Panel1->mapToGlobal(QPoint(f->Panel1->width() / 2, f->Panel1->height() / 2)));
+    const QPointF at(f->Panel1->width() / 2.0, f->Panel1->height() / 2.0);
+    auto notch = [&](int delta) {
+        QWheelEvent e(at, f->Panel1->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f->Panel1, &e);
+        paintNow();
+    };
+    notch(120);
+    const Visible zoomedIn = visibleIn(currentView(*f));
+    notch(-120);
+    const Visible fitted = visibleIn(currentView(*f));
+    Floor floor(currentView(*f));
+    bool in = false;
+    benchtable::measure(
+        state, r,
+        [&] {
+            in = !in;
+            notch(in ? 120 : -120);
+        },
+        [&] { floor.once(in ? zoomedIn : fitted); });
+    LoadedDrawing.reset();
+}
+BENCHMARK(BM_DrawingWheelNotch)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_DrawingMemory(benchmark::State& state)
 {
@@ -278,3 +335,9 @@ void BM_DrawingMemory(benchmark::State& state)
 BENCHMARK(BM_DrawingMemory)->Iterations(1);
 
 }  // namespace
+
+// The plan for the other benchmarks' rows with the drawing loaded.
+std::shared_ptr<const dwg::Drawing> benchCityPlan()
+{
+    return cityPlan().drawing;
+}

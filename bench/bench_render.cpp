@@ -22,6 +22,7 @@
 //   build/viewer_bench --benchmark_filter=Redraw
 
 #include "BenchTable.h"
+#include "Drawing.h"
 #include "Unit1.h"
 #include "UnitVal.h"
 #include "LineMath.h"
@@ -56,6 +57,9 @@
 #include <vector>
 
 extern char** environ;
+
+std::shared_ptr<const dwg::Drawing> benchCityPlan();
+int peakMemoryChild(const char* dxfPath, char* program);
 
 namespace {
 
@@ -291,8 +295,21 @@ double swing(int i) { return std::abs(i % 80 - 40); }
 void BM_MiddleDragMove(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
-    Row& r = row("middle-drag move (preview)", panelName(w, h), 1.2);
+    const bool city = state.range(2) != 0;
+    Row& r = benchtable::row("middle-drag move (preview)", city ? "10^6 segments" : "built-in figure",
+                             panelName(w, h), 1.2);
     auto f = viewerWindow(w, h);
+    if (city) {
+        // The drawing loaded and fitted, as after opening it.
+        LoadedDrawing = benchCityPlan();
+        const dwg::Bounds e = *LoadedDrawing->extents();
+        DataX1 = e.x1;
+        DataY1 = e.y1;
+        DataX2 = e.x2;
+        DataY2 = e.y2;
+        f->dispBai(0, 0, 1);
+        paintNow();
+    }
     FloorWindow floor(*f);
     floor.panel->image = f->RepBmp->copy();
     const QPointF start(w / 2.0, h / 2.0);
@@ -317,8 +334,10 @@ void BM_MiddleDragMove(benchmark::State& state)
             paintNow();
         });
     sendButton(*f, QEvent::MouseButtonRelease, start + d, Qt::MiddleButton, Qt::NoButton);
+    paintNow();
+    LoadedDrawing.reset();
 }
-BENCHMARK(BM_MiddleDragMove)->Args({400, 300})->Args({1920, 1080})->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_MiddleDragMove)->Args({400, 300, 0})->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 // The area a 2-pixel antialiased outline of the box touches.
 QRegion outlineArea(const QRect& box)
@@ -492,6 +511,10 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strncmp(argv[1], "--first-paint=", 14) == 0) {
         char startup[] = "/tmp/viewer-bench-startup";
         return firstPaintChild(argv[1] + 14, startup);
+    }
+    if (argc == 2 && std::strncmp(argv[1], "--peak-memory=", 14) == 0) {
+        char memory[] = "/tmp/viewer-bench-memory";
+        return peakMemoryChild(argv[1] + 14, memory);
     }
     static char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 // Glyphs are laid out at this size and scaled to the text's height, so one
@@ -34,13 +36,58 @@ void DrawingPainter::lines(std::uint32_t argb, const dwg::PixelSegment* s, std::
     painter_.drawLines(lines_.data(), int(n));
 }
 
+// Far out, a redraw hands out hundreds of thousands of dots, each one
+// pixel; the raster engine spends tens of nanoseconds on each. A dot at a
+// half-pixel position in an opaque colour, drawn aliased without
+// transform, clip or blending into a 32-bit image, colours exactly one
+// known pixel, so it is stored directly.
+QImage* DrawingPainter::directImage(std::uint32_t argb) const
+{
+    if ((argb >> 24) != 0xFF)
+        return nullptr;
+    QPaintDevice* device = painter_.device();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    if (!painter_.deviceTransform().isIdentity() || painter_.hasClipping() || painter_.opacity() != 1.0 ||
+        painter_.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter_.testRenderHint(QPainter::Antialiasing))
+        return nullptr;
+    return image;
+}
+
 void DrawingPainter::points(std::uint32_t argb, const dwg::PixelPoint* p, std::size_t n)
 {
-    points_.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        points_[i] = QPointF(p[i].x, p[i].y);
+    points_.clear();
+    if (QImage* image = directImage(argb)) {
+        const int w = image->width(), h = image->height();
+        uchar* bits = image->bits();
+        const qsizetype stride = image->bytesPerLine();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double fx = std::floor(p[i].x), fy = std::floor(p[i].y);
+            if (p[i].x - fx == 0.5 && p[i].y - fy == 0.5) {
+                // Aliased, the engine rounds a point half up to the pixel
+                // whose top-left corner is nearest: (x + ½, y + ½) colours
+                // pixel (x + 1, y + 1).
+                const double px = fx + 1, py = fy + 1;
+                if (px >= 0 && py >= 0 && px < w && py < h)
+                    reinterpret_cast<QRgb*>(bits + qsizetype(py) * stride)[qsizetype(px)] = argb;
+            } else {
+                points_.emplace_back(p[i].x, p[i].y);
+            }
+        }
+    } else {
+        points_.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            points_.emplace_back(p[i].x, p[i].y);
+    }
+    if (points_.empty())
+        return;
     painter_.setPen(QPen(colour(argb), 0));
-    painter_.drawPoints(points_.data(), int(n));
+    painter_.drawPoints(points_.data(), int(points_.size()));
 }
 
 void DrawingPainter::polygon(std::uint32_t argb, const std::vector<std::vector<dwg::PixelPoint>>& loops)

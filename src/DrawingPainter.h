@@ -7,6 +7,7 @@
 #include "Render.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 
 #include <vector>
@@ -21,6 +22,10 @@ public:
     void text(const dwg::TextRun& t) override;
 
 private:
+    // The image the painter draws into when a dot of this colour can be
+    // stored straight into its pixel; null otherwise.
+    QImage* directImage(std::uint32_t argb) const;
+
     QPainter& painter_;
     std::vector<QLineF> lines_;
     std::vector<QPointF> points_;

@@ -551,6 +551,7 @@ void DrawingBuilder::State::finishSpaces()
     }
     dropHidden(model, model.modelSpace, false);
     pack(model, model.modelSpace);
+    makeNodeCells(model, model.modelSpace);
     model.entities += model.modelSpace.items.size();
     model.modelSpace.data.shrink_to_fit();
     model.modelSpace.items.shrink_to_fit();

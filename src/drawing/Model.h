@@ -59,6 +59,13 @@ struct Node {
 // little, large enough that the tree adds a few bytes per item.
 inline constexpr std::uint32_t kFanout = 16;
 
+// One colour of a node's coarse form (see Space::nodeCells).
+inline constexpr int kNodeGrid = 16;
+struct NodeCells {
+    std::uint32_t argb = 0;   // as drawn (drawnArgb)
+    std::uint64_t cells[kNodeGrid * kNodeGrid / 64] = {};
+};
+
 struct Space {
     std::vector<Item> items;
     std::vector<double> data;
@@ -79,7 +86,17 @@ struct Space {
     bool coarse = false;
     std::uint8_t cells2 = 0;
     std::uint16_t cells4 = 0;
+    // Model space: the coarse form of each bottom node, for a node drawn a
+    // few pixels across. Node i's entries are nodeCells[nodeCellsStart[i],
+    // nodeCellsStart[i + 1]), one per colour its items draw in, each with
+    // the cells of a kNodeGrid × kNodeGrid grid over the node's box that
+    // the colour's geometry passes through (bit y·kNodeGrid + x, from the
+    // low corner). A node with texts or fills has no entries. Empty for
+    // blocks, whose colours depend on the insert.
+    std::vector<std::uint32_t> nodeCellsStart;
+    std::vector<NodeCells> nodeCells;
 };
+
 
 struct Style {
     std::uint32_t layer = 0;
@@ -117,6 +134,9 @@ struct Affine {
 
 // Fills in the coarse form of a packed block (see Space::coarse).
 void makeCoarse(const Model& m, Space& block);
+// Fills in the coarse form of every bottom node of a packed model space
+// (see Space::nodeCells).
+void makeNodeCells(const Model& m, Space& space);
 
 // The transform of one array cell of an insert, from block units to the
 // units of the space that holds the insert.

@@ -114,6 +114,18 @@ public:
             flush(batches_[i]);
     }
 
+    // Items [first, first + count) of a space outside any block, at the
+    // transform given.
+    void runItems(const Space& s, std::uint32_t first, std::uint32_t count, const Affine& a)
+    {
+        if (empty_)
+            return;
+        for (std::uint32_t i = 0; i < count; ++i)
+            drawItem(s, s.items[first + i], a, Context{});
+        for (std::size_t i = 0; i < used_; ++i)
+            flush(batches_[i]);
+    }
+
     ~Pass()
     {
         for (Batch& b : batches_) {
@@ -300,14 +312,20 @@ private:
             ++stats.nodesVisited;
             if (!touches(n.box, *q))
                 continue;
-            if (o_.levelOfDetail && smallerThanPixel(n.box, a)) {
-                // A whole group under a pixel: one dot in the colour of its
-                // first item.
+            if (o_.levelOfDetail && underTwoPixels(n.box, a)) {
+                // A whole group under two pixels each way: one dot at its
+                // centre in the colour of its first item (see underTwoPixels
+                // for why that is within a pixel of the full render).
                 std::uint32_t first = ni;
                 while (first >= bottomEnd)
                     first = s.nodes[first].first;
                 const Item& it = s.items[s.nodes[first].first];
                 centreDot(batchOf(it, c), n.box, a);
+                continue;
+            }
+            if (ni < bottomEnd && o_.levelOfDetail && !c.inBlock && ni + 1 < s.nodeCellsStart.size() &&
+                s.nodeCellsStart[ni] != s.nodeCellsStart[ni + 1] && underPixels(n.box, a, kNodeGrid)) {
+                coarseNode(s, ni, a);
                 continue;
             }
             if (ni < bottomEnd) {
@@ -320,11 +338,85 @@ private:
         }
     }
 
-    static bool smallerThanPixel(const Bounds& b, const Affine& a)
+    // The box's image on the panel is narrower than two pixels on both
+    // axes. Then every point p of it lies less than one pixel from the
+    // image c of the box's centre on each axis (|p.x − c.x| ≤ width / 2 < 1),
+    // so floor(p.x) and floor(c.x) differ by at most one, likewise for y:
+    // every pixel the group's geometry draws is within one pixel (diagonals
+    // counting one) of the centre's pixel. The other way round, the box is
+    // the union of its items' boxes, which reach their geometry, so some
+    // drawn pixel is within one pixel of the centre's as well.
+    static bool underTwoPixels(const Bounds& b, const Affine& a) { return underPixels(b, a, 2); }
+
+    // The box's image on the panel is narrower than `n` pixels on both axes.
+    static bool underPixels(const Bounds& b, const Affine& a, double n)
     {
         const double w = b.x2 - b.x1, h = b.y2 - b.y1;
-        return std::fabs(a.m00) * w + std::fabs(a.m01) * h < 1 &&
-               std::fabs(a.m10) * w + std::fabs(a.m11) * h < 1;
+        return std::fabs(a.m00) * w + std::fabs(a.m01) * h < n &&
+               std::fabs(a.m10) * w + std::fabs(a.m11) * h < n;
+    }
+
+    // A bottom node under kNodeGrid pixels each way: a dot at the centre of
+    // every marked cell of its grid, in the cell's colours. Each cell is
+    // then under a pixel each way, so as for a group under two pixels (see
+    // underTwoPixels) every pixel the cell's geometry draws is within one
+    // pixel of the dot's, and the dot within one pixel of one of them; and
+    // as the dots are about a pixel apart, a line stays a line of dots.
+    void coarseNode(const Space& s, std::uint32_t ni, const Affine& a)
+    {
+        ++stats.coarseNodes;
+        const Bounds& box = s.nodes[ni].box;
+        const double cw = (box.x2 - box.x1) / kNodeGrid, ch = (box.y2 - box.y1) / kNodeGrid;
+        const Point2 origin = a.apply(box.x1 + cw / 2, box.y1 + ch / 2);
+        const Point2 du = a.linear(cw, 0), dv = a.linear(0, ch);
+        if (a.m01 == 0 && a.m10 == 0) {
+            // Unturned (model space, as it always is): each column of cells
+            // has one pixel column, each row one pixel row, worked out once.
+            // A node wholly on the bitmap needs no check per dot.
+            int column[kNodeGrid], row[kNodeGrid];
+            bool inside = true;
+            for (int i = 0; i < kNodeGrid; ++i) {
+                const double x = std::floor(origin.x + i * du.x), y = std::floor(origin.y + i * dv.y);
+                inside = inside && x >= 0 && x < width_ && y >= 0 && y < height_;
+                column[i] = inside ? int(x) : 0;
+                row[i] = inside ? int(y) : 0;
+            }
+            if (inside) {
+                if (!dottedClear_) {
+                    dotted_.assign((std::size_t(width_) * std::size_t(height_) + 63) / 64, 0);
+                    dottedClear_ = true;
+                }
+                for (std::uint32_t k = s.nodeCellsStart[ni]; k < s.nodeCellsStart[ni + 1]; ++k) {
+                    const NodeCells& nc = s.nodeCells[k];
+                    Batch& b = batch(nc.argb);
+                    for (int w = 0; w < kNodeGrid * kNodeGrid / 64; ++w)
+                        for (std::uint64_t bits = nc.cells[w]; bits; bits &= bits - 1) {
+                            const int cell = w * 64 + __builtin_ctzll(bits);
+                            const int x = column[cell % kNodeGrid], y = row[cell / kNodeGrid];
+                            const std::size_t bit = std::size_t(y) * std::size_t(width_) + std::size_t(x);
+                            std::uint64_t& word = dotted_[bit / 64];
+                            const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
+                            if (word & mask)
+                                continue;
+                            word |= mask;
+                            b.dots.push_back({x + 0.5, y + 0.5});
+                        }
+                    if (b.dots.size() >= kFlush)
+                        flushDots(b);
+                }
+                return;
+            }
+        }
+        for (std::uint32_t k = s.nodeCellsStart[ni]; k < s.nodeCellsStart[ni + 1]; ++k) {
+            const NodeCells& nc = s.nodeCells[k];
+            Batch& b = batch(nc.argb);
+            for (int w = 0; w < kNodeGrid * kNodeGrid / 64; ++w)
+                for (std::uint64_t bits = nc.cells[w]; bits; bits &= bits - 1) {
+                    const int bit = w * 64 + __builtin_ctzll(bits);
+                    const int i = bit % kNodeGrid, j = bit / kNodeGrid;
+                    dot(b, origin.x + i * du.x + j * dv.x, origin.y + i * du.y + j * dv.y);
+                }
+        }
     }
 
     void centreDot(Batch& b, const Bounds& box, const Affine& a)
@@ -971,6 +1063,85 @@ void makeCoarse(const Model& m, Space& block)
     block.coarse = true;
     block.cells2 = cells.c2;
     block.cells4 = cells.c4;
+}
+
+void makeNodeCells(const Model& m, Space& space)
+{
+    space.nodeCellsStart.clear();
+    space.nodeCells.clear();
+    const std::size_t bottomEnd = space.levelStart.size() > 1 ? space.levelStart[1] : space.nodes.size();
+    if (space.nodes.size() < 2)
+        return;
+    // Each node is drawn at full detail onto a grid of kSub × kSub pixels
+    // per cell over its box (each axis stretched on its own; a flat axis
+    // maps to one row), and every quarter pixel along every segment marks
+    // its cell, per colour: a segment crossing a cell's corner by less than
+    // an eighth of the cell may leave it unmarked, which moves nothing by a
+    // pixel.
+    constexpr int kSub = 2, kSide = kNodeGrid * kSub;
+    struct Cells : Output {
+        std::vector<NodeCells> colours;
+        bool plain = true;   // only lines and dots
+        NodeCells& of(std::uint32_t argb)
+        {
+            for (NodeCells& c : colours)
+                if (c.argb == argb)
+                    return c;
+            colours.emplace_back();
+            colours.back().argb = argb;
+            return colours.back();
+        }
+        static void mark(NodeCells& c, double x, double y)
+        {
+            const double gx = std::clamp(x, 0.0, kSide - 1e-9), gy = std::clamp(kSide - y, 0.0, kSide - 1e-9);
+            const int bit = int(gy / kSub) * kNodeGrid + int(gx / kSub);
+            c.cells[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
+        void lines(std::uint32_t argb, const PixelSegment* s, std::size_t n) override
+        {
+            NodeCells& cells = of(argb);
+            for (std::size_t k = 0; k < n; ++k) {
+                const double len = std::max(std::fabs(s[k].x2 - s[k].x1), std::fabs(s[k].y2 - s[k].y1));
+                const int steps = int(std::min(4.0 * kSide, std::ceil(len * 4))) + 1;
+                for (int i = 0; i <= steps; ++i) {
+                    const double t = double(i) / steps;
+                    mark(cells, s[k].x1 + (s[k].x2 - s[k].x1) * t, s[k].y1 + (s[k].y2 - s[k].y1) * t);
+                }
+            }
+        }
+        void points(std::uint32_t argb, const PixelPoint* p, std::size_t n) override
+        {
+            NodeCells& cells = of(argb);
+            for (std::size_t k = 0; k < n; ++k)
+                mark(cells, p[k].x, p[k].y);
+        }
+        void polygon(std::uint32_t, const std::vector<std::vector<PixelPoint>>&) override { plain = false; }
+        void text(const TextRun&) override { plain = false; }
+    };
+    space.nodeCellsStart.reserve(bottomEnd + 1);
+    for (std::size_t ni = 0; ni < bottomEnd; ++ni) {
+        space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
+        const Node& n = space.nodes[ni];
+        const Bounds& b = n.box;
+        Affine a;
+        a.m00 = b.x2 > b.x1 ? kSide / (b.x2 - b.x1) : 0;
+        a.m11 = b.y2 > b.y1 ? -kSide / (b.y2 - b.y1) : 0;
+        a.ox = b.x1;
+        a.oy = b.y1;
+        a.ty = kSide;
+        Cells cells;
+        {
+            Pass pass(m, View{0, 0, 1, kSide, kSide, kSide}, cells, RenderOptions{false, false});
+            pass.runItems(space, n.first, n.count, a);
+        }
+        if (!cells.plain)
+            continue;
+        for (const NodeCells& c : cells.colours)
+            if (std::any_of(std::begin(c.cells), std::end(c.cells), [](std::uint64_t w) { return w != 0; }))
+                space.nodeCells.push_back(c);
+    }
+    space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
+    space.nodeCells.shrink_to_fit();
 }
 
 RenderStats render(const Drawing& d, const View& v, Output& out, RenderOptions o)

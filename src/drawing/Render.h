@@ -66,6 +66,7 @@ struct RenderOptions {
 struct RenderStats {
     std::size_t segments = 0, points = 0, polygons = 0, texts = 0;
     std::size_t itemsVisited = 0, nodesVisited = 0;
+    std::size_t coarseNodes = 0;   // nodes drawn in their coarse form
 };
 
 RenderStats render(const Drawing& d, const View& v, Output& out, RenderOptions o = {});

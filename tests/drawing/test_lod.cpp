@@ -164,9 +164,12 @@ TEST(RenderIndexAndDetail, MatchTheFullRenderInEveryView)
         const char* name;
         View view;
         std::size_t minDrawn;   // the view is not empty
+        bool coarseNodes = false;   // groups a few pixels across are drawn in their coarse form
     };
     const Row rows[] = {
         {"whole drawing", viewAt(cx, cy, w * 1.05), 1000},
+        {"whole drawing, groups a few pixels across", viewAt(cx, cy, w * 4), 1000, true},
+        {"groups a few pixels across, off centre", viewAt(e.x1 + w * 0.2, cy, w * 6.3, kW, kH - 17), 500, true},
         {"one percent", viewAt(e.x1 + w * 0.3, e.y1 + (e.y2 - e.y1) * 0.6, w * 0.1), 100},
         {"sliver across an index boundary",
          viewAt(firstChild.x2, (firstChild.y1 + firstChild.y2) / 2, w * 0.3, kW, 3), 3},
@@ -178,7 +181,11 @@ TEST(RenderIndexAndDetail, MatchTheFullRenderInEveryView)
         const Recorder plain = draw(*d, row.view, false, false);
         EXPECT_EQ(sorted(indexed), sorted(plain)) << row.name;
 
-        const Recorder lod = draw(*d, row.view, true, true);
+        Recorder lod;
+        const RenderStats stats = render(*d, row.view, lod);
+        if (row.coarseNodes) {
+            EXPECT_GT(stats.coarseNodes, 0u) << row.name;
+        }
         const Pixels full(plain), fast(lod);
         std::printf("%-36s %zu segments and dots at full detail, %zu with level of detail; "
                     "pixels %zu and %zu\n",

@@ -2,10 +2,16 @@
 // one the figure is back exactly as before.
 
 #include "Drawing.h"
+#include "DrawingPainter.h"
 #include "Harness.h"
 #include "UnitVal.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <string>
 
 using namespace harness;
 
@@ -101,5 +107,44 @@ TEST(RenderDrawing, ExtremeViewsOfALoadedDrawingDrawQuietly)
         SetView(r.x1, r.y1, r.scale, 400, 300);
         v->dispDraw();
         EXPECT_EQ(LogicalSize(v->im->Bitmap()), QSize(400, 300)) << r.name;
+    }
+}
+
+// Far out most of a drawing becomes dots, which the painter stores straight
+// into the bitmap's pixels; the raster engine's own points (forced here by
+// a clip that covers the whole bitmap) give the very same image.
+TEST(RenderDrawing, DotsStoredDirectlyMatchThePaintersPoints)
+{
+    dwg::DrawingBuilder b;
+    for (int i = 0; i < 6; ++i)
+        b.addLayer(dwg::Layer{"L" + std::to_string(i), {dwg::Colour::Index, std::uint32_t(1 + i)}, true});
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            dwg::Props p;
+            p.layer = std::uint32_t(1 + (x * 7 + y * 3) % 6);
+            if ((x + y) % 3 == 0)
+                b.add(p, dwg::Circle{{x * 10.0 + 2, y * 10.0 + 3}, 1.5});
+            else
+                b.add(p, dwg::Line{{x * 10.0, y * 10.0}, {x * 10.0 + 4 + y % 5, y * 10.0 + 3}});
+        }
+    const auto d = b.finish();
+    // Scales from about 0.05 to 2 pixels per drawing unit, at a panel
+    // offset by fractions of a pixel.
+    for (const double scale : {0.05, 0.13, 0.31, 0.77, 2.0}) {
+        const dwg::View v{-3.3, -7.7, scale, 300, 400, 300};
+        QImage direct(400, 300, QImage::Format_RGB32), painted(400, 300, QImage::Format_RGB32);
+        direct.fill(Qt::white);
+        painted.fill(Qt::white);
+        {
+            QPainter p(&direct);
+            paintDrawing(p, *d, v);
+        }
+        {
+            QPainter p(&painted);
+            p.setClipRect(QRect(0, 0, 400, 300));
+            paintDrawing(p, *d, v);
+        }
+        EXPECT_EQ(direct, painted) << "scale " << scale;
+        EXPECT_NE(direct, QImage(400, 300, QImage::Format_RGB32)) << "scale " << scale;
     }
 }
