@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev      # test suite and benchmarks
   fonts-ipafont-gothic               # glyphs for the Japanese status texts
   xvfb xauth openbox x11-utils wmctrl  # real-window tests: X server, window manager, window tools
+  clang-14 libclang-rt-14-dev llvm-14  # deep run: sanitizers, libFuzzer, symbolizer
 )
 
 missing=()
