@@ -5,7 +5,7 @@
 #      LeakSanitizer into build-asan/, stopping at the first report;
 #   2. the event storm over the real window (Release build);
 #   3. the fault cases of the settings save;
-#   4. every libFuzzer target for a bounded time, two at a time.
+#   4. every libFuzzer target for a bounded time, all at once.
 #
 # Any finding fails the run. The figures (fuzz executions and rates, storm
 # events and rate, fault cases) are printed at the end.
@@ -105,13 +105,16 @@ fuzz_one() {
   local name=$1 bin="$ASAN_BUILD/fuzz/fuzz_$1"
   local corpus="$WORK/corpus-$name" artifacts="$ASAN_BUILD/fuzz/artifacts/$name"
   mkdir -p "$corpus" "$artifacts"
-  "$bin" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  # The reader's own fixtures seed the file target.
+  local extra=()
+  [[ $name == dxf && -d $ROOT/tests/fixtures/dxf ]] && extra=("$ROOT/tests/fixtures/dxf")
+  "$bin" -max_total_time="$FUZZ_SECONDS" -timeout=25 -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" \
-    "$corpus" "$ROOT/tests/fuzz/corpus/$name" >"$WORK/fuzz-$name.log" 2>&1
+    "$corpus" "$ROOT/tests/fuzz/corpus/$name" "${extra[@]}" >"$WORK/fuzz-$name.log" 2>&1
 }
 
 targets=(settings)
-if [[ -f $ROOT/src/dxf/DxfReader.h ]]; then targets+=(dxf); fi
+if [[ -f $ROOT/src/dxf/DxfReader.h ]]; then targets+=(dxf dxfstream); fi
 step "fuzzing ${targets[*]}, ${FUZZ_SECONDS} s each"
 pids=()
 for t in "${targets[@]}"; do

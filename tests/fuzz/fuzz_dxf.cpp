@@ -1,0 +1,32 @@
+// Fuzz target: a DXF file's bytes through the whole reading path the child
+// process runs (the checks before the library, libdxflib, the adapter, the
+// record stream and its decoder) into the real drawing builder.
+//
+// Properties (a broken one aborts): no crash, no hang (libFuzzer's time-out
+// per input), every call the drawing builder gets is one it can trust (see
+// DrawingCheck.h), the drawing built has only finite numbers and a finite,
+// ordered extent, and a read that fails says why.
+//
+// In the viewer a crash of the library stays inside the child process; here
+// it is a finding all the same, to be prevented before the library sees the
+// input or shown to be contained (tests/fuzz/regress/dxf).
+
+#include "DrawingCheck.h"
+#include "dxf/DxfReader.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzcheck::CheckingSink sink("fuzz_dxf");
+    const dxf::ReadResult r = dxf::parseBuffer(reinterpret_cast<const char*>(data), size, sink);
+    if (r.status < dxf::ReadResult::Ok || r.status > dxf::ReadResult::Failed)
+        fuzzcheck::broken("fuzz_dxf", "the result's status is unknown");
+    if (r.status == dxf::ReadResult::Cancelled)
+        fuzzcheck::broken("fuzz_dxf", "a read nobody cancelled says it was cancelled");
+    if (r.status != dxf::ReadResult::Ok && r.message.empty())
+        fuzzcheck::broken("fuzz_dxf", "a failed read gives no message");
+    if (sink.inBlock()) fuzzcheck::broken("fuzz_dxf", "a block is left open");
+    sink.finishAndCheck();
+    return 0;
+}
