@@ -103,8 +103,18 @@ public:
     float Panel2Height() const { return panel2Height_; }
     void SetPanel2Height(float v);
 
-    // The modal message box of the left-click gestures; tests replace it.
+    // The modal message box of the left-click gestures and of file opening;
+    // tests replace it.
     std::function<void(const QString&)> ShowMessage;
+
+    // Opening a drawing file (open.cpp). The file is read off the GUI thread;
+    // once it has been read completely it replaces the drawing, the extents
+    // and the caption and is fitted. A file that cannot be read leaves
+    // everything as it was and gets one message.
+    void OpenDrawing(const QString& path);
+    void OpenDrawingDialog();
+    void CancelLoad();
+    bool Loading() const { return loading_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -113,6 +123,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // shell.cpp
@@ -122,6 +134,13 @@ private:
     void ApplyOuterSize();
     void FrameArrived();
     QMargins FrameMargins() const;
+
+    // open.cpp
+    struct DrawingLoad;
+    void CreateOpenControls();
+    void StopLoad();
+    void LoadProgress(unsigned id, int percent);
+    void LoadEnded(unsigned id);
 
     // input.cpp: Qt events of Panel1 turned into handler calls.
     bool Panel1Event(QEvent* event);
@@ -137,6 +156,11 @@ private:
     QMargins appliedMargins_;        // frame assumed when the client size was set
     bool framePending_ = true;       // the window manager's frame may still change it
     long long wheelRemainder_ = 0;   // angle delta not yet making a whole notch
+    std::shared_ptr<DrawingLoad> load_;   // the read under way, if any
+    unsigned loadId_ = 0;                 // tells a finished read from a superseded one
+    bool loading_ = false;
+    QString labelBeforeLoad_;
+    class QShortcut* cancelShortcut_ = nullptr;   // Esc while loading; owned by the window
 };
 
 // Line drawing in world and pixel space.

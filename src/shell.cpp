@@ -6,6 +6,7 @@
 #include "Texts.h"
 #include "IniFile.h"
 #include "Paths.h"
+#include "drawing/Drawing.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -43,6 +44,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
 
 TForm1::~TForm1()
 {
+    StopLoad();
     // Layers belong to Panel1; snapshots to their unique_ptrs.
     if (Form1 == this)
         Form1 = nullptr;
@@ -100,6 +102,7 @@ void TForm1::CreateControls()
     ShowMessage = [this](const QString& text) {
         QMessageBox::information(this, QString::fromUtf8(texts::kCaption), text);
     };
+    CreateOpenControls();
 }
 
 // Docks the controls the way the form describes them: from the bottom up the
@@ -255,6 +258,8 @@ void TForm1::FormCreate(QObject*)
     DataY1 = 0;
     DataX2 = 100;
     DataY2 = 100;
+    // A window starts with the built-in figure; a file opens after it shows.
+    LoadedDrawing.reset();
 
     MouseDownFlag = false;
     MouseMiddleFlag = false;

@@ -21,6 +21,11 @@ inline constexpr const char* kZoomOutDrawing = "[画面縮小]描画中です";
 inline constexpr const char* kPaperDrawing = "[用紙範囲表示]描画中です";
 inline constexpr const char* kDrawDone = "描画完了：";   // ends in U+FF1A
 
+// Loading a drawing file: progress in Label2 (followed by a percentage),
+// and the text left when Esc stopped it.
+inline constexpr const char* kLoading = "読込中：";
+inline constexpr const char* kLoadCancelled = "読込を中止しました";
+
 // Pointer readout: "X:" x "，Y:" y, the separator starting with U+FF0C.
 inline constexpr const char* kReadoutX = "X:";
 inline constexpr const char* kReadoutY = "，Y:";
@@ -29,7 +34,8 @@ inline constexpr const char* kReadoutY = "，Y:";
 inline constexpr const char* kMouseDown = "MouseDown: ";
 inline constexpr const char* kMouseUp = "MouseUp: ";
 
-// Window caption.
+// Window caption; with a drawing open it is followed by this and the file's name.
 inline constexpr const char* kCaption = "Form1";
+inline constexpr const char* kCaptionFileSeparator = " - ";
 
 }  // namespace texts

@@ -1,0 +1,198 @@
+#!/usr/bin/python3
+"""Writes the DXF test drawings with ezdxf, a DXF writer of its own.
+
+    /usr/bin/python3 scripts/make_dxf_fixtures.py [OUTDIR]
+
+OUTDIR defaults to tests/fixtures/dxf. Every drawing is small and holds known
+values, so the reader's tests compare with literal numbers. Each entity kind
+gets its own file per DXF version that knows the kind (R12, R2000, R2018),
+besides a few files that are broken on purpose.
+"""
+import os
+import sys
+
+import ezdxf
+from ezdxf.math import Vec3
+
+VERSIONS = ["R12", "R2000", "R2018"]
+MODERN = ["R2000", "R2018"]   # kinds R12 has no entity for
+
+
+def new(version):
+    doc = ezdxf.new(version)
+    return doc, doc.modelspace()
+
+
+def line(msp):
+    msp.add_line((1, 2), (4, 6), dxfattribs={"color": 1})
+
+
+def lwpolyline(msp):
+    # (x, y, start width, end width, bulge): a half circle from (2,0) to (2,2).
+    msp.add_lwpolyline([(0, 0, 0, 0, 0), (2, 0, 0, 0, 1), (2, 2, 0, 0, 0), (0, 2, 0, 0, 0)],
+                       format="xyseb", close=True)
+
+
+def polyline(msp):
+    pl = msp.add_polyline2d([(0, 0), (3, 0), (3, 1)], close=False)
+    pl.vertices[1].dxf.bulge = -0.5
+
+
+def circle(msp):
+    msp.add_circle((5, 5), 2.5)
+
+
+def arc(msp):
+    msp.add_arc((1, 1), 2, 30, 120)
+
+
+def ellipse(msp):
+    msp.add_ellipse((0, 0), major_axis=(4, 0), ratio=0.5)
+    msp.add_ellipse((10, 0), major_axis=(0, 2), ratio=0.25, start_param=0, end_param=3.141592653589793)
+
+
+def spline(msp):
+    msp.add_open_spline([(0, 0), (1, 2), (3, 2), (4, 0)], degree=3)
+
+
+def point(msp):
+    msp.add_point((7, 8))
+
+
+def solid(msp):
+    msp.add_solid([(0, 0), (2, 0), (0, 1), (2, 1)])
+
+
+def trace(msp):
+    msp.add_trace([(0, 0), (4, 0), (0, 2), (4, 2)])
+
+
+def hatch(msp):
+    h = msp.add_hatch(color=3)
+    h.paths.add_polyline_path([(0, 0), (4, 0), (4, 4), (0, 4)], is_closed=True)
+    p = msp.add_hatch(color=4)
+    p.set_pattern_fill("ANSI31", scale=0.5)
+    edges = p.paths.add_edge_path()
+    edges.add_line((10, 0), (14, 0))
+    edges.add_arc((12, 0), radius=2, start_angle=0, end_angle=180)
+
+
+def text(msp):
+    t = msp.add_text("Hello", dxfattribs={"height": 2.5, "rotation": 90})
+    t.set_placement((3, 4))
+    c = msp.add_text("Mid", dxfattribs={"height": 1})
+    c.set_placement((10, 10), align=ezdxf.enums.TextEntityAlignment.MIDDLE_CENTER)
+
+
+def mtext(msp):
+    m = msp.add_mtext("{\\fArial|b1;Two}\\Plines\\~here", dxfattribs={"char_height": 1.5, "rotation": 45})
+    m.set_location((2, 3), attachment_point=5)
+
+
+def dimension(msp):
+    dim = msp.add_linear_dim(base=(0, 3), p1=(0, 0), p2=(10, 0))
+    dim.render()
+
+
+def leader(msp):
+    msp.add_leader([(0, 0), (5, 5), (8, 5)])
+
+
+def blocks(doc, msp):
+    inner = doc.blocks.new("INNER", base_point=(1, 0))
+    inner.add_line((1, 0), (2, 0))
+    outer = doc.blocks.new("OUTER")
+    outer.add_circle((0, 0), 1)
+    outer.add_blockref("INNER", (5, 0), dxfattribs={"rotation": 90})
+    msp.add_blockref("OUTER", (10, 20), dxfattribs={"xscale": 2, "yscale": -1, "rotation": 30})
+    if doc.dxfversion > "AC1009":
+        ins = msp.add_blockref("INNER", (0, 0))
+    else:
+        ins = msp.add_blockref("INNER", (0, 0))
+    ins.dxf.column_count = 3
+    ins.dxf.row_count = 2
+    ins.dxf.column_spacing = 4
+    ins.dxf.row_spacing = 5
+
+
+def layers(doc, msp):
+    doc.layers.add("RED", color=1)
+    off = doc.layers.add("HIDDEN", color=5)
+    off.off()
+    frozen = doc.layers.add("COLD", color=6)
+    frozen.freeze()
+    msp.add_line((0, 0), (1, 0), dxfattribs={"layer": "RED"})
+    msp.add_line((0, 1), (1, 1), dxfattribs={"layer": "HIDDEN"})
+    msp.add_line((0, 2), (1, 2), dxfattribs={"layer": "COLD", "color": 0})
+    msp.add_line((0, 3), (1, 3), dxfattribs={"layer": "UNLISTED"})
+
+
+def colours(doc, msp):
+    msp.add_line((0, 0), (1, 0), dxfattribs={"color": 256})
+    msp.add_line((0, 1), (1, 1), dxfattribs={"color": 0})
+    msp.add_line((0, 2), (1, 2), dxfattribs={"color": 200})
+    if doc.dxfversion > "AC1009":
+        msp.add_line((0, 3), (1, 3), dxfattribs={"true_color": 0x123456})
+
+
+def extrusion(msp):
+    neg = {"extrusion": (0, 0, -1)}
+    msp.add_circle((3, 4), 1, dxfattribs=neg)
+    msp.add_arc((3, 4), 1, 0, 90, dxfattribs=neg)
+
+
+def unsupported(msp):
+    msp.add_xline((0, 0), (1, 1))
+    msp.add_ray((0, 0), (1, 0))
+    msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 1)])
+    msp.add_line((0, 0), (1, 1))
+
+
+KINDS = {
+    "line": (VERSIONS, line), "polyline": (VERSIONS, polyline), "circle": (VERSIONS, circle),
+    "arc": (VERSIONS, arc), "point": (VERSIONS, point), "solid": (VERSIONS, solid),
+    "trace": (VERSIONS, trace), "text": (VERSIONS, text), "dimension": (VERSIONS, dimension),
+    "extrusion": (VERSIONS, extrusion), "unsupported": (MODERN, unsupported),
+    "lwpolyline": (MODERN, lwpolyline), "ellipse": (MODERN, ellipse), "spline": (MODERN, spline),
+    "hatch": (MODERN, hatch), "mtext": (MODERN, mtext), "leader": (MODERN, leader),
+}
+WITH_DOC = {"blocks": (VERSIONS, blocks), "layers": (VERSIONS, layers), "colours": (VERSIONS, colours)}
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "fixtures", "dxf")
+    os.makedirs(out, exist_ok=True)
+    for name, (versions, fill) in KINDS.items():
+        for v in versions:
+            doc, msp = new(v)
+            fill(msp)
+            doc.saveas(os.path.join(out, f"{name}_{v}.dxf"))
+    for name, (versions, fill) in WITH_DOC.items():
+        for v in versions:
+            doc, msp = new(v)
+            fill(doc, msp)
+            doc.saveas(os.path.join(out, f"{name}_{v}.dxf"))
+
+    # Japanese text in the Shift-JIS code page of an old drawing.
+    doc, msp = new("R12")
+    doc.encoding = "cp932"   # written as $DWGCODEPAGE ANSI_932
+    msp.add_text("図面テキスト", dxfattribs={"height": 1}).set_placement((1, 1))
+    msp.add_text("\\U+00B0C", dxfattribs={"height": 1}).set_placement((1, 3))
+    doc.saveas(os.path.join(out, "ansi932_R12.dxf"))
+
+    # Broken on purpose.
+    with open(os.path.join(out, "line_R2000.dxf"), "rb") as f:
+        whole = f.read()
+    with open(os.path.join(out, "truncated.dxf"), "wb") as f:
+        f.write(whole[: len(whole) * 2 // 3])
+    doc, msp = new("R2000")
+    line(msp)
+    doc.saveas(os.path.join(out, "binary.dxf"), fmt="bin")
+    with open(os.path.join(out, "garbage.dxf"), "wb") as f:
+        f.write(bytes((i * 73 + 41) % 256 for i in range(600)))
+    with open(os.path.join(out, "empty.dxf"), "wb") as f:
+        pass
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,554 @@
+#include "Drawing.h"
+
+#include "Model.h"
+#include "Spline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+namespace dwg {
+
+Drawing::Drawing(std::unique_ptr<const Model> model) : model_(std::move(model)) {}
+Drawing::~Drawing() = default;
+
+std::optional<Bounds> Drawing::extents() const
+{
+    return model_->modelSpace.bounds;
+}
+
+std::size_t Drawing::entityCount() const
+{
+    return model_->entities;
+}
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+bool finite(double v)
+{
+    return std::isfinite(v);
+}
+
+template <typename... T>
+bool allFinite(T... v)
+{
+    return (finite(v) && ...);
+}
+
+// Block names compare without regard to ASCII case, as CAD programs do.
+std::string nameKey(const std::string& name)
+{
+    std::string k = name;
+    for (char& c : k)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return k;
+}
+
+// Angles to a counter-clockwise sweep in (0, 2π]: equal ends are a whole turn.
+void normaliseSweep(double& a0, double& a1)
+{
+    double sweep = std::fmod(a1 - a0, kTwoPi);
+    if (sweep <= 0)
+        sweep += kTwoPi;
+    a1 = a0 + sweep;
+}
+
+// Position along the Hilbert curve of cell (x, y) in a 2^16 grid; nearby
+// items get nearby keys, so consecutive items make compact groups.
+std::uint32_t hilbertKey(std::uint32_t x, std::uint32_t y)
+{
+    std::uint32_t d = 0;
+    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
+        const std::uint32_t rx = (x & s) ? 1 : 0;
+        const std::uint32_t ry = (y & s) ? 1 : 0;
+        d += s * s * ((3 * rx) ^ ry);
+        // Turns the quadrant so the curve's pieces join end to end.
+        if (ry == 0) {
+            if (rx == 1) {
+                x = 65535 - x;
+                y = 65535 - y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+}  // namespace
+
+struct DrawingBuilder::State {
+    std::unique_ptr<Model> m = std::make_unique<Model>();
+    Space* space = nullptr;   // where entities go now
+    Space discard;            // a repeated block definition's entities
+    std::unordered_map<std::string, std::uint32_t> blockIndex;   // name key -> block
+    std::vector<std::string> insertNames;                        // insert name ids
+    std::unordered_map<std::string, std::uint32_t> nameIds;
+    std::unordered_map<std::uint64_t, std::uint32_t> styleIndex;
+    std::size_t pendingLayerCount = 0;
+
+    State()
+    {
+        m->layers.push_back(Layer{"0", Colour{Colour::Index, 7}, true});
+        space = &m->modelSpace;
+    }
+
+    std::uint32_t style(const Props& p)
+    {
+        const std::uint32_t layer = p.layer < m->layers.size() ? p.layer : 0;
+        Colour c = p.colour;
+        if (c.mode == Colour::Index && (c.value < 1 || c.value > 255))
+            c.mode = Colour::ByLayer;
+        if (c.mode == Colour::True)
+            c.value &= 0xFFFFFF;
+        if (c.mode == Colour::ByLayer || c.mode == Colour::ByBlock)
+            c.value = 0;
+        const std::uint64_t key = (std::uint64_t(layer) << 34) | (std::uint64_t(c.mode) << 32) | c.value;
+        auto [it, added] = styleIndex.emplace(key, std::uint32_t(m->styles.size()));
+        if (added)
+            m->styles.push_back(Style{layer, c});
+        return it->second;
+    }
+
+    Item& item(const Props& p, Kind kind)
+    {
+        Item it;
+        it.at = std::uint32_t(space->data.size());
+        it.style = style(p);
+        it.kind = kind;
+        space->items.push_back(it);
+        return space->items.back();
+    }
+
+    void put(std::initializer_list<double> v) { space->data.insert(space->data.end(), v); }
+
+    void finishSpaces();
+};
+
+DrawingBuilder::DrawingBuilder() : s_(std::make_unique<State>()) {}
+DrawingBuilder::~DrawingBuilder() = default;
+
+void DrawingBuilder::addLayer(const Layer& layer)
+{
+    // Layer "0" is always index 0; a reader that hands it over again only
+    // updates it.
+    if (s_->m->layers.size() == 1 && !s_->pendingLayerCount && nameKey(layer.name) == "0") {
+        s_->m->layers[0] = layer;
+        s_->pendingLayerCount = 1;
+        return;
+    }
+    Layer l = layer;
+    if (l.colour.mode != Colour::Index && l.colour.mode != Colour::True)
+        l.colour = Colour{Colour::Index, 7};
+    s_->m->layers.push_back(l);
+    s_->pendingLayerCount = 1;
+}
+
+void DrawingBuilder::beginBlock(const std::string& name, Point2 base)
+{
+    const std::string key = nameKey(name);
+    if (s_->blockIndex.count(key)) {
+        s_->discard = Space{};
+        s_->space = &s_->discard;
+        return;
+    }
+    s_->blockIndex.emplace(key, std::uint32_t(s_->m->blocks.size()));
+    s_->m->blocks.emplace_back();
+    Space& b = s_->m->blocks.back();
+    b.name = name;
+    b.base = allFinite(base.x, base.y) ? base : Point2{};
+    s_->space = &b;
+}
+
+void DrawingBuilder::endBlock()
+{
+    s_->space = &s_->m->modelSpace;
+}
+
+void DrawingBuilder::add(const Props& p, const Line& e)
+{
+    if (!allFinite(e.a.x, e.a.y, e.b.x, e.b.y))
+        return;
+    s_->item(p, Kind::Line);
+    s_->put({e.a.x, e.a.y, e.b.x, e.b.y});
+}
+
+void DrawingBuilder::add(const Props& p, const Polyline& e)
+{
+    std::vector<Vertex> v;
+    v.reserve(e.vertices.size());
+    for (const Vertex& x : e.vertices)
+        if (allFinite(x.x, x.y))
+            v.push_back({x.x, x.y, finite(x.bulge) ? x.bulge : 0.0});
+    if (v.empty())
+        return;
+    const bool bulged = std::any_of(v.begin(), v.end(), [](const Vertex& x) { return x.bulge != 0; });
+    Item& it = s_->item(p, Kind::Polyline);
+    it.count = std::uint32_t(v.size());
+    it.flags = std::uint8_t((e.closed ? kClosed : 0) | (bulged ? kBulged : 0));
+    auto& d = s_->space->data;
+    for (const Vertex& x : v) {
+        d.push_back(x.x);
+        d.push_back(x.y);
+        if (bulged)
+            d.push_back(x.bulge);
+    }
+}
+
+void DrawingBuilder::add(const Props& p, const Circle& e)
+{
+    if (!allFinite(e.centre.x, e.centre.y, e.radius) || e.radius <= 0)
+        return;
+    s_->item(p, Kind::Circle);
+    s_->put({e.centre.x, e.centre.y, e.radius});
+}
+
+void DrawingBuilder::add(const Props& p, const Arc& e)
+{
+    double a0 = e.a0, a1 = e.a1;
+    if (!allFinite(e.centre.x, e.centre.y, e.radius, a0, a1) || e.radius <= 0)
+        return;
+    normaliseSweep(a0, a1);
+    s_->item(p, Kind::Arc);
+    s_->put({e.centre.x, e.centre.y, e.radius, a0, a1});
+}
+
+void DrawingBuilder::add(const Props& p, const Ellipse& e)
+{
+    double t0 = e.t0, t1 = e.t1;
+    if (!allFinite(e.centre.x, e.centre.y, e.major.x, e.major.y, e.ratio, t0, t1))
+        return;
+    if (e.major.x == 0 && e.major.y == 0)
+        return;
+    normaliseSweep(t0, t1);
+    s_->item(p, Kind::Ellipse);
+    s_->put({e.centre.x, e.centre.y, e.major.x, e.major.y, e.ratio, t0, t1});
+}
+
+void DrawingBuilder::add(const Props& p, const Spline& e)
+{
+    const BezierSpline b = toBezier(e);
+    if (b.pieces == 0) {
+        // Nothing usable as a curve: its control or fit points as a polyline.
+        Polyline pl;
+        for (const Point2& q : e.control.empty() ? e.fit : e.control)
+            pl.vertices.push_back({q.x, q.y, 0});
+        pl.closed = e.closed;
+        add(p, pl);
+        return;
+    }
+    Item& it = s_->item(p, Kind::Spline);
+    it.count = std::uint32_t(b.pieces);
+    auto& d = s_->space->data;
+    d.push_back(double(b.degree));
+    d.insert(d.end(), b.points.begin(), b.points.end());
+}
+
+void DrawingBuilder::add(const Props& p, const PointMark& e)
+{
+    if (!allFinite(e.p.x, e.p.y))
+        return;
+    s_->item(p, Kind::Point);
+    s_->put({e.p.x, e.p.y});
+}
+
+void DrawingBuilder::add(const Props& p, const Solid& e)
+{
+    for (const Point2& c : e.corners)
+        if (!allFinite(c.x, c.y))
+            return;
+    s_->item(p, Kind::Solid);
+    for (const Point2& c : e.corners)
+        s_->put({c.x, c.y});
+}
+
+void DrawingBuilder::add(const Props& p, const Hatch& e)
+{
+    std::vector<std::vector<Vertex>> loops;
+    for (const auto& loop : e.loops) {
+        std::vector<Vertex> v;
+        for (const Vertex& x : loop)
+            if (allFinite(x.x, x.y))
+                v.push_back({x.x, x.y, finite(x.bulge) ? x.bulge : 0.0});
+        if (!v.empty())
+            loops.push_back(std::move(v));
+    }
+    if (loops.empty())
+        return;
+    Item& it = s_->item(p, Kind::Hatch);
+    it.count = std::uint32_t(loops.size());
+    it.flags = e.solidFill ? kFilled : 0;
+    auto& d = s_->space->data;
+    for (const auto& loop : loops) {
+        d.push_back(double(loop.size()));
+        for (const Vertex& x : loop) {
+            d.push_back(x.x);
+            d.push_back(x.y);
+            d.push_back(x.bulge);
+        }
+    }
+}
+
+void DrawingBuilder::add(const Props& p, const Text& e)
+{
+    if (!allFinite(e.position.x, e.position.y, e.height, e.rotation, e.widthFactor))
+        return;
+    if (e.utf8.empty() || !(e.height > 0))
+        return;
+    Item& it = s_->item(p, Kind::Text);
+    it.count = std::uint32_t(s_->space->texts.size());
+    Text t = e;
+    if (!(t.widthFactor > 0))
+        t.widthFactor = 1;
+    t.hAlign = std::min<std::uint8_t>(t.hAlign, 2);
+    t.vAlign = std::min<std::uint8_t>(t.vAlign, 3);
+    s_->space->texts.push_back(TextItem{std::move(t)});
+}
+
+void DrawingBuilder::add(const Props& p, const Insert& e)
+{
+    if (!allFinite(e.position.x, e.position.y, e.scaleX, e.scaleY, e.rotation, e.columnSpacing,
+                   e.rowSpacing))
+        return;
+    if (e.scaleX == 0 || e.scaleY == 0 || e.columns == 0 || e.rows == 0)
+        return;
+    const std::string key = nameKey(e.block);
+    auto [id, added] = s_->nameIds.emplace(key, std::uint32_t(s_->insertNames.size()));
+    if (added)
+        s_->insertNames.push_back(key);
+    Item& it = s_->item(p, Kind::Insert);
+    it.count = id->second;   // a name id until finish resolves it
+    s_->put({e.position.x, e.position.y, e.scaleX, e.scaleY, e.rotation, double(e.columns),
+             double(e.rows), e.columnSpacing, e.rowSpacing});
+}
+
+namespace {
+
+constexpr std::uint32_t kDropped = 0xFFFFFFFFu;
+// Deeper nesting than this is not drawn: it keeps the recursion of drawing
+// and extents bounded whatever a file holds.
+constexpr int kMaxDepth = 32;
+
+bool layerVisible(const Model& m, std::uint32_t layer)
+{
+    return layer < m.layers.size() && m.layers[layer].visible;
+}
+
+// Removes items that can never be drawn: inserts marked dropped, and
+// entities on hidden layers. In a block, entities on layer 0 take the layer
+// of the insert, which decides for them.
+void dropHidden(const Model& m, Space& s, bool isBlock)
+{
+    std::vector<Item> kept;
+    kept.reserve(s.items.size());
+    for (const Item& it : s.items) {
+        if (it.kind == Kind::Insert && it.count == kDropped)
+            continue;
+        const std::uint32_t layer = m.styles[it.style].layer;
+        if (isBlock && layer == 0) {
+            kept.push_back(it);
+            continue;
+        }
+        if (layerVisible(m, layer))
+            kept.push_back(it);
+    }
+    s.items.swap(kept);
+}
+
+// Orders the items along a Hilbert curve, lays their numbers out in that
+// order and builds the packed tree above them.
+void pack(const Model& m, Space& s)
+{
+    const std::size_t n = s.items.size();
+    std::vector<Bounds> box(n);
+    std::vector<bool> drawn(n, false);
+    std::optional<Bounds> all;
+    const Affine identity;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::optional<Bounds> b;
+        itemBounds(m, s, s.items[i], identity, b);
+        if (b) {
+            box[i] = *b;
+            drawn[i] = true;
+            include(all, *b);
+        }
+    }
+    // Items with nothing to draw (an insert of an empty block) are left out.
+    std::vector<std::uint32_t> order;
+    order.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (drawn[i])
+            order.push_back(i);
+    s.bounds = all;
+    s.nodes.clear();
+    s.levelStart.clear();
+    if (order.empty()) {
+        s.items.clear();
+        s.data.clear();
+        s.items.shrink_to_fit();
+        s.data.shrink_to_fit();
+        return;
+    }
+    const double w = all->x2 - all->x1, h = all->y2 - all->y1;
+    const double kx = w > 0 ? 65535.0 / w : 0, ky = h > 0 ? 65535.0 / h : 0;
+    std::vector<std::uint32_t> key(n);
+    for (std::uint32_t i : order) {
+        const double cx = (box[i].x1 / 2 + box[i].x2 / 2 - all->x1) * kx;
+        const double cy = (box[i].y1 / 2 + box[i].y2 / 2 - all->y1) * ky;
+        key[i] = hilbertKey(std::uint32_t(std::clamp(cx, 0.0, 65535.0)),
+                            std::uint32_t(std::clamp(cy, 0.0, 65535.0)));
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return key[a] < key[b]; });
+
+    // Items and their numbers in curve order.
+    std::vector<Item> items;
+    items.reserve(order.size());
+    std::vector<Bounds> boxes;
+    boxes.reserve(order.size());
+    std::size_t numbers = 0;
+    std::vector<std::size_t> sizes(n, 0);
+    for (std::uint32_t i : order)
+        sizes[i] = itemSize(s, s.items[i]);
+    for (std::uint32_t i : order)
+        numbers += sizes[i];
+    std::vector<double> data;
+    data.reserve(numbers);
+    for (std::uint32_t i : order) {
+        Item it = s.items[i];
+        const std::size_t from = it.at;
+        it.at = std::uint32_t(data.size());
+        data.insert(data.end(), s.data.begin() + std::ptrdiff_t(from),
+                    s.data.begin() + std::ptrdiff_t(from + sizes[i]));
+        items.push_back(it);
+        boxes.push_back(box[i]);
+    }
+    s.items = std::move(items);
+    s.data = std::move(data);
+
+    // Bottom level: groups of consecutive items; then groups of nodes.
+    std::size_t count = s.items.size();
+    std::size_t levelFirst = 0;
+    bool bottom = true;
+    for (;;) {
+        s.levelStart.push_back(std::uint32_t(s.nodes.size()));
+        const std::size_t before = s.nodes.size();
+        for (std::size_t i = 0; i < count; i += kFanout) {
+            Node node;
+            node.first = std::uint32_t(i + (bottom ? 0 : levelFirst));
+            node.count = std::uint32_t(std::min<std::size_t>(kFanout, count - i));
+            std::optional<Bounds> b;
+            for (std::uint32_t c = 0; c < node.count; ++c)
+                include(b, bottom ? boxes[i + c] : s.nodes[levelFirst + i + c].box);
+            node.box = *b;
+            s.nodes.push_back(node);
+        }
+        const std::size_t made = s.nodes.size() - before;
+        levelFirst = before;
+        bottom = false;
+        if (made == 1)
+            break;
+        count = made;
+    }
+    s.nodes.shrink_to_fit();
+}
+
+}  // namespace
+
+void DrawingBuilder::State::finishSpaces()
+{
+    Model& model = *m;
+    const std::size_t nb = model.blocks.size();
+
+    // Insert names to block indices; unknown names are dropped.
+    auto resolve = [&](Space& s) {
+        for (Item& it : s.items) {
+            if (it.kind != Kind::Insert)
+                continue;
+            const auto found = blockIndex.find(insertNames[it.count]);
+            it.count = found == blockIndex.end() ? kDropped : found->second;
+        }
+    };
+    resolve(model.modelSpace);
+    for (Space& b : model.blocks)
+        resolve(b);
+
+    // Depth-first over the blocks without recursion: an insert that leads
+    // back to a block still being visited would insert itself and is
+    // dropped, and so is one that nests deeper than kMaxDepth. Blocks are
+    // packed once every block they insert has been packed.
+    enum : std::uint8_t { Unseen, Open, Done };
+    std::vector<std::uint8_t> state(nb, Unseen);
+    std::vector<int> height(nb, 0);
+    std::vector<std::uint32_t> postOrder;
+    postOrder.reserve(nb);
+    struct Frame {
+        std::uint32_t block;
+        std::size_t next;
+    };
+    for (std::uint32_t root = 0; root < nb; ++root) {
+        if (state[root] != Unseen)
+            continue;
+        std::vector<Frame> stack{{root, 0}};
+        state[root] = Open;
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            Space& b = model.blocks[f.block];
+            if (f.next < b.items.size()) {
+                Item& it = b.items[f.next++];
+                if (it.kind != Kind::Insert || it.count == kDropped)
+                    continue;
+                const std::uint32_t target = it.count;
+                if (state[target] == Open) {
+                    it.count = kDropped;
+                } else if (state[target] == Unseen) {
+                    state[target] = Open;
+                    stack.push_back({target, 0});
+                }
+                continue;
+            }
+            int h = 0;
+            for (Item& it : b.items) {
+                if (it.kind != Kind::Insert || it.count == kDropped)
+                    continue;
+                if (height[it.count] + 1 > kMaxDepth)
+                    it.count = kDropped;
+                else
+                    h = std::max(h, height[it.count] + 1);
+            }
+            height[f.block] = h;
+            state[f.block] = Done;
+            postOrder.push_back(f.block);
+            stack.pop_back();
+        }
+    }
+    for (Item& it : model.modelSpace.items)
+        if (it.kind == Kind::Insert && it.count != kDropped && height[it.count] + 1 > kMaxDepth)
+            it.count = kDropped;
+
+    model.entities = 0;
+    for (std::uint32_t b : postOrder) {
+        dropHidden(model, model.blocks[b], true);
+        pack(model, model.blocks[b]);
+        model.entities += model.blocks[b].items.size();
+    }
+    dropHidden(model, model.modelSpace, false);
+    pack(model, model.modelSpace);
+    model.entities += model.modelSpace.items.size();
+    model.modelSpace.data.shrink_to_fit();
+    model.modelSpace.items.shrink_to_fit();
+}
+
+std::shared_ptr<const Drawing> DrawingBuilder::finish()
+{
+    s_->finishSpaces();
+    auto drawing = std::make_shared<const Drawing>(std::move(s_->m));
+    s_ = std::make_unique<State>();
+    return drawing;
+}
+
+}  // namespace dwg

@@ -1,0 +1,76 @@
+#pragma once
+// A drawing as the viewer holds it once read: immutable, shared between the
+// reader that built it and the view that draws it.
+//
+// `DrawingBuilder` is the `Sink` a reader feeds; `finish` resolves the block
+// names, drops what can never be drawn (inserts of missing or self-inserting
+// blocks, entities on layers that are off or frozen) and packs each space
+// into a spatial index. A block is stored once, however often it is
+// inserted, and drawn through each insert's transform.
+
+#include "Entities.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dwg {
+
+struct Bounds {
+    double x1, y1, x2, y2;   // x1 <= x2, y1 <= y2
+};
+
+struct Model;   // the stored form, shared with the renderer (Model.h)
+
+class Drawing {
+public:
+    explicit Drawing(std::unique_ptr<const Model> model);
+    ~Drawing();
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    // The box around everything that is drawn, from the geometry: arcs and
+    // ellipses exactly, splines by their curve, texts by their box, inserts
+    // through their transform and arrays. Empty when nothing is drawn.
+    std::optional<Bounds> extents() const;
+    // Entities kept: those of model space and of every block definition
+    // (an insert counts once, whatever it repeats).
+    std::size_t entityCount() const;
+
+    const Model& model() const { return *model_; }
+
+private:
+    std::unique_ptr<const Model> model_;
+};
+
+class DrawingBuilder : public Sink {
+public:
+    DrawingBuilder();
+    ~DrawingBuilder() override;
+
+    void addLayer(const Layer& layer) override;
+    void beginBlock(const std::string& name, Point2 base) override;
+    void endBlock() override;
+    void add(const Props&, const Line&) override;
+    void add(const Props&, const Polyline&) override;
+    void add(const Props&, const Circle&) override;
+    void add(const Props&, const Arc&) override;
+    void add(const Props&, const Ellipse&) override;
+    void add(const Props&, const Spline&) override;
+    void add(const Props&, const PointMark&) override;
+    void add(const Props&, const Solid&) override;
+    void add(const Props&, const Hatch&) override;
+    void add(const Props&, const Text&) override;
+    void add(const Props&, const Insert&) override;
+
+    // Hands over the drawing; the builder is empty afterwards.
+    std::shared_ptr<const Drawing> finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+}  // namespace dwg

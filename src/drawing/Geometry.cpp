@@ -1,0 +1,391 @@
+// Exact boxes of stored items under an affine map, and the transforms of
+// inserts.
+
+#include "Model.h"
+#include "Spline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dwg {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846264338327950288;
+constexpr double kTwoPi = 2 * kPi;
+
+// Text metrics of a plain sans-serif font, in units of the text height (the
+// height of a capital): advance of a narrow and of a wide (CJK) character,
+// depth below the baseline, and the distance between lines.
+constexpr double kNarrowAdvance = 0.62;
+constexpr double kWideAdvance = 1.0;
+constexpr double kDescent = 0.25;
+constexpr double kLineSpacing = 5.0 / 3.0;
+
+// Item visits one box computation may make inside rotated inserts before it
+// falls back to the transformed box of a block, which is slightly larger
+// than exact but keeps deep or wide nesting cheap.
+constexpr long kExactBudget = 4096;
+
+void includeArc(const EllipseArc& e, std::optional<Bounds>& out)
+{
+    include(out, e.c.x + e.u.x * std::cos(e.t0) + e.v.x * std::sin(e.t0),
+            e.c.y + e.u.y * std::cos(e.t0) + e.v.y * std::sin(e.t0));
+    include(out, e.c.x + e.u.x * std::cos(e.t1) + e.v.x * std::sin(e.t1),
+            e.c.y + e.u.y * std::cos(e.t1) + e.v.y * std::sin(e.t1));
+    // x(t) = cx + ux·cos t + vx·sin t is extreme where −ux·sin t + vx·cos t
+    // = 0, at t = atan2(vx, ux) and half a turn further; likewise for y.
+    const double bases[] = {std::atan2(e.v.x, e.u.x), std::atan2(e.v.y, e.u.y)};
+    for (double base : bases) {
+        for (double t : {base, base + kPi}) {
+            const double k = std::ceil((e.t0 - t) / kTwoPi);
+            const double tt = t + k * kTwoPi;
+            if (tt <= e.t1)
+                include(out, e.c.x + e.u.x * std::cos(tt) + e.v.x * std::sin(tt),
+                        e.c.y + e.u.y * std::cos(tt) + e.v.y * std::sin(tt));
+        }
+    }
+}
+
+EllipseArc mapped(const EllipseArc& e, const Affine& a)
+{
+    return {a.apply(e.c.x, e.c.y), a.linear(e.u.x, e.u.y), a.linear(e.v.x, e.v.y), e.t0, e.t1};
+}
+
+// Bounds of one rational Bézier piece (points already mapped, x y w each):
+// the ends lie on the curve; the box of the control points holds the curve
+// (weights are positive), so halving stops once it adds nothing.
+void bezierBounds(const double* p, int degree, std::optional<Bounds>& out, int depth)
+{
+    const int n = degree + 1;
+    Bounds hull{p[0], p[1], p[0], p[1]};
+    for (int i = 1; i < n; ++i) {
+        hull.x1 = std::min(hull.x1, p[3 * i]);
+        hull.x2 = std::max(hull.x2, p[3 * i]);
+        hull.y1 = std::min(hull.y1, p[3 * i + 1]);
+        hull.y2 = std::max(hull.y2, p[3 * i + 1]);
+    }
+    include(out, p[0], p[1]);
+    include(out, p[3 * degree], p[3 * degree + 1]);
+    if (hull.x1 >= out->x1 && hull.x2 <= out->x2 && hull.y1 >= out->y1 && hull.y2 <= out->y2)
+        return;
+    if (depth >= 40) {
+        include(out, hull);
+        return;
+    }
+    // de Casteljau at one half, in homogeneous form.
+    double h[16][3];
+    for (int i = 0; i < n; ++i) {
+        h[i][0] = p[3 * i] * p[3 * i + 2];
+        h[i][1] = p[3 * i + 1] * p[3 * i + 2];
+        h[i][2] = p[3 * i + 2];
+    }
+    double left[48], right[48];
+    for (int r = 0; r < n; ++r) {
+        const int li = r, ri = n - 1 - r;
+        left[3 * li] = h[0][0] / h[0][2];
+        left[3 * li + 1] = h[0][1] / h[0][2];
+        left[3 * li + 2] = h[0][2];
+        right[3 * ri] = h[n - 1 - r][0] / h[n - 1 - r][2];
+        right[3 * ri + 1] = h[n - 1 - r][1] / h[n - 1 - r][2];
+        right[3 * ri + 2] = h[n - 1 - r][2];
+        for (int i = 0; i + r + 1 < n; ++i)
+            for (int k = 0; k < 3; ++k)
+                h[i][k] = (h[i][k] + h[i + 1][k]) / 2;
+    }
+    bezierBounds(left, degree, out, depth + 1);
+    bezierBounds(right, degree, out, depth + 1);
+}
+
+void polyBounds(const double* d, std::uint32_t n, bool bulged, bool closed, const Affine& a,
+                std::optional<Bounds>& out)
+{
+    const std::size_t stride = bulged ? 3 : 2;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double* v = d + i * stride;
+        const Point2 p = a.apply(v[0], v[1]);
+        include(out, p.x, p.y);
+        if (!bulged || v[2] == 0 || (i + 1 == n && !closed))
+            continue;
+        const double* w = d + ((i + 1) % n) * stride;
+        if (std::fabs(v[2]) > 1e-12)
+            includeArc(mapped(bulgeArc({v[0], v[1]}, {w[0], w[1]}, v[2]), a), out);
+    }
+}
+
+void boundsOf(const Model& m, const Space& s, const Item& it, const Affine& a,
+              std::optional<Bounds>& out, long& budget);
+
+void insertBounds(const Model& m, const Space& s, const Item& it, const Affine& a,
+                  std::optional<Bounds>& out, long& budget)
+{
+    if (it.count >= m.blocks.size())
+        return;
+    const Space& block = m.blocks[it.count];
+    if (!block.bounds)
+        return;
+    const double* d = s.data.data() + it.at;
+    const Affine cell = a.after(insertTransform(block, d, 0, 0));
+    std::optional<Bounds> one;
+    const bool axisAligned = (cell.m01 == 0 && cell.m10 == 0) || (cell.m00 == 0 && cell.m11 == 0);
+    if (axisAligned || budget < long(block.items.size())) {
+        const Bounds& b = *block.bounds;
+        for (const Point2 c : {Point2{b.x1, b.y1}, Point2{b.x2, b.y1}, Point2{b.x1, b.y2},
+                               Point2{b.x2, b.y2}}) {
+            const Point2 q = cell.apply(c.x, c.y);
+            include(one, q.x, q.y);
+        }
+    } else {
+        budget -= long(block.items.size());
+        for (const Item& inner : block.items)
+            boundsOf(m, block, inner, cell, one, budget);
+    }
+    if (!one)
+        return;
+    // The cells differ only by a shift, so the array's box is the first
+    // cell's box widened by the extreme shifts, found at the corner cells.
+    const double columns = d[5], rows = d[6];
+    double dx1 = 0, dx2 = 0, dy1 = 0, dy2 = 0;
+    const double c = std::cos(d[4]), sn = std::sin(d[4]);
+    for (double col : {0.0, columns - 1})
+        for (double row : {0.0, rows - 1}) {
+            const double ox = col * d[7], oy = row * d[8];
+            const Point2 shift = a.linear(c * ox - sn * oy, sn * ox + c * oy);
+            dx1 = std::min(dx1, shift.x);
+            dx2 = std::max(dx2, shift.x);
+            dy1 = std::min(dy1, shift.y);
+            dy2 = std::max(dy2, shift.y);
+        }
+    include(out, Bounds{one->x1 + dx1, one->y1 + dy1, one->x2 + dx2, one->y2 + dy2});
+}
+
+void boundsOf(const Model& m, const Space& s, const Item& it, const Affine& a,
+              std::optional<Bounds>& out, long& budget)
+{
+    const double* d = s.data.data() + it.at;
+    switch (it.kind) {
+    case Kind::Line:
+        for (int i = 0; i < 2; ++i) {
+            const Point2 p = a.apply(d[2 * i], d[2 * i + 1]);
+            include(out, p.x, p.y);
+        }
+        break;
+    case Kind::Polyline:
+        polyBounds(d, it.count, it.flags & kBulged, it.flags & kClosed, a, out);
+        break;
+    case Kind::Circle:
+        includeArc(mapped({{d[0], d[1]}, {d[2], 0}, {0, d[2]}, 0, kTwoPi}, a), out);
+        break;
+    case Kind::Arc:
+        includeArc(mapped({{d[0], d[1]}, {d[2], 0}, {0, d[2]}, d[3], d[4]}, a), out);
+        break;
+    case Kind::Ellipse:
+        includeArc(mapped({{d[0], d[1]}, {d[2], d[3]}, {-d[3] * d[4], d[2] * d[4]}, d[5], d[6]}, a),
+                   out);
+        break;
+    case Kind::Spline: {
+        const int degree = int(d[0]);
+        const std::size_t per = std::size_t(degree + 1) * 3;
+        std::vector<double> piece(per);
+        for (std::uint32_t k = 0; k < it.count; ++k) {
+            const double* src = d + 1 + k * per;
+            for (int i = 0; i <= degree; ++i) {
+                const Point2 p = a.apply(src[3 * i], src[3 * i + 1]);
+                piece[3 * i] = p.x;
+                piece[3 * i + 1] = p.y;
+                piece[3 * i + 2] = src[3 * i + 2];
+            }
+            bezierBounds(piece.data(), degree, out, 0);
+        }
+        break;
+    }
+    case Kind::Point: {
+        const Point2 p = a.apply(d[0], d[1]);
+        include(out, p.x, p.y);
+        break;
+    }
+    case Kind::Solid:
+        for (int i = 0; i < 4; ++i) {
+            const Point2 p = a.apply(d[2 * i], d[2 * i + 1]);
+            include(out, p.x, p.y);
+        }
+        break;
+    case Kind::Hatch: {
+        const double* q = d;
+        for (std::uint32_t l = 0; l < it.count; ++l) {
+            const auto n = std::uint32_t(q[0]);
+            polyBounds(q + 1, n, true, true, a, out);
+            q += 1 + 3 * std::size_t(n);
+        }
+        break;
+    }
+    case Kind::Text: {
+        const Text& t = s.texts[it.count].text;
+        const Bounds b = textBoxLocal(t);
+        const double c = std::cos(t.rotation), sn = std::sin(t.rotation);
+        for (const Point2 k : {Point2{b.x1, b.y1}, Point2{b.x2, b.y1}, Point2{b.x1, b.y2},
+                               Point2{b.x2, b.y2}}) {
+            const Point2 p = a.apply(t.position.x + c * k.x - sn * k.y, t.position.y + sn * k.x + c * k.y);
+            include(out, p.x, p.y);
+        }
+        break;
+    }
+    case Kind::Insert:
+        insertBounds(m, s, it, a, out, budget);
+        break;
+    }
+}
+
+}  // namespace
+
+Affine Affine::after(const Affine& in) const
+{
+    // this(in(p)) = t + M·(ti + Mi·(p − oi) − o)
+    //            = [t + M·(ti − o)] + (M·Mi)·(p − oi)
+    Affine r;
+    r.m00 = m00 * in.m00 + m01 * in.m10;
+    r.m01 = m00 * in.m01 + m01 * in.m11;
+    r.m10 = m10 * in.m00 + m11 * in.m10;
+    r.m11 = m10 * in.m01 + m11 * in.m11;
+    r.ox = in.ox;
+    r.oy = in.oy;
+    const Point2 t = apply(in.tx, in.ty);
+    r.tx = t.x;
+    r.ty = t.y;
+    return r;
+}
+
+Affine insertTransform(const Space& block, const double* d, std::uint32_t column, std::uint32_t row)
+{
+    // world = position + R·(S·(local − base)) + R·(column·dx, row·dy)
+    const double c = std::cos(d[4]), s = std::sin(d[4]);
+    Affine a;
+    a.m00 = c * d[2];
+    a.m01 = -s * d[3];
+    a.m10 = s * d[2];
+    a.m11 = c * d[3];
+    a.ox = block.base.x;
+    a.oy = block.base.y;
+    const double ox = column * d[7], oy = row * d[8];
+    a.tx = d[0] + c * ox - s * oy;
+    a.ty = d[1] + s * ox + c * oy;
+    return a;
+}
+
+void include(std::optional<Bounds>& b, double x, double y)
+{
+    if (!b)
+        b = Bounds{x, y, x, y};
+    else {
+        b->x1 = std::min(b->x1, x);
+        b->y1 = std::min(b->y1, y);
+        b->x2 = std::max(b->x2, x);
+        b->y2 = std::max(b->y2, y);
+    }
+}
+
+void include(std::optional<Bounds>& b, const Bounds& o)
+{
+    include(b, o.x1, o.y1);
+    include(b, o.x2, o.y2);
+}
+
+std::size_t itemSize(const Space& s, const Item& it)
+{
+    switch (it.kind) {
+    case Kind::Line: return 4;
+    case Kind::Polyline: return std::size_t(it.count) * ((it.flags & kBulged) ? 3 : 2);
+    case Kind::Circle: return 3;
+    case Kind::Arc: return 5;
+    case Kind::Ellipse: return 7;
+    case Kind::Spline: return 1 + std::size_t(it.count) * std::size_t(s.data[it.at] + 1) * 3;
+    case Kind::Point: return 2;
+    case Kind::Solid: return 8;
+    case Kind::Hatch: {
+        std::size_t k = 0;
+        for (std::uint32_t l = 0; l < it.count; ++l)
+            k += 1 + 3 * std::size_t(s.data[it.at + k]);
+        return k;
+    }
+    case Kind::Text: return 0;
+    case Kind::Insert: return 9;
+    }
+    return 0;
+}
+
+void itemBounds(const Model& m, const Space& s, const Item& item, const Affine& a,
+                std::optional<Bounds>& out)
+{
+    long budget = kExactBudget;
+    boundsOf(m, s, item, a, out, budget);
+}
+
+void arcBounds(const EllipseArc& e, std::optional<Bounds>& out)
+{
+    includeArc(e, out);
+}
+
+EllipseArc bulgeArc(Point2 p, Point2 q, double bulge)
+{
+    // The sweep is θ = 4·atan(bulge); the centre lies on the chord's
+    // perpendicular bisector, (1 − b²)/(4b) chords to the left of it
+    // (from tan(θ/4) = b and the half-chord over tan(θ/2)).
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double k = (1 - bulge * bulge) / (4 * bulge);
+    const Point2 c{(p.x + q.x) / 2 - dy * k, (p.y + q.y) / 2 + dx * k};
+    const double r = std::hypot(p.x - c.x, p.y - c.y);
+    const double sweep = 4 * std::atan(std::fabs(bulge));
+    const double a0 = std::atan2(p.y - c.y, p.x - c.x);
+    if (bulge > 0)
+        return {c, {r, 0}, {0, r}, a0, a0 + sweep};
+    // Clockwise: with v pointing down, t runs the other way round.
+    return {c, {r, 0}, {0, -r}, -a0, -a0 + sweep};
+}
+
+Bounds textBoxLocal(const Text& t)
+{
+    double longest = 0, width = 0;
+    int lines = 1;
+    const std::string& s = t.utf8;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '\n') {
+            longest = std::max(longest, width);
+            width = 0;
+            ++lines;
+            ++i;
+            continue;
+        }
+        // Lead byte to code point, far enough to tell wide characters.
+        std::uint32_t cp = c;
+        std::size_t len = 1;
+        if (c >= 0xF0) { len = 4; cp = c & 0x07; }
+        else if (c >= 0xE0) { len = 3; cp = c & 0x0F; }
+        else if (c >= 0xC0) { len = 2; cp = c & 0x1F; }
+        for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        width += cp >= 0x1100 ? kWideAdvance : kNarrowAdvance;
+        i += len;
+    }
+    longest = std::max(longest, width);
+    const double h = t.height;
+    const double w = longest * h * t.widthFactor;
+    double x1 = 0;
+    if (t.hAlign == 1)
+        x1 = -w / 2;
+    else if (t.hAlign == 2)
+        x1 = -w;
+    // Relative to the first line's baseline: from the last line's descent
+    // to the first line's cap height.
+    double y1 = -(lines - 1) * kLineSpacing * h - kDescent * h, y2 = h;
+    double shift = 0;
+    if (t.vAlign == 1)
+        shift = -y1;
+    else if (t.vAlign == 2)
+        shift = -(y1 + y2) / 2;
+    else if (t.vAlign == 3)
+        shift = -y2;
+    return {x1, y1 + shift, x1 + w, y2 + shift};
+}
+
+}  // namespace dwg

@@ -1,0 +1,142 @@
+#pragma once
+// The stored form of a drawing, read by the renderer.
+//
+// Each space (model space and every block) keeps its entities as small fixed
+// records (`Item`) whose numbers live in one shared array of doubles, so a
+// line costs its four coordinates plus one record. Items are ordered along a
+// Hilbert curve of their centres and grouped into a packed tree of boxes
+// (`Node`), bottom level first; a redraw walks the tree from the root and
+// visits only the groups that touch the view.
+
+#include "Drawing.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dwg {
+
+enum class Kind : std::uint8_t {
+    Line,       // data: x1 y1 x2 y2
+    Polyline,   // count vertices; data: x y per vertex, or x y bulge with kBulged
+    Circle,     // data: cx cy r
+    Arc,        // data: cx cy r a0 a1 (a1 > a0, counter-clockwise)
+    Ellipse,    // data: cx cy majorX majorY ratio t0 t1 (t1 > t0)
+    Spline,     // count Bézier pieces; data: degree, then per piece degree+1
+                // points x y w (w = 1 for polynomial pieces)
+    Point,      // data: x y
+    Solid,      // data: four corners x y
+    Hatch,      // count loops; data per loop: n, then x y bulge per vertex
+    Text,       // count: index into Space::texts
+    Insert,     // count: block index; data: x y scaleX scaleY rotation
+                //   columns rows columnSpacing rowSpacing
+};
+
+// Item flags.
+inline constexpr std::uint8_t kClosed = 1;   // polyline, spline: closed
+inline constexpr std::uint8_t kBulged = 2;   // polyline: vertices carry bulges
+inline constexpr std::uint8_t kFilled = 4;   // hatch: solid fill
+
+struct Item {
+    std::uint32_t at = 0;      // first number in Space::data
+    std::uint32_t count = 0;   // meaning depends on the kind
+    std::uint32_t style = 0;   // index into Model::styles
+    Kind kind = Kind::Line;
+    std::uint8_t flags = 0;
+};
+
+struct TextItem {
+    Text text;
+};
+
+struct Node {
+    Bounds box;
+    std::uint32_t first = 0;   // first child: an item (bottom level) or a node
+    std::uint32_t count = 0;   // number of children
+};
+
+// Children per node: small enough that a node at the view's edge costs
+// little, large enough that the tree adds a few bytes per item.
+inline constexpr std::uint32_t kFanout = 16;
+
+struct Space {
+    std::vector<Item> items;
+    std::vector<double> data;
+    std::vector<TextItem> texts;
+    // Level by level from the bottom (groups of items) to the root, which is
+    // last. Empty for an empty space.
+    std::vector<Node> nodes;
+    std::vector<std::uint32_t> levelStart;   // index of each level's first node
+    std::optional<Bounds> bounds;            // of what is drawn, in the space's own units
+    Point2 base;                             // blocks: the insertion base point
+    std::string name;
+};
+
+struct Style {
+    std::uint32_t layer = 0;
+    Colour colour;
+};
+
+struct Model {
+    std::vector<Layer> layers;   // never empty: layer 0 exists
+    std::vector<Style> styles;
+    Space modelSpace;
+    std::vector<Space> blocks;
+    std::size_t entities = 0;
+};
+
+// --- geometry shared by extents and drawing --------------------------------
+
+// p' = t + M · (p − o): subtracting the origin first keeps precision when the
+// coordinates are large and the view is small.
+struct Affine {
+    double m00 = 1, m01 = 0, m10 = 0, m11 = 1;
+    double ox = 0, oy = 0;
+    double tx = 0, ty = 0;
+
+    Point2 apply(double x, double y) const
+    {
+        const double dx = x - ox, dy = y - oy;
+        return {tx + m00 * dx + m01 * dy, ty + m10 * dx + m11 * dy};
+    }
+    // The linear part only (for directions and radii).
+    Point2 linear(double x, double y) const { return {m00 * x + m01 * y, m10 * x + m11 * y}; }
+    // This map after `inner`: (this ∘ inner)(p) = this(inner(p)).
+    Affine after(const Affine& inner) const;
+    double det() const { return m00 * m11 - m01 * m10; }
+};
+
+// The transform of one array cell of an insert, from block units to the
+// units of the space that holds the insert.
+Affine insertTransform(const Space& block, const double* insertData, std::uint32_t column,
+                       std::uint32_t row);
+
+// How many numbers of Space::data the item owns.
+std::size_t itemSize(const Space& s, const Item& item);
+
+// Grows `b` by a point / a box.
+void include(std::optional<Bounds>& b, double x, double y);
+void include(std::optional<Bounds>& b, const Bounds& other);
+
+// The exact box of the item's geometry as mapped by `a` (arcs, bulges and
+// ellipses as the ellipse arcs they map to, splines by their curve, texts by
+// an estimate of their box, inserts through their own transform).
+void itemBounds(const Model& m, const Space& s, const Item& item, const Affine& a,
+                std::optional<Bounds>& out);
+
+// An elliptic arc c + u·cos t + v·sin t, t from t0 to t1 (t1 >= t0).
+struct EllipseArc {
+    Point2 c, u, v;
+    double t0 = 0, t1 = 0;
+};
+void arcBounds(const EllipseArc& e, std::optional<Bounds>& out);
+// The arc of a bulged polyline edge from p to q, in the same form.
+EllipseArc bulgeArc(Point2 p, Point2 q, double bulge);
+
+// A text's box in its own frame before rotation: left, bottom, right, top
+// relative to the insertion point, from the height, width factor, number of
+// lines and characters and the alignment. The width is an estimate that
+// matches a plain sans-serif font closely enough for fitting.
+Bounds textBoxLocal(const Text& t);
+
+}  // namespace dwg

@@ -1,0 +1,158 @@
+#pragma once
+// A sink that writes down every call as one line of text, so tests compare
+// what a reader handed over with literal expectations.
+
+#include "drawing/Entities.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class Recorder : public dwg::Sink {
+public:
+    std::vector<std::string> calls;
+    bool allFinite = true;
+
+    // The calls without layers and without the empty layout blocks every
+    // writer adds.
+    std::vector<std::string> entities() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : calls)
+            if (c.rfind("LAYER", 0) != 0 && c.find("_Space") == std::string::npos && c != "ENDBLK")
+                out.push_back(c);
+        return out;
+    }
+    std::vector<std::string> layers() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : calls)
+            if (c.rfind("LAYER", 0) == 0)
+                out.push_back(c);
+        return out;
+    }
+
+    void addLayer(const dwg::Layer& l) override
+    {
+        calls.push_back("LAYER " + l.name + " " + colour(l.colour) + (l.visible ? "" : " hidden"));
+    }
+    void beginBlock(const std::string& name, dwg::Point2 base) override
+    {
+        calls.push_back("BLOCK " + name + " " + pt(base));
+    }
+    void endBlock() override { calls.push_back("ENDBLK"); }
+    void add(const dwg::Props& p, const dwg::Line& e) override
+    {
+        calls.push_back("LINE " + props(p) + " " + pt(e.a) + " " + pt(e.b));
+    }
+    void add(const dwg::Props& p, const dwg::Polyline& e) override
+    {
+        calls.push_back("POLYLINE " + props(p) + (e.closed ? " closed" : " open") + vertices(e.vertices));
+    }
+    void add(const dwg::Props& p, const dwg::Circle& e) override
+    {
+        calls.push_back("CIRCLE " + props(p) + " " + pt(e.centre) + " r" + num(e.radius));
+    }
+    void add(const dwg::Props& p, const dwg::Arc& e) override
+    {
+        calls.push_back("ARC " + props(p) + " " + pt(e.centre) + " r" + num(e.radius) + " " + num(e.a0) + ".." +
+                        num(e.a1));
+    }
+    void add(const dwg::Props& p, const dwg::Ellipse& e) override
+    {
+        calls.push_back("ELLIPSE " + props(p) + " " + pt(e.centre) + " major " + pt(e.major) + " ratio " +
+                        num(e.ratio) + " " + num(e.t0) + ".." + num(e.t1));
+    }
+    void add(const dwg::Props& p, const dwg::Spline& e) override
+    {
+        std::string s = "SPLINE " + props(p) + " deg" + std::to_string(e.degree) + (e.closed ? " closed" : "") +
+                        " knots";
+        for (double k : e.knots)
+            s += " " + num(k);
+        s += " control";
+        for (const auto& c : e.control)
+            s += " " + pt(c);
+        s += " weights " + std::to_string(e.weights.size()) + " fit";
+        for (const auto& c : e.fit)
+            s += " " + pt(c);
+        check(e.knots);
+        calls.push_back(s);
+    }
+    void add(const dwg::Props& p, const dwg::PointMark& e) override
+    {
+        calls.push_back("POINT " + props(p) + " " + pt(e.p));
+    }
+    void add(const dwg::Props& p, const dwg::Solid& e) override
+    {
+        std::string s = "SOLID " + props(p);
+        for (const auto& c : e.corners)
+            s += " " + pt(c);
+        calls.push_back(s);
+    }
+    void add(const dwg::Props& p, const dwg::Hatch& e) override
+    {
+        std::string s = "HATCH " + props(p) + (e.solidFill ? " solid" : " pattern");
+        for (const auto& l : e.loops)
+            s += " [" + vertices(l).substr(1) + "]";
+        calls.push_back(s);
+    }
+    void add(const dwg::Props& p, const dwg::Text& e) override
+    {
+        calls.push_back("TEXT " + props(p) + " \"" + e.utf8 + "\" " + pt(e.position) + " h" + num(e.height) +
+                        " rot" + num(e.rotation) + " wf" + num(e.widthFactor) + " align" +
+                        std::to_string(e.hAlign) + std::to_string(e.vAlign));
+        check({e.height, e.rotation, e.widthFactor});
+    }
+    void add(const dwg::Props& p, const dwg::Insert& e) override
+    {
+        calls.push_back("INSERT " + props(p) + " " + e.block + " " + pt(e.position) + " s" + num(e.scaleX) + "," +
+                        num(e.scaleY) + " rot" + num(e.rotation) + " " + std::to_string(e.columns) + "x" +
+                        std::to_string(e.rows) + " " + num(e.columnSpacing) + "," + num(e.rowSpacing));
+        check({e.scaleX, e.scaleY, e.rotation, e.columnSpacing, e.rowSpacing});
+    }
+
+    static std::string num(double v)
+    {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.6g", std::abs(v) < 1e-12 ? 0.0 : v);
+        return b;
+    }
+
+private:
+    void check(const std::vector<double>& v)
+    {
+        for (double x : v)
+            if (!std::isfinite(x))
+                allFinite = false;
+    }
+    std::string pt(dwg::Point2 p)
+    {
+        check({p.x, p.y});
+        return num(p.x) + "," + num(p.y);
+    }
+    std::string vertices(const std::vector<dwg::Vertex>& v)
+    {
+        std::string s;
+        for (const auto& x : v) {
+            check({x.x, x.y, x.bulge});
+            s += " " + num(x.x) + "," + num(x.y) + (x.bulge != 0 ? "," + num(x.bulge) : "");
+        }
+        return s;
+    }
+    static std::string colour(dwg::Colour c)
+    {
+        switch (c.mode) {
+        case dwg::Colour::ByLayer: return "BL";
+        case dwg::Colour::ByBlock: return "BB";
+        case dwg::Colour::Index: return "I" + std::to_string(c.value);
+        case dwg::Colour::True: {
+            char b[16];
+            std::snprintf(b, sizeof b, "T%06X", c.value);
+            return b;
+        }
+        }
+        return "?";
+    }
+    std::string props(const dwg::Props& p) { return "L" + std::to_string(p.layer) + " " + colour(p.colour); }
+};
