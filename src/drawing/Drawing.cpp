@@ -371,7 +371,10 @@ void pack(const Model& m, Space& s)
     for (std::size_t i = 0; i < n; ++i) {
         std::optional<Bounds> b;
         itemBounds(m, s, s.items[i], identity, b);
-        if (b) {
+        // A box past double's range (a circle of radius 1e308 at 1e308, a
+        // block scaled by 1e200) lies beyond every view there can be; kept,
+        // it would make the extents infinite and the fit meaningless.
+        if (b && allFinite(b->x1, b->y1, b->x2, b->y2)) {
             box[i] = *b;
             drawn[i] = true;
             include(all, *b);

@@ -18,3 +18,9 @@ viewer_fuzz_target(dxfstream
           ${FUZZ_DXF_SOURCES} ${FUZZ_DRAWING_SOURCES}
   INCLUDES ${FUZZ_DXF_INCLUDES}
   LIBS PkgConfig::DXFLIB)
+
+# Not a test: regenerates corpus/dxfstream from DXF files (see its source).
+add_executable(make_stream_seeds EXCLUDE_FROM_ALL ${FUZZ_DIR}/make_stream_seeds.cpp
+               ${FUZZ_DXF_SOURCES})
+target_include_directories(make_stream_seeds PRIVATE ${FUZZ_DXF_INCLUDES})
+target_link_libraries(make_stream_seeds PRIVATE PkgConfig::DXFLIB)
