@@ -396,12 +396,19 @@ void pack(const Model& m, Space& s)
         s.data.shrink_to_fit();
         return;
     }
-    const double w = all->x2 - all->x1, h = all->y2 - all->y1;
-    const double kx = w > 0 ? 65535.0 / w : 0, ky = h > 0 ? 65535.0 / h : 0;
+    // The centre's place in the extents as a fraction, then scaled to the
+    // grid: 65535 / w would overflow for a subnormal width and an infinite
+    // width (extents from -1e308 to 1e308) would give 0 × ∞ = NaN. So all is
+    // in halves, and with c the centre, (c/2 − x1/2) / (x2/2 − x1/2) is the
+    // fraction (c − x1) / (x2 − x1), in [0, 1].
+    const double w = all->x2 / 2 - all->x1 / 2, h = all->y2 / 2 - all->y1 / 2;
+    auto fraction = [](double lo, double hi, double from, double span) {
+        return span > 0 ? ((lo / 2 + hi / 2) / 2 - from / 2) / span : 0.0;
+    };
     std::vector<std::uint32_t> key(n);
     for (std::uint32_t i : order) {
-        const double cx = (box[i].x1 / 2 + box[i].x2 / 2 - all->x1) * kx;
-        const double cy = (box[i].y1 / 2 + box[i].y2 / 2 - all->y1) * ky;
+        const double cx = fraction(box[i].x1, box[i].x2, all->x1, w) * 65535.0;
+        const double cy = fraction(box[i].y1, box[i].y2, all->y1, h) * 65535.0;
         key[i] = hilbertKey(std::uint32_t(std::clamp(cx, 0.0, 65535.0)),
                             std::uint32_t(std::clamp(cy, 0.0, 65535.0)));
     }
