@@ -69,9 +69,14 @@ BezierSpline fromControl(const Spline& s)
             const auto mult = std::count(u.begin(), u.end(), v);
             if (mult >= p)
                 break;
-            const std::size_t k =
-                std::size_t(std::upper_bound(u.begin(), u.end(), v) - u.begin()) - 1;
-            if (k + 1 >= u.size() || k < std::size_t(p))
+            // The span that holds v: u_k <= v < u_k+1. At the domain's end,
+            // where an unclamped knot vector goes on past hi, that span would
+            // lie outside the control points; there the last span ending at
+            // v (u_k < v = u_k+1) takes it, which is the same insertion.
+            const auto at = v < hi ? std::upper_bound(u.begin(), u.end(), v)
+                                   : std::lower_bound(u.begin(), u.end(), v);
+            const std::size_t k = std::size_t(at - u.begin()) - 1;
+            if (k + 1 >= u.size() || k < std::size_t(p) || k >= c.size())
                 break;
             std::vector<H> q(c.size() + 1);
             for (std::size_t i = 0; i < q.size(); ++i) {
