@@ -108,6 +108,9 @@ fuzz_one() {
   # The reader's own fixtures seed the file target.
   local extra=()
   [[ $name == dxf && -d $ROOT/tests/fixtures/dxf ]] && extra=("$ROOT/tests/fixtures/dxf")
+  # A small quarantine: inputs allocate and free large buffers, and the
+  # default 256 MB quarantine costs most of the time in recycling.
+  ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=16 \
   "$bin" -max_total_time="$FUZZ_SECONDS" -timeout=25 -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" \
     "$corpus" "$ROOT/tests/fuzz/corpus/$name" "${extra[@]}" >"$WORK/fuzz-$name.log" 2>&1

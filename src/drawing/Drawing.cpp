@@ -53,6 +53,10 @@ std::string nameKey(const std::string& name)
 void normaliseSweep(double& a0, double& a1)
 {
     double sweep = std::fmod(a1 - a0, kTwoPi);
+    // Ends of opposite sign near the largest double overflow the difference
+    // (and fmod of infinity is NaN); each end alone reduces exactly.
+    if (!std::isfinite(sweep))
+        sweep = std::fmod(std::fmod(a1, kTwoPi) - std::fmod(a0, kTwoPi), kTwoPi);
     if (sweep <= 0)
         sweep += kTwoPi;
     a1 = a0 + sweep;

@@ -90,3 +90,19 @@ TEST(HostileGeometry, ExtremeExtentsKeepEveryItem)
     EXPECT_EQ(narrow->entityCount(), 2u);
     EXPECT_EQ(narrow->extents()->x2, 2.6e-313);
 }
+
+// Start and end angles at opposite ends of double's range: their difference
+// overflows, yet the arc keeps finite numbers.
+TEST(HostileGeometry, ArcBetweenExtremeAnglesStaysFinite)
+{
+    const auto d = build([](DrawingBuilder& b) {
+        b.add(layerZero(), Arc{{0, 0}, 1, 1.7976931348623157e308, -1.7976931348623157e308});
+        b.add(layerZero(), Ellipse{{0, 0}, {2, 0}, 0.5, -1.7976931348623157e308, 1.7976931348623157e308});
+    });
+    EXPECT_EQ(d->entityCount(), 2u);
+    for (const Item& it : d->model().modelSpace.items)
+        for (std::size_t i = it.at; i < it.at + itemSize(d->model().modelSpace, it); ++i)
+            EXPECT_TRUE(std::isfinite(d->model().modelSpace.data[i])) << int(it.kind) << " " << i;
+    ASSERT_TRUE(d->extents().has_value());
+    EXPECT_TRUE(std::isfinite(d->extents()->x1) && std::isfinite(d->extents()->x2));
+}

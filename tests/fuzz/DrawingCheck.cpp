@@ -165,6 +165,15 @@ void checkBounds(const char* target, const std::optional<dwg::Bounds>& b, const 
 }
 
 void checkSpace(const char* target, const dwg::Space& s) {
+    for (const dwg::Item& item : s.items) {
+        const std::size_t size = dwg::itemSize(s, item);
+        if (item.at + size > s.data.size()) broken(target, "an item's numbers run past the space's");
+        for (std::size_t i = item.at; i < item.at + size; ++i)
+            if (!std::isfinite(s.data[i]))
+                broken(target, "the drawing stores a number that is not finite",
+                       "item kind " + std::to_string(static_cast<int>(item.kind)) + ", number " +
+                           std::to_string(i - item.at));
+    }
     for (double v : s.data)
         if (!std::isfinite(v)) broken(target, "the drawing stores a number that is not finite", s.name);
     for (const auto& n : s.nodes) checkBounds(target, n.box, "index node");
