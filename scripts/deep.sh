@@ -39,7 +39,10 @@ step "sanitizer build (clang-14, ASan + UBSan + LSan) in build-asan/"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [[ ! -f "$ASAN_BUILD/CMakeCache.txt" ]]; then
+  # -O1 with line tables only: quicker to build than -O2 -g, and still
+  # every report names its source lines.
   cmake -S "$ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
     -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}" \
     -DVIEWER_SANITIZE=ON -DVIEWER_FUZZ=ON >/dev/null
 fi
@@ -138,7 +141,7 @@ for entry in "${pids[@]}"; do
   else
     grep -v -E '^#[0-9]+' "$WORK/fuzz-$t.log" | tail -n 60
     fail "fuzz_$t found an input that breaks it: replay it with" \
-         "build/tests/fuzz/replay_$t FILE, and once fixed keep it in tests/fuzz/regress/$t/" \
+         "build-asan/fuzz/fuzz_$t FILE, and once fixed keep it in tests/fuzz/regress/$t/" \
          "($(ls "$ASAN_BUILD/fuzz/artifacts/$t" | tr '\n' ' '))"
   fi
 done

@@ -2,6 +2,7 @@
 // argument is a file or a directory whose files (not hidden ones, sorted by
 // name) are fed to the target one by one. A target reports a broken property
 // by aborting, so a failing input ends the run with its name on stderr.
+// Exits 0 once every input has run, 3 when there was none.
 
 #include <algorithm>
 #include <cstddef>
@@ -58,5 +59,6 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("replayed %zu inputs\n", count);
-    return 0;
+    // No input at all is a mistake in the paths, not a pass.
+    return count > 0 ? 0 : 3;
 }
