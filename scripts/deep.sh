@@ -94,7 +94,7 @@ else
   t0=$SECONDS
   if bash "$faults" "$ROOT/build/viewer" >"$WORK/faults.log" 2>&1; then
     tail -n 5 "$WORK/faults.log"
-    figures+=("faults: $(grep -Eio '[0-9]+ (fault )?cases?[^,]*' "$WORK/faults.log" | tail -n1 || true) in $((SECONDS - t0)) s")
+    figures+=("faults: $(grep -Eo 'fault cases run: [0-9]+' "$WORK/faults.log" | grep -Eo '[0-9]+$' || echo '?') cases in $((SECONDS - t0)) s")
   else
     cat "$WORK/faults.log"
     fail "a fault case lost or corrupted the settings file (see above)"
