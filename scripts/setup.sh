@@ -15,6 +15,7 @@ PACKAGES=(
   dpkg-dev file                      # the Debian package: dependencies from the linked libraries
   lintian                            # the Debian package: checked as Debian checks its own
   xvfb xauth openbox x11-utils wmctrl xdotool  # real-window tests: X server, window manager, window tools, X input
+  clang-14 libclang-rt-14-dev llvm-14  # deep run: sanitizers, libFuzzer, symbolizer
 )
 
 missing=()

@@ -480,6 +480,20 @@ MemIniFile::Section* MemIniFile::findSection(const std::string& name) {
     return const_cast<Section*>(static_cast<const MemIniFile*>(this)->findSection(name));
 }
 
+std::vector<std::string> MemIniFile::ReadSections() const {
+    std::vector<std::string> names;
+    for (const Section& s : sections_) names.push_back(s.name);
+    return names;
+}
+
+std::vector<std::string> MemIniFile::ReadSection(const std::string& section) const {
+    std::vector<std::string> keys;
+    if (const Section* s = findSection(section))
+        for (const std::string& line : s->lines)
+            if (const auto k = entryKey(line)) keys.emplace_back(*k);
+    return keys;
+}
+
 std::optional<std::string> MemIniFile::ReadString(const std::string& section,
                                                   const std::string& key) const {
     const Section* s = findSection(section);

@@ -31,6 +31,12 @@ public:
     std::string toBytes() const;
     Encoding encoding() const { return encoding_; }
 
+    // Every section name in file order, duplicates included.
+    std::vector<std::string> ReadSections() const;
+    // The keys of the first matching section in file order, duplicates
+    // included; lines without "=" are not entries and are left out.
+    std::vector<std::string> ReadSection(const std::string& section) const;
+
     // UTF-8 value of the first matching key in the first matching section.
     std::optional<std::string> ReadString(const std::string& section,
                                           const std::string& key) const;

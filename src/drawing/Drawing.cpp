@@ -52,6 +52,10 @@ std::string nameKey(const std::string& name)
 void normaliseSweep(double& a0, double& a1)
 {
     double sweep = std::fmod(a1 - a0, kTwoPi);
+    // Ends of opposite sign near the largest double overflow the difference
+    // (and fmod of infinity is NaN); each end alone reduces exactly.
+    if (!std::isfinite(sweep))
+        sweep = std::fmod(std::fmod(a1, kTwoPi) - std::fmod(a0, kTwoPi), kTwoPi);
     if (sweep <= 0)
         sweep += kTwoPi;
     a1 = a0 + sweep;
@@ -402,16 +406,23 @@ void pack(const Model& m, Space& s)
         return;
     }
     // Items with nothing to draw (an insert of an empty block) are left out.
-    const double w = all->x2 - all->x1, h = all->y2 - all->y1;
-    const double kx = w > 0 ? 65535.0 / w : 0, ky = h > 0 ? 65535.0 / h : 0;
+    // The centre's place in the extents as a fraction, then scaled to the
+    // grid: 65535 / w would overflow for a subnormal width and an infinite
+    // width (extents from -1e308 to 1e308) would give 0 × ∞ = NaN. So all is
+    // in halves, and with c the centre, (c/2 − x1/2) / (x2/2 − x1/2) is the
+    // fraction (c − x1) / (x2 − x1), in [0, 1].
+    const double w = all->x2 / 2 - all->x1 / 2, h = all->y2 / 2 - all->y1 / 2;
+    auto fraction = [](double lo, double hi, double from, double span) {
+        return span > 0 ? ((lo / 2 + hi / 2) / 2 - from / 2) / span : 0.0;
+    };
     std::vector<std::uint64_t> keyed;   // Hilbert key << 32 | item
     keyed.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const auto b = boxOf(s.items[i]);
         if (!b)
             continue;
-        const double cx = (b->x1 / 2 + b->x2 / 2 - all->x1) * kx;
-        const double cy = (b->y1 / 2 + b->y2 / 2 - all->y1) * ky;
+        const double cx = fraction(b->x1, b->x2, all->x1, w) * 65535.0;
+        const double cy = fraction(b->y1, b->y2, all->y1, h) * 65535.0;
         const std::uint32_t key = hilbertKey(std::uint32_t(std::clamp(cx, 0.0, 65535.0)),
                                              std::uint32_t(std::clamp(cy, 0.0, 65535.0)));
         keyed.push_back((std::uint64_t(key) << 32) | i);

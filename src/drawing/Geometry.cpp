@@ -93,6 +93,16 @@ void bezierBounds(const double* p, int degree, std::optional<Bounds>& out, int d
             for (int k = 0; k < 3; ++k)
                 h[i][k] = (h[i][k] + h[i + 1][k]) / 2;
     }
+    // Near double's limits the homogeneous products overflow and the halves
+    // hold infinities or NaN, which no box contains: every comparison above
+    // would fail and the recursion visit all 2^40 pieces. The hull of this
+    // piece bounds them as well.
+    for (int i = 0; i < 3 * n; ++i) {
+        if (!std::isfinite(left[i]) || !std::isfinite(right[i])) {
+            include(out, hull);
+            return;
+        }
+    }
     bezierBounds(left, degree, out, depth + 1);
     bezierBounds(right, degree, out, depth + 1);
 }

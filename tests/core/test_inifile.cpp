@@ -250,6 +250,16 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"EmptySectionName", "", "k", "nameless"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(IniLookup, ListsSectionsAndKeysInFileOrder) {
+    const MemIniFile f = MemIniFile::fromBytes(
+        "[S]\nk=v\nnoequals\nK=dup\n=anon\n[]\nx=1\n[s]\nlater=2\n");
+    EXPECT_EQ(f.ReadSections(), (std::vector<std::string>{"S", "", "s"}));
+    // The first of two case-folded duplicates is the section looked in.
+    EXPECT_EQ(f.ReadSection("s"), (std::vector<std::string>{"k", "K", ""}));
+    EXPECT_EQ(f.ReadSection(""), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(f.ReadSection("missing"), (std::vector<std::string>{}));
+}
+
 // ---------------------------------------------------------- broken input
 
 struct MalformedCase {

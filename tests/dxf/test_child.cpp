@@ -133,7 +133,12 @@ TEST(DxfChild, UnreadableFileCannotBeOpened)
 TEST(DxfChild, CrashOfTheLibraryIsContained)
 {
     dxf::ChildOptions options;
-    options.childHook = [] { std::raise(SIGSEGV); };
+    // The signal as it kills a process with no handler for it: under the
+    // sanitizers, their handler would otherwise turn it into an exit.
+    options.childHook = [] {
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    };
     Recorder rec;
     const dxf::ReadResult r = dxf::readFileWith(fixture("line_R2000.dxf"), rec, nullptr, options);
     EXPECT_EQ(r.status, dxf::ReadResult::Failed);

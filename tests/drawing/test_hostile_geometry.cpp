@@ -1,0 +1,108 @@
+// Geometry at the edges of what a file can hold, as fuzzing first met it:
+// each case once broke the drawing model (a read past the control points, an
+// infinite extent, a NaN sort key).
+
+#include "Drawing.h"
+#include "Model.h"
+#include "Spline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace dwg;
+
+namespace {
+
+Props layerZero() { return Props{}; }
+
+std::shared_ptr<const Drawing> build(const std::function<void(DrawingBuilder&)>& fill)
+{
+    DrawingBuilder b;
+    Layer zero;
+    zero.name = "0";
+    b.addLayer(zero);
+    fill(b);
+    return b.finish();
+}
+
+}  // namespace
+
+// A quadratic B-spline on the uniform knots 0..6 (not clamped at either end)
+// over its domain [2, 4]: at each knot it passes through the midpoint of two
+// neighbouring control points. Its last knot insertion once read past the
+// control points (seen under the sanitizers).
+TEST(HostileGeometry, UnclampedSplineEndsAtItsDomain)
+{
+    Spline s;
+    s.degree = 2;
+    s.control = {{0, 0}, {1, 1}, {2, 0}, {3, 1}};
+    s.knots = {0, 1, 2, 3, 4, 5, 6};
+    const BezierSpline b = toBezier(s);
+    ASSERT_EQ(b.pieces, 2u);
+    const double* first = b.points.data();
+    const double* second = first + 3 * (b.degree + 1);
+    const Point2 start = bezierPoint(first, b.degree, 0);
+    const Point2 middle = bezierPoint(second, b.degree, 0);
+    const Point2 end = bezierPoint(second, b.degree, 1);
+    EXPECT_NEAR(start.x, 0.5, 1e-12);
+    EXPECT_NEAR(start.y, 0.5, 1e-12);
+    EXPECT_NEAR(middle.x, 1.5, 1e-12);
+    EXPECT_NEAR(middle.y, 0.5, 1e-12);
+    EXPECT_NEAR(end.x, 2.5, 1e-12);
+    EXPECT_NEAR(end.y, 0.5, 1e-12);
+}
+
+// What lies past double's range is left out; the rest keeps finite extents.
+TEST(HostileGeometry, OverflowingBoxIsLeftOut)
+{
+    const auto d = build([](DrawingBuilder& b) {
+        b.add(layerZero(), Circle{{1e308, 0}, 1e308});
+        b.add(layerZero(), Line{{-1, -2}, {3, 4}});
+    });
+    ASSERT_TRUE(d->extents().has_value());
+    EXPECT_EQ(d->extents()->x1, -1);
+    EXPECT_EQ(d->extents()->y1, -2);
+    EXPECT_EQ(d->extents()->x2, 3);
+    EXPECT_EQ(d->extents()->y2, 4);
+    EXPECT_EQ(d->entityCount(), 1u);
+}
+
+// Extents from -1e308 to 1e308 (wider than any double) and extents a few
+// subnormals wide both keep every item.
+TEST(HostileGeometry, ExtremeExtentsKeepEveryItem)
+{
+    const auto wide = build([](DrawingBuilder& b) {
+        b.add(layerZero(), Line{{-1e308, 0}, {-1e308, 1}});
+        b.add(layerZero(), Line{{1e308, 0}, {1e308, 1}});
+        b.add(layerZero(), Line{{0, 0}, {1, 1}});
+    });
+    EXPECT_EQ(wide->entityCount(), 3u);
+    EXPECT_EQ(wide->extents()->x1, -1e308);
+    EXPECT_EQ(wide->extents()->x2, 1e308);
+
+    const auto narrow = build([](DrawingBuilder& b) {
+        b.add(layerZero(), Line{{0, 0}, {0, 0}});
+        b.add(layerZero(), Line{{2.6e-313, 0}, {0, 0}});
+    });
+    EXPECT_EQ(narrow->entityCount(), 2u);
+    EXPECT_EQ(narrow->extents()->x2, 2.6e-313);
+}
+
+// Start and end angles at opposite ends of double's range: their difference
+// overflows, yet the arc keeps finite numbers.
+TEST(HostileGeometry, ArcBetweenExtremeAnglesStaysFinite)
+{
+    const auto d = build([](DrawingBuilder& b) {
+        b.add(layerZero(), Arc{{0, 0}, 1, 1.7976931348623157e308, -1.7976931348623157e308});
+        b.add(layerZero(), Ellipse{{0, 0}, {2, 0}, 0.5, -1.7976931348623157e308, 1.7976931348623157e308});
+    });
+    EXPECT_EQ(d->entityCount(), 2u);
+    for (const Item& it : d->model().modelSpace.items)
+        for (std::size_t i = it.at; i < it.at + itemSize(d->model().modelSpace, it); ++i)
+            EXPECT_TRUE(std::isfinite(d->model().modelSpace.data[i])) << int(it.kind) << " " << i;
+    ASSERT_TRUE(d->extents().has_value());
+    EXPECT_TRUE(std::isfinite(d->extents()->x1) && std::isfinite(d->extents()->x2));
+}

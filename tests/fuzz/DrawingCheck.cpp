@@ -1,0 +1,195 @@
+#include "DrawingCheck.h"
+
+#include "drawing/Drawing.h"
+#include "drawing/Model.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace fuzzcheck {
+
+void broken(const char* target, const char* what, const std::string& detail) {
+    std::fprintf(stderr, "%s: %s%s%s\n", target, what, detail.empty() ? "" : ": ", detail.c_str());
+    std::abort();
+}
+
+CheckingSink::CheckingSink(const char* target)
+    : target_(target), builder_(std::make_unique<dwg::DrawingBuilder>()) {}
+
+CheckingSink::~CheckingSink() = default;
+
+void CheckingSink::finite(double v, const char* what) const {
+    if (!std::isfinite(v)) broken(target_, "a number handed to the drawing is not finite", what);
+}
+
+void CheckingSink::point(dwg::Point2 p, const char* what) const {
+    finite(p.x, what);
+    finite(p.y, what);
+}
+
+void CheckingSink::props(const dwg::Props& p) const {
+    if (p.layer >= layers_)
+        broken(target_, "an entity names a layer that was not given", std::to_string(p.layer));
+    if (p.colour.mode > dwg::Colour::True) broken(target_, "an entity's colour mode is unknown");
+    if (p.colour.mode == dwg::Colour::Index && (p.colour.value < 1 || p.colour.value > 255))
+        broken(target_, "an entity's colour index is outside 1..255", std::to_string(p.colour.value));
+}
+
+void CheckingSink::addLayer(const dwg::Layer& layer) {
+    if (layer.colour.mode != dwg::Colour::Index && layer.colour.mode != dwg::Colour::True)
+        broken(target_, "a layer's colour is ByLayer, ByBlock or unknown");
+    ++layers_;
+    builder_->addLayer(layer);
+}
+
+void CheckingSink::beginBlock(const std::string& name, dwg::Point2 base) {
+    if (inBlock_) broken(target_, "a block begins inside a block", name);
+    point(base, "block base");
+    inBlock_ = true;
+    builder_->beginBlock(name, base);
+}
+
+void CheckingSink::endBlock() {
+    if (!inBlock_) broken(target_, "a block ends that never began");
+    inBlock_ = false;
+    builder_->endBlock();
+}
+
+void CheckingSink::add(const dwg::Props& p, const dwg::Line& e) {
+    props(p);
+    point(e.a, "line");
+    point(e.b, "line");
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const dwg::Props& p, const dwg::Polyline& e) {
+    props(p);
+    for (const auto& v : e.vertices) {
+        finite(v.x, "polyline vertex");
+        finite(v.y, "polyline vertex");
+        finite(v.bulge, "polyline bulge");
+    }
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const dwg::Props& p, const dwg::Circle& e) {
+    props(p);
+    point(e.centre, "circle centre");
+    finite(e.radius, "circle radius");
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const dwg::Props& p, const dwg::Arc& e) {
+    props(p);
+    point(e.centre, "arc centre");
+    finite(e.radius, "arc radius");
+    finite(e.a0, "arc start angle");
+    finite(e.a1, "arc end angle");
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const dwg::Props& p, const dwg::Ellipse& e) {
+    props(p);
+    point(e.centre, "ellipse centre");
+    point(e.major, "ellipse major axis");
+    finite(e.ratio, "ellipse ratio");
+    finite(e.t0, "ellipse start");
+    finite(e.t1, "ellipse end");
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const dwg::Props& p, const dwg::Spline& e) {
+    props(p);
+    for (double k : e.knots) finite(k, "spline knot");
+    for (const auto& c : e.control) point(c, "spline control point");
+    for (double w : e.weights) finite(w, "spline weight");
+    for (const auto& f : e.fit) point(f, "spline fit point");
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const dwg::Props& p, const dwg::PointMark& e) {
+    props(p);
+    point(e.p, "point");
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const dwg::Props& p, const dwg::Solid& e) {
+    props(p);
+    for (const auto& c : e.corners) point(c, "solid corner");
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const dwg::Props& p, const dwg::Hatch& e) {
+    props(p);
+    for (const auto& loop : e.loops)
+        for (const auto& v : loop) {
+            finite(v.x, "hatch vertex");
+            finite(v.y, "hatch vertex");
+            finite(v.bulge, "hatch bulge");
+        }
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const dwg::Props& p, const dwg::Text& e) {
+    props(p);
+    point(e.position, "text position");
+    finite(e.height, "text height");
+    finite(e.rotation, "text rotation");
+    finite(e.widthFactor, "text width factor");
+    if (e.hAlign > 2 || e.vAlign > 3) broken(target_, "a text's alignment is unknown");
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const dwg::Props& p, const dwg::Insert& e) {
+    props(p);
+    point(e.position, "insert position");
+    finite(e.scaleX, "insert scale");
+    finite(e.scaleY, "insert scale");
+    finite(e.rotation, "insert rotation");
+    finite(e.columnSpacing, "insert column spacing");
+    finite(e.rowSpacing, "insert row spacing");
+    if (e.columns < 1 || e.rows < 1) broken(target_, "an insert has no cell");
+    builder_->add(p, e);
+}
+
+namespace {
+
+void checkBounds(const char* target, const std::optional<dwg::Bounds>& b, const char* what) {
+    if (!b) return;
+    if (!(std::isfinite(b->x1) && std::isfinite(b->y1) && std::isfinite(b->x2) &&
+          std::isfinite(b->y2)))
+        broken(target, "a box of the drawing is not finite", what);
+    if (!(b->x1 <= b->x2 && b->y1 <= b->y2)) broken(target, "a box of the drawing is not ordered", what);
+}
+
+void checkSpace(const char* target, const dwg::Space& s) {
+    for (const dwg::Item& item : s.items) {
+        const std::size_t size = dwg::itemSize(s, item);
+        if (item.at + size > s.data.size()) broken(target, "an item's numbers run past the space's");
+        for (std::size_t i = item.at; i < item.at + size; ++i)
+            if (!std::isfinite(s.data[i]))
+                broken(target, "the drawing stores a number that is not finite",
+                       "item kind " + std::to_string(static_cast<int>(item.kind)) + ", number " +
+                           std::to_string(i - item.at));
+    }
+    for (double v : s.data)
+        if (!std::isfinite(v)) broken(target, "the drawing stores a number that is not finite", s.name);
+    for (const auto& n : s.nodes) checkBounds(target, n.box, "index node");
+    checkBounds(target, s.bounds, "space");
+}
+
+}  // namespace
+
+void CheckingSink::finishAndCheck() {
+    const auto drawing = builder_->finish();
+    if (!drawing) broken(target_, "the builder made no drawing");
+    checkBounds(target_, drawing->extents(), "extents");
+    const dwg::Model& m = drawing->model();
+    if (m.layers.empty()) broken(target_, "the drawing has no layer 0");
+    checkSpace(target_, m.modelSpace);
+    for (const auto& b : m.blocks) checkSpace(target_, b);
+}
+
+}  // namespace fuzzcheck
