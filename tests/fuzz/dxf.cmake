@@ -3,6 +3,8 @@
 # drawing builder through the checks of DrawingCheck.h.
 file(GLOB FUZZ_DXF_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/dxf/*.cpp)
 file(GLOB FUZZ_DRAWING_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/drawing/*.cpp)
+# The drawing pass clips what it hands on with the viewer's line clipper.
+list(APPEND FUZZ_DRAWING_SOURCES ${CMAKE_SOURCE_DIR}/src/core/LineMath.cpp)
 set(FUZZ_DXF_INCLUDES ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/drawing ${CMAKE_SOURCE_DIR}/src/core)
 
 # Every fixture of the reader's tests is a seed of the file target too.
