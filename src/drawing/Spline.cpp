@@ -79,15 +79,25 @@ BezierSpline fromControl(const Spline& s)
         const double a = u[k], z = u[k + 1];
         if (!(a < z))
             continue;
+        // Hostile knots and weights can carry a blossom past double's range
+        // or to a weight of zero; such a piece has no place in the plane and
+        // is left out rather than stored as infinities.
+        double piece[3 * (kMaxDegree + 1)];
+        bool usable = true;
         for (int i = 0; i <= p; ++i) {
             double t[kMaxDegree];
             for (int r = 0; r < p; ++r)
                 t[r] = r < p - i ? a : z;
             const H q = blossom(k, t);
-            b.points.push_back(q.x / q.w);
-            b.points.push_back(q.y / q.w);
-            b.points.push_back(q.w);
+            piece[3 * i] = q.x / q.w;
+            piece[3 * i + 1] = q.y / q.w;
+            piece[3 * i + 2] = q.w;
+            usable = usable && q.w > 0 && std::isfinite(piece[3 * i]) && std::isfinite(piece[3 * i + 1])
+                     && std::isfinite(q.w);
         }
+        if (!usable)
+            continue;
+        b.points.insert(b.points.end(), piece, piece + 3 * (p + 1));
         ++b.pieces;
     }
     return b;

@@ -106,3 +106,21 @@ TEST(HostileGeometry, ArcBetweenExtremeAnglesStaysFinite)
     ASSERT_TRUE(d->extents().has_value());
     EXPECT_TRUE(std::isfinite(d->extents()->x1) && std::isfinite(d->extents()->x2));
 }
+
+// A rational line whose far control point times its weight passes double's
+// range: the piece cannot be placed and is left out, never stored as
+// infinities; a piece that fits beside it stays.
+TEST(HostileGeometry, SplinePiecePastDoubleRangeIsLeftOut)
+{
+    Spline s;
+    s.degree = 1;
+    s.control = {{0, 0}, {1, 1}, {1e308, 0}};
+    s.weights = {1, 1, 10};
+    s.knots = {0, 0, 1, 2, 2};
+    const BezierSpline b = toBezier(s);
+    ASSERT_EQ(b.pieces, 1u);
+    ASSERT_EQ(b.points.size(), 6u);
+    EXPECT_EQ(b.points[0], 0);
+    EXPECT_EQ(b.points[3], 1);
+    EXPECT_EQ(b.points[4], 1);
+}
