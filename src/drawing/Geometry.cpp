@@ -73,26 +73,8 @@ void bezierBounds(const double* p, int degree, std::optional<Bounds>& out, int d
         include(out, hull);
         return;
     }
-    // de Casteljau at one half, in homogeneous form.
-    double h[16][3];
-    for (int i = 0; i < n; ++i) {
-        h[i][0] = p[3 * i] * p[3 * i + 2];
-        h[i][1] = p[3 * i + 1] * p[3 * i + 2];
-        h[i][2] = p[3 * i + 2];
-    }
     double left[48], right[48];
-    for (int r = 0; r < n; ++r) {
-        const int li = r, ri = n - 1 - r;
-        left[3 * li] = h[0][0] / h[0][2];
-        left[3 * li + 1] = h[0][1] / h[0][2];
-        left[3 * li + 2] = h[0][2];
-        right[3 * ri] = h[n - 1 - r][0] / h[n - 1 - r][2];
-        right[3 * ri + 1] = h[n - 1 - r][1] / h[n - 1 - r][2];
-        right[3 * ri + 2] = h[n - 1 - r][2];
-        for (int i = 0; i + r + 1 < n; ++i)
-            for (int k = 0; k < 3; ++k)
-                h[i][k] = (h[i][k] + h[i + 1][k]) / 2;
-    }
+    halveBezier(p, degree, left, right);
     // Near double's limits the homogeneous products overflow and the halves
     // hold infinities or NaN, which no box contains: every comparison above
     // would fail and the recursion visit all 2^40 pieces. The hull of this

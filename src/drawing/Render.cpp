@@ -670,24 +670,8 @@ private:
         if (!std::isfinite(steps))
             return;
         if (steps > 256 && depth < 48) {
-            double h[16][3], left[48], right[48];
-            for (int i = 0; i < n; ++i) {
-                h[i][0] = p[3 * i] * p[3 * i + 2];
-                h[i][1] = p[3 * i + 1] * p[3 * i + 2];
-                h[i][2] = p[3 * i + 2];
-            }
-            for (int r = 0; r < n; ++r) {
-                const int ri = n - 1 - r;
-                left[3 * r] = h[0][0] / h[0][2];
-                left[3 * r + 1] = h[0][1] / h[0][2];
-                left[3 * r + 2] = h[0][2];
-                right[3 * ri] = h[n - 1 - r][0] / h[n - 1 - r][2];
-                right[3 * ri + 1] = h[n - 1 - r][1] / h[n - 1 - r][2];
-                right[3 * ri + 2] = h[n - 1 - r][2];
-                for (int i = 0; i + r + 1 < n; ++i)
-                    for (int k = 0; k < 3; ++k)
-                        h[i][k] = (h[i][k] + h[i + 1][k]) / 2;
-            }
+            double left[48], right[48];
+            halveBezier(p, degree, left, right);
             bezier(chain, left, degree, depth + 1);
             bezier(chain, right, degree, depth + 1);
             return;

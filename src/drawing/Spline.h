@@ -27,5 +27,8 @@ BezierSpline toBezier(const Spline& s);
 
 // The point of a piece at t in [0, 1]; `p` holds degree + 1 points x y w.
 Point2 bezierPoint(const double* p, int degree, double t);
+// Splits a piece at t = 1/2 (de Casteljau in homogeneous form) into two
+// pieces of the same degree; points as in BezierSpline. Degree at most 15.
+void halveBezier(const double* p, int degree, double* left, double* right);
 
 }  // namespace dwg
