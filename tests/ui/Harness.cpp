@@ -197,6 +197,17 @@ QImage OnScreen(TForm1& f)
     return shown;
 }
 
+view::Window current() { return {WinX1, WinY1, WinX2, WinY2, WinScale}; }
+
+void expectWindow(const view::Window& w, double tol)
+{
+    EXPECT_NEAR(WinX1, w.X1, tol);
+    EXPECT_NEAR(WinY1, w.Y1, tol);
+    EXPECT_NEAR(WinX2, w.X2, tol);
+    EXPECT_NEAR(WinY2, w.Y2, tol);
+    EXPECT_NEAR(WinScale, w.Scale, tol);
+}
+
 bool IsBlue(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) > 200; }
 bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 bool IsWhite(QRgb c) { return (c & 0xFFFFFF) == 0xFFFFFF; }

@@ -4,6 +4,7 @@
 
 #include "Unit1.h"
 #include "UnitVal.h"
+#include "ViewMath.h"
 
 #include <QApplication>
 #include <QImage>
@@ -83,6 +84,10 @@ QImage LogicalCopy(const QImage& img, const QRect& logical);
 // What the screen shows of Panel1 now: the window's backing store, in device
 // pixels, after Qt has painted and flushed everything pending.
 QImage OnScreen(TForm1& f);
+
+// The view window as it stands, and a check of it against an expected one.
+view::Window current();
+void expectWindow(const view::Window& w, double tol = 1e-9);
 
 bool IsBlue(QRgb c);
 bool IsRed(QRgb c);

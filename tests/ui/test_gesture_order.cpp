@@ -20,22 +20,11 @@ using namespace harness;
 
 namespace {
 
-view::Window current() { return {WinX1, WinY1, WinX2, WinY2, WinScale}; }
-
 view::Point worldIn(const view::Window& w, QPointF p) { return view::pixelToWorld(w, p.x(), p.y()); }
 
 bool sameWindow(const view::Window& a, const view::Window& b)
 {
     return a.X1 == b.X1 && a.Y1 == b.Y1 && a.X2 == b.X2 && a.Y2 == b.Y2 && a.Scale == b.Scale;
-}
-
-void expectWindow(const view::Window& w, double tol = 1e-9)
-{
-    EXPECT_NEAR(WinX1, w.X1, tol);
-    EXPECT_NEAR(WinY1, w.Y1, tol);
-    EXPECT_NEAR(WinX2, w.X2, tol);
-    EXPECT_NEAR(WinY2, w.Y2, tol);
-    EXPECT_NEAR(WinScale, w.Scale, tol);
 }
 
 QString utf8(const char* s) { return QString::fromUtf8(s); }

@@ -17,18 +17,7 @@ using namespace harness;
 
 namespace {
 
-view::Window current() { return {WinX1, WinY1, WinX2, WinY2, WinScale}; }
-
 view::Point world(double px, double py) { return view::pixelToWorld(current(), px, py); }
-
-void expectWindow(const view::Window& w, double tol = 1e-9)
-{
-    EXPECT_NEAR(WinX1, w.X1, tol);
-    EXPECT_NEAR(WinY1, w.Y1, tol);
-    EXPECT_NEAR(WinX2, w.X2, tol);
-    EXPECT_NEAR(WinY2, w.Y2, tol);
-    EXPECT_NEAR(WinScale, w.Scale, tol);
-}
 
 QString utf8(const char* s) { return QString::fromUtf8(s); }
 
