@@ -47,7 +47,7 @@ constexpr std::size_t kSegments = 1000000;
 constexpr int kPanelW = 1920, kPanelH = 1080;
 
 struct Built {
-    std::shared_ptr<const dwg::Drawing> drawing;
+    std::shared_ptr<const drawing::Drawing> drawing;
     double retainedBytes = 0, peakBytes = 0;
 };
 
@@ -78,7 +78,7 @@ const Built& cityPlan()
         const long rssBefore = statusKb("VmRSS:");
         const std::size_t heapBefore = heapInUse();
         {
-            dwg::DrawingBuilder builder;
+            drawing::DrawingBuilder builder;
             city::build(builder, kSegments);
             b.drawing = builder.finish();
         }
@@ -118,29 +118,29 @@ double medianMs(int reps, F&& f)
 
 // What ends up visible for a view, in one colour: the floor draws exactly
 // this many segments and dots.
-struct Visible : dwg::Output {
+struct Visible : drawing::Output {
     std::vector<QLineF> lines_;
     std::vector<QPointF> dots_;
-    void lines(std::uint32_t, const dwg::PixelSegment* s, std::size_t n) override
+    void lines(std::uint32_t, const drawing::PixelSegment* s, std::size_t n) override
     {
         for (std::size_t i = 0; i < n; ++i)
             lines_.emplace_back(s[i].x1, s[i].y1, s[i].x2, s[i].y2);
     }
-    void points(std::uint32_t, const dwg::PixelPoint* p, std::size_t n) override
+    void points(std::uint32_t, const drawing::PixelPoint* p, std::size_t n) override
     {
         for (std::size_t i = 0; i < n; ++i)
             dots_.emplace_back(p[i].x, p[i].y);
     }
-    void polygon(std::uint32_t, const std::vector<std::vector<dwg::PixelPoint>>&) override {}
-    void text(const dwg::TextRun&) override {}
+    void polygon(std::uint32_t, const std::vector<std::vector<drawing::PixelPoint>>&) override {}
+    void text(const drawing::TextRun&) override {}
 };
 
 // Takes what the pass hands out and drops it: the pass's own cost.
-struct Discard : dwg::Output {
-    void lines(std::uint32_t, const dwg::PixelSegment*, std::size_t) override {}
-    void points(std::uint32_t, const dwg::PixelPoint*, std::size_t) override {}
-    void polygon(std::uint32_t, const std::vector<std::vector<dwg::PixelPoint>>&) override {}
-    void text(const dwg::TextRun&) override {}
+struct Discard : drawing::Output {
+    void lines(std::uint32_t, const drawing::PixelSegment*, std::size_t) override {}
+    void points(std::uint32_t, const drawing::PixelPoint*, std::size_t) override {}
+    void polygon(std::uint32_t, const std::vector<std::vector<drawing::PixelPoint>>&) override {}
+    void text(const drawing::TextRun&) override {}
 };
 
 // A widget that shows one bitmap, as the image layer does.
@@ -178,7 +178,7 @@ void paintNow()
 // for it, Qt's paint of a widget showing the bitmap.
 class Floor {
 public:
-    explicit Floor(const dwg::View& v)
+    explicit Floor(const drawing::View& v)
     {
         widget_.resize(v.width, v.height);
         widget_.image = QImage(v.width, v.height, QImage::Format_RGB32);
@@ -201,15 +201,15 @@ private:
     BitmapWidget widget_;
 };
 
-dwg::View currentView(const TForm1& f)
+drawing::View currentView(const TForm1& f)
 {
     return {WinX1, WinY1, WinScale, PanelH, int(f.Panel1->width()), int(f.Panel1->height())};
 }
 
-Visible visibleIn(const dwg::View& v)
+Visible visibleIn(const drawing::View& v)
 {
     Visible visible;
-    dwg::render(*cityPlan().drawing, v, visible);
+    drawing::render(*cityPlan().drawing, v, visible);
     return visible;
 }
 
@@ -217,7 +217,7 @@ std::unique_ptr<TForm1> cityWindow()
 {
     auto f = bigWindow();
     LoadedDrawing = cityPlan().drawing;
-    const dwg::Bounds e = *LoadedDrawing->extents();
+    const drawing::Bounds e = *LoadedDrawing->extents();
     DataX1 = e.x1;
     DataY1 = e.y1;
     DataX2 = e.x2;
@@ -234,7 +234,7 @@ void redrawCase(benchmark::State& state, const char* name, const std::function<v
     auto f = cityWindow();
     setView(*f);
     paintNow();
-    const dwg::View view = currentView(*f);
+    const drawing::View view = currentView(*f);
     const Visible visible = visibleIn(view);
     Floor floor(view);
 
@@ -247,8 +247,8 @@ void redrawCase(benchmark::State& state, const char* name, const std::function<v
         paintDrawing(p, *LoadedDrawing, view);
     });
     Discard discard;
-    dwg::RenderStats stats;
-    const double traverseMs = medianMs(7, [&] { stats = dwg::render(*LoadedDrawing, view, discard); });
+    drawing::RenderStats stats;
+    const double traverseMs = medianMs(7, [&] { stats = drawing::render(*LoadedDrawing, view, discard); });
 
     benchtable::measure(
         state, r,
@@ -337,7 +337,7 @@ BENCHMARK(BM_DrawingMemory)->Iterations(1);
 }  // namespace
 
 // The plan for the other benchmarks' rows with the drawing loaded.
-std::shared_ptr<const dwg::Drawing> benchCityPlan()
+std::shared_ptr<const drawing::Drawing> benchCityPlan()
 {
     return cityPlan().drawing;
 }

@@ -58,7 +58,7 @@
 
 extern char** environ;
 
-std::shared_ptr<const dwg::Drawing> benchCityPlan();
+std::shared_ptr<const drawing::Drawing> benchCityPlan();
 int peakMemoryChild(const char* dxfPath, char* program);
 
 namespace {
@@ -302,7 +302,7 @@ void BM_MiddleDragMove(benchmark::State& state)
     if (city) {
         // The drawing loaded and fitted, as after opening it.
         LoadedDrawing = benchCityPlan();
-        const dwg::Bounds e = *LoadedDrawing->extents();
+        const drawing::Bounds e = *LoadedDrawing->extents();
         DataX1 = e.x1;
         DataY1 = e.y1;
         DataX2 = e.x2;

@@ -27,7 +27,7 @@ DrawingPainter::DrawingPainter(QPainter& painter) : painter_(painter)
     capHeight_ = cap > 0 ? cap : 0.7 * kLayoutPixels;
 }
 
-void DrawingPainter::lines(std::uint32_t argb, const dwg::PixelSegment* s, std::size_t n)
+void DrawingPainter::lines(std::uint32_t argb, const drawing::PixelSegment* s, std::size_t n)
 {
     lines_.resize(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -59,7 +59,7 @@ QImage* DrawingPainter::directImage(std::uint32_t argb) const
     return image;
 }
 
-void DrawingPainter::points(std::uint32_t argb, const dwg::PixelPoint* p, std::size_t n)
+void DrawingPainter::points(std::uint32_t argb, const drawing::PixelPoint* p, std::size_t n)
 {
     points_.clear();
     if (QImage* image = directImage(argb)) {
@@ -90,7 +90,7 @@ void DrawingPainter::points(std::uint32_t argb, const dwg::PixelPoint* p, std::s
     painter_.drawPoints(points_.data(), int(points_.size()));
 }
 
-void DrawingPainter::polygon(std::uint32_t argb, const std::vector<std::vector<dwg::PixelPoint>>& loops)
+void DrawingPainter::polygon(std::uint32_t argb, const std::vector<std::vector<drawing::PixelPoint>>& loops)
 {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
@@ -105,7 +105,7 @@ void DrawingPainter::polygon(std::uint32_t argb, const std::vector<std::vector<d
     painter_.fillPath(path, colour(argb));
 }
 
-void DrawingPainter::text(const dwg::TextRun& t)
+void DrawingPainter::text(const drawing::TextRun& t)
 {
     const QString s = QString::fromUtf8(t.utf8.data(), qsizetype(t.utf8.size()));
     const double k = capHeight_;
@@ -125,13 +125,13 @@ void DrawingPainter::text(const dwg::TextRun& t)
     painter_.restore();
 }
 
-dwg::RenderStats paintDrawing(QPainter& painter, const dwg::Drawing& drawing, const dwg::View& view)
+drawing::RenderStats paintDrawing(QPainter& painter, const drawing::Drawing& drawing, const drawing::View& view)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setOpacity(1.0);
     DrawingPainter out(painter);
-    const dwg::RenderStats stats = dwg::render(drawing, view, out);
+    const drawing::RenderStats stats = drawing::render(drawing, view, out);
     painter.restore();
     return stats;
 }

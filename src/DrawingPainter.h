@@ -12,14 +12,14 @@
 
 #include <vector>
 
-class DrawingPainter : public dwg::Output {
+class DrawingPainter : public drawing::Output {
 public:
     explicit DrawingPainter(QPainter& painter);
 
-    void lines(std::uint32_t argb, const dwg::PixelSegment* s, std::size_t n) override;
-    void points(std::uint32_t argb, const dwg::PixelPoint* p, std::size_t n) override;
-    void polygon(std::uint32_t argb, const std::vector<std::vector<dwg::PixelPoint>>& loops) override;
-    void text(const dwg::TextRun& t) override;
+    void lines(std::uint32_t argb, const drawing::PixelSegment* s, std::size_t n) override;
+    void points(std::uint32_t argb, const drawing::PixelPoint* p, std::size_t n) override;
+    void polygon(std::uint32_t argb, const std::vector<std::vector<drawing::PixelPoint>>& loops) override;
+    void text(const drawing::TextRun& t) override;
 
 private:
     // The image the painter draws into when a dot of this colour can be
@@ -35,4 +35,4 @@ private:
 
 // Draws the drawing for the view into the painter's device (bitmap pixels
 // = panel pixels); the painter's state is left as it was.
-dwg::RenderStats paintDrawing(QPainter& painter, const dwg::Drawing& drawing, const dwg::View& view);
+drawing::RenderStats paintDrawing(QPainter& painter, const drawing::Drawing& drawing, const drawing::View& view);

@@ -23,4 +23,4 @@ double WinScale = 0;
 double PanelW = 0, PanelH = 0;
 double DataX1 = 0, DataY1 = 0, DataX2 = 0, DataY2 = 0;
 
-std::shared_ptr<const dwg::Drawing> LoadedDrawing;
+std::shared_ptr<const drawing::Drawing> LoadedDrawing;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace dwg { class Drawing; }
+namespace drawing { class Drawing; }
 
 // The program's own path as it was started; the settings file lies beside it.
 extern std::string ExeFile;
@@ -32,4 +32,4 @@ extern double DataX1, DataY1, DataX2, DataY2;
 
 // The drawing opened from a file; null while the built-in figure is shown.
 // Replaced whole on the GUI thread once a file has been read completely.
-extern std::shared_ptr<const dwg::Drawing> LoadedDrawing;
+extern std::shared_ptr<const drawing::Drawing> LoadedDrawing;

@@ -27,7 +27,7 @@ struct TForm1::DrawingLoad {
     std::thread thread;
     // Written by the worker before it reports; read after the join.
     dxf::ReadResult result;
-    std::shared_ptr<const dwg::Drawing> drawing;
+    std::shared_ptr<const drawing::Drawing> drawing;
 
     ~DrawingLoad()
     {
@@ -108,7 +108,7 @@ void TForm1::OpenDrawing(const QString& path)
             return true;
         };
         try {
-            dwg::DrawingBuilder builder;
+            drawing::DrawingBuilder builder;
             job->result = dxf::readFile(file, builder, progress);
             if (job->result.status == dxf::ReadResult::Ok)
                 job->drawing = builder.finish();

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <unordered_map>
 
-namespace dwg {
+namespace drawing {
 
 Drawing::Drawing(std::unique_ptr<const Model> model) : model_(std::move(model)) {}
 Drawing::~Drawing() = default;
@@ -97,6 +97,7 @@ struct DrawingBuilder::State {
     State()
     {
         m->layers.push_back(Layer{"0", Colour{Colour::Index, 7}, true});
+        m->linetypes.push_back(Linetype{"Continuous", {}});
         space = &m->modelSpace;
     }
 
@@ -343,6 +344,39 @@ void DrawingBuilder::add(const Props& p, const Insert& e)
              std::sin(e.rotation), double(e.columns), double(e.rows), e.columnSpacing, e.rowSpacing});
 }
 
+// Until the new kinds have items of their own, they are kept as the lines
+// and outlines they show.
+void DrawingBuilder::add(const Props& p, const Face3D& e)
+{
+    for (int i = 0; i < 4; ++i)
+        if (!(e.invisibleEdges & (1 << i)))
+            add(p, Line{e.corners[i], e.corners[(i + 1) % 4]});
+}
+
+void DrawingBuilder::add(const Props& p, const Mesh& e)
+{
+    for (std::size_t i = 0; i + 1 < e.edges.size(); i += 2)
+        if (e.edges[i] < e.vertices.size() && e.edges[i + 1] < e.vertices.size())
+            add(p, Line{e.vertices[e.edges[i]], e.vertices[e.edges[i + 1]]});
+}
+
+void DrawingBuilder::add(const Props&, const XLine&) {}
+
+void DrawingBuilder::add(const Props& p, const Image& e)
+{
+    if (e.wipeout)
+        return;
+    Polyline pl;
+    pl.closed = true;
+    for (const Point2& q : e.boundary)
+        pl.vertices.push_back({q.x, q.y, 0});
+    add(p, pl);
+}
+
+void DrawingBuilder::setHeader(const Header& h) { s_->m->header = h; }
+
+void DrawingBuilder::addLinetype(const Linetype& l) { s_->m->linetypes.push_back(l); }
+
 namespace {
 
 constexpr std::uint32_t kDropped = 0xFFFFFFFFu;
@@ -576,4 +610,4 @@ std::shared_ptr<const Drawing> DrawingBuilder::finish()
     return drawing;
 }
 
-}  // namespace dwg
+}  // namespace drawing

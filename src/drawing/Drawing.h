@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace dwg {
+namespace drawing {
 
 struct Bounds {
     double x1, y1, x2, y2;   // x1 <= x2, y1 <= y2
@@ -64,6 +64,12 @@ public:
     void add(const Props&, const Hatch&) override;
     void add(const Props&, const Text&) override;
     void add(const Props&, const Insert&) override;
+    void add(const Props&, const Face3D&) override;
+    void add(const Props&, const Mesh&) override;
+    void add(const Props&, const XLine&) override;
+    void add(const Props&, const Image&) override;
+    void setHeader(const Header&) override;
+    void addLinetype(const Linetype&) override;
 
     // Hands over the drawing; the builder is empty afterwards.
     std::shared_ptr<const Drawing> finish();
@@ -73,4 +79,4 @@ private:
     std::unique_ptr<State> s_;
 };
 
-}  // namespace dwg
+}  // namespace drawing

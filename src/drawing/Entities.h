@@ -13,16 +13,18 @@
 #include <string>
 #include <vector>
 
-namespace dwg {
+namespace drawing {
 
 struct Point2 {
     double x = 0, y = 0;
 };
 
 // A polyline vertex; `bulge` is tan(θ/4) of the arc to the next vertex
-// (0: straight, positive: counter-clockwise).
+// (0: straight, positive: counter-clockwise). The widths are those of the
+// segment that starts here, in drawing units (0: a thin line).
 struct Vertex {
     double x = 0, y = 0, bulge = 0;
+    double startWidth = 0, endWidth = 0;
 };
 
 struct Colour {
@@ -31,20 +33,54 @@ struct Colour {
     std::uint32_t value = 0;   // ACI index 1..255 for Index, 0xRRGGBB for True
 };
 
+// Linetype references: an index into the linetypes given so far, or one of
+// these. Index 0 is always "Continuous".
+inline constexpr std::uint32_t kLinetypeContinuous = 0;
+inline constexpr std::uint32_t kLinetypeByLayer = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kLinetypeByBlock = 0xFFFFFFFEu;
+
 // What every entity carries besides its shape.
 struct Props {
     std::uint32_t layer = 0;   // index into the layers given so far (0: layer "0")
     Colour colour;
+    std::uint32_t linetype = kLinetypeByLayer;
+    double linetypeScale = 1;   // the entity's own (48), times $LTSCALE at draw time
 };
 
 struct Layer {
     std::string name;
     Colour colour{Colour::Index, 7};   // never ByLayer/ByBlock
     bool visible = true;               // false when off or frozen
+    bool frozen = false;               // frozen (rather than only off)
+    std::uint32_t linetype = kLinetypeContinuous;   // never ByLayer/ByBlock
+};
+
+// A dash pattern: positive lengths are dashes, negative ones gaps, zero a
+// dot, in drawing units before any scale. Shapes and texts of complex
+// linetypes are not drawn: their element keeps its length as a gap. An
+// empty pattern is a solid line.
+struct Linetype {
+    std::string name;
+    std::vector<double> pattern;
+};
+
+// Drawing-wide settings from the file's header.
+struct Header {
+    std::string version;     // $ACADVER, e.g. "AC1032"
+    double linetypeScale = 1;   // $LTSCALE
+    int pointMode = 0;          // $PDMODE
+    double pointSize = 0;       // $PDSIZE (0: 5 % of the view, negative: percent of it)
+    bool wipeoutFrame = true;   // the WIPEOUTVARIABLES object's frame flag
 };
 
 struct Line { Point2 a, b; };
-struct Polyline { std::vector<Vertex> vertices; bool closed = false; };
+// Widths, where given, sit on the vertices (`Vertex`); `constantWidth` is the
+// polyline's own (43), already copied onto vertices that give none.
+struct Polyline {
+    std::vector<Vertex> vertices;
+    bool closed = false;
+    bool hasWidths = false;   // some vertex has a non-zero width
+};
 struct Circle { Point2 centre; double radius = 0; };
 // From a0 counter-clockwise to a1.
 struct Arc { Point2 centre; double radius = 0, a0 = 0, a1 = 0; };
@@ -66,19 +102,93 @@ struct PointMark { Point2 p; };
 // corners coincide), corners in outline order (the file's third and fourth
 // corners are already swapped).
 struct Solid { Point2 corners[4]; };
+// 3DFACE: corners in the file's order (it is an outline already), edge i
+// from corner i to corner i+1 (mod 4) hidden where bit i of
+// `invisibleEdges` is set.
+struct Face3D {
+    Point2 corners[4];
+    std::uint8_t invisibleEdges = 0;
+};
+// Polyface and polygon meshes and MESH: their visible edges as pairs of
+// indices into `vertices`.
+struct Mesh {
+    std::vector<Point2> vertices;
+    std::vector<std::uint32_t> edges;   // pairs: from, to
+};
+// XLINE (both ways without end) and RAY (from `base` along `direction`).
+struct XLine {
+    Point2 base, direction;
+    bool ray = false;
+};
+// IMAGE and WIPEOUT: the picture's frame (origin and the u/v vectors of its
+// whole extent) and its clip boundary as a closed outline in world units.
+struct Image {
+    Point2 origin, u, v;           // corners origin, +u, +u+v, +v
+    std::vector<Point2> boundary;  // clip outline, at least 3 points
+    bool wipeout = false;          // fills its boundary with the background
+};
+// One line family of a hatch pattern, in world units: lines through `base`
+// at `angle`, repeated by `offset`; `dashes` as in `Linetype::pattern`.
+struct PatternLine {
+    double angle = 0;
+    Point2 base, offset;
+    std::vector<double> dashes;
+};
 // A boundary loop of a hatch: a closed polyline.
 struct Hatch {
     std::vector<std::vector<Vertex>> loops;
-    bool solidFill = false;   // pattern fills are drawn as their boundary
+    bool solidFill = false;
+    bool gradient = false;      // drawn as a solid fill of its first colour
+    Colour gradientColour;
+    std::string patternName;
+    std::vector<PatternLine> pattern;   // already scaled and turned as the file says
 };
+
+// An MTEXT's background (90 bit 1: fill, bit 2: the drawing's background
+// colour; 63/421: colour; 45: the border scale around the text).
+struct TextBackground {
+    std::uint32_t flags = 0;
+    Colour colour;
+    double scale = 1.5;
+};
+// MTEXT columns (75: 0 none, 1 static, 2 dynamic).
+struct TextColumns {
+    int type = 0;
+    int count = 0;
+    double width = 0, gutter = 0;
+    bool autoHeight = false, flowReversed = false;
+    std::vector<double> heights;
+};
+
 struct Text {
-    std::string utf8;          // MTEXT formatting codes already removed; lines split by '\n'
+    std::string utf8;          // as shown: MTEXT formatting codes removed; lines split by '\n'
     Point2 position;           // the insertion (alignment) point
     double height = 1;
     double rotation = 0;
-    double widthFactor = 1;
+    double widthFactor = 1;    // the entity's, else its style's
     std::uint8_t hAlign = 0;   // 0 left, 1 centre, 2 right
     std::uint8_t vAlign = 0;   // 0 baseline, 1 bottom, 2 middle, 3 top
+    double oblique = 0;        // radians, the entity's, else its style's
+    std::string font;          // the style's font file or family ("" when none)
+    bool bold = false, italic = false;
+
+    // TEXT and ATTRIB as the file gives them.
+    Point2 first, second;      // 10/20 and 11/21
+    bool hasSecond = false;
+    std::uint8_t generation = 0;   // 71: 2 backwards, 4 upside down
+    std::uint8_t hJustify = 0;     // 72: 0..5 (3 aligned, 4 middle, 5 fit)
+    std::uint8_t vJustify = 0;     // 73: 0 baseline, 1 bottom, 2 middle, 3 top
+
+    // MTEXT.
+    bool mtext = false;
+    std::string formatted;     // the content with its inline codes, UTF-8
+    double referenceWidth = 0; // 41 (0: no wrap)
+    double lineSpacing = 1;    // 44
+    std::uint8_t lineSpacingStyle = 1;   // 73: 1 at least, 2 exactly
+    std::uint8_t attachment = 1;         // 71: 1..9
+    std::uint8_t direction = 1;          // 72: 1 left to right, 3 top to bottom, 5 by style
+    TextBackground background;
+    TextColumns columns;
 };
 // A block reference: the block's geometry moved by
 //   world = position + R(rotation) · (scale ⊙ (local − block base)),
@@ -92,14 +202,18 @@ struct Insert {
     double columnSpacing = 0, rowSpacing = 0;
 };
 
-// The reader's calls, in this order: layers (any time before the entities
-// that use them), blocks (each a beginBlock, its entities, endBlock; a block
-// may refer to blocks defined later), then the entities of model space.
+// The reader's calls, in this order: the header and the linetypes, layers
+// (any time before the entities that use them), blocks (each a beginBlock,
+// its entities, endBlock; a block may refer to blocks defined later), then
+// the entities of model space.
 // An Insert names its block; a block that never arrives, or that inserts
 // itself, is the model's to skip.
 class Sink {
 public:
     virtual ~Sink() = default;
+    virtual void setHeader(const Header&) {}
+    // Linetypes are numbered in the order given, from 1 (0 is Continuous).
+    virtual void addLinetype(const Linetype&) {}
     virtual void addLayer(const Layer& layer) = 0;
     virtual void beginBlock(const std::string& name, Point2 base) = 0;
     virtual void endBlock() = 0;
@@ -114,6 +228,10 @@ public:
     virtual void add(const Props&, const Hatch&) = 0;
     virtual void add(const Props&, const Text&) = 0;
     virtual void add(const Props&, const Insert&) = 0;
+    virtual void add(const Props&, const Face3D&) = 0;
+    virtual void add(const Props&, const Mesh&) = 0;
+    virtual void add(const Props&, const XLine&) = 0;
+    virtual void add(const Props&, const Image&) = 0;
 };
 
-}  // namespace dwg
+}  // namespace drawing

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dwg {
+namespace drawing {
 
 namespace {
 
@@ -398,4 +398,4 @@ Bounds textBoxLocal(const Text& t)
     return {x1, y1, x1 + w, l.firstBaseline + h};
 }
 
-}  // namespace dwg
+}  // namespace drawing

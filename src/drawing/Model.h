@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace dwg {
+namespace drawing {
 
 enum class Kind : std::uint8_t {
     Line,       // data: x1 y1 x2 y2
@@ -104,7 +104,9 @@ struct Style {
 };
 
 struct Model {
+    Header header;
     std::vector<Layer> layers;   // never empty: layer 0 exists
+    std::vector<Linetype> linetypes;   // index 0: Continuous
     std::vector<Style> styles;
     Space modelSpace;
     std::vector<Space> blocks;
@@ -180,4 +182,4 @@ TextLayout textLayout(const Text& t);
 // matches a plain sans-serif font closely enough for fitting.
 Bounds textBoxLocal(const Text& t);
 
-}  // namespace dwg
+}  // namespace drawing

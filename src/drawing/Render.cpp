@@ -8,7 +8,7 @@
 #include <array>
 #include <cmath>
 
-namespace dwg {
+namespace drawing {
 
 namespace {
 
@@ -1188,4 +1188,4 @@ std::uint32_t drawnArgb(std::uint32_t rgb)
            (std::uint32_t(std::lround(g * k)) << 8) | std::uint32_t(std::lround(b * k));
 }
 
-}  // namespace dwg
+}  // namespace drawing

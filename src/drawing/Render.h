@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace dwg {
+namespace drawing {
 
 struct PixelPoint {
     double x, y;
@@ -80,4 +80,4 @@ std::uint32_t aciRgb(int index);
 inline constexpr double kMaxLuma = 160;
 std::uint32_t drawnArgb(std::uint32_t rgb);
 
-}  // namespace dwg
+}  // namespace drawing

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dwg {
+namespace drawing {
 
 namespace {
 
@@ -200,4 +200,4 @@ Point2 bezierPoint(const double* p, int degree, double t)
     return {q[0].x / q[0].w, q[0].y / q[0].w};
 }
 
-}  // namespace dwg
+}  // namespace drawing

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace dwg {
+namespace drawing {
 
 struct BezierSpline {
     int degree = 0;
@@ -31,4 +31,4 @@ Point2 bezierPoint(const double* p, int degree, double t);
 // pieces of the same degree; points as in BezierSpline. Degree at most 15.
 void halveBezier(const double* p, int degree, double* left, double* right);
 
-}  // namespace dwg
+}  // namespace drawing

@@ -15,7 +15,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;
 
 bool finite(double v) { return std::isfinite(v); }
-bool finite(dwg::Point2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite(drawing::Point2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // A number as the file writes it, whatever the process's locale.
 double parseReal(const std::string& s)
@@ -61,13 +61,13 @@ Adapter::Kind kindOf(const std::string& type)
 // rule the object x axis is world −x and the y axis world y, so a point is
 // mirrored in x, a direction at angle a turns to π − a, and arcs run the
 // other way round.
-dwg::Point2 mirrored(dwg::Point2 p) { return {-p.x, p.y}; }
+drawing::Point2 mirrored(drawing::Point2 p) { return {-p.x, p.y}; }
 
 // A hatch edge arc as vertices with the bulges of the arcs from them.
 // Clockwise edges store their angles negated (the arc as seen from below).
 // bulge = tan(θ/4) grows without bound towards a full turn, so a full
 // circle is two half circles (bulge ±1).
-void arcEdge(std::vector<dwg::Vertex>& out, double cx, double cy, double r, double a0, double a1, bool ccw)
+void arcEdge(std::vector<drawing::Vertex>& out, double cx, double cy, double r, double a0, double a1, bool ccw)
 {
     double sweep = std::fmod(a1 - a0, 2 * kPi);
     if (sweep <= 1e-12)
@@ -84,7 +84,7 @@ void arcEdge(std::vector<dwg::Vertex>& out, double cx, double cy, double r, doub
 
 }  // namespace
 
-Adapter::Adapter(dwg::Sink& sink) : sink_(sink) { codePage_.setPage("ANSI_1252"); }
+Adapter::Adapter(drawing::Sink& sink) : sink_(sink) { codePage_.setPage("ANSI_1252"); }
 
 // ---------------------------------------------------------------- groups
 
@@ -134,18 +134,18 @@ void Adapter::addLayer(const DL_LayerData& data)
 {
     if (layersSent_)
         return;   // a layer table after the entities would renumber them
-    dwg::Layer l;
+    drawing::Layer l;
     l.name = decode(data.name);
     const int c = attributes.getColor();
     const int c24 = attributes.getColor24();
     if (c24 >= 0)
-        l.colour = {dwg::Colour::True, static_cast<std::uint32_t>(c24) & 0xFFFFFFu};
+        l.colour = {drawing::Colour::True, static_cast<std::uint32_t>(c24) & 0xFFFFFFu};
     else if (std::abs(c) >= 1 && std::abs(c) <= 255)
-        l.colour = {dwg::Colour::Index, static_cast<std::uint32_t>(std::abs(c))};
+        l.colour = {drawing::Colour::Index, static_cast<std::uint32_t>(std::abs(c))};
     // A negative colour turns the layer off; flag 1 freezes it.
     l.visible = c >= 0 && !(data.flags & 1) && !data.off;
     const std::string key = upper(l.name);
-    for (dwg::Layer& known : tableLayers_) {
+    for (drawing::Layer& known : tableLayers_) {
         if (upper(known.name) == key) {
             known = l;
             return;
@@ -160,8 +160,8 @@ void Adapter::flushLayers()
         return;
     layersSent_ = true;
     auto zero = std::find_if(tableLayers_.begin(), tableLayers_.end(),
-                             [](const dwg::Layer& l) { return l.name == "0"; });
-    dwg::Layer first;
+                             [](const drawing::Layer& l) { return l.name == "0"; });
+    drawing::Layer first;
     first.name = "0";
     if (zero != tableLayers_.end()) {
         first = *zero;
@@ -169,7 +169,7 @@ void Adapter::flushLayers()
     }
     sink_.addLayer(first);
     layerIndex_.emplace("0", layerCount_++);
-    for (const dwg::Layer& l : tableLayers_) {
+    for (const drawing::Layer& l : tableLayers_) {
         sink_.addLayer(l);
         layerIndex_.emplace(upper(l.name), layerCount_++);
     }
@@ -188,7 +188,7 @@ std::uint32_t Adapter::layerIndex(const std::string& raw)
         index = it->second;
     } else {
         // Layers missing from the table exist with default properties.
-        dwg::Layer l;
+        drawing::Layer l;
         l.name = name;
         sink_.addLayer(l);
         index = layerCount_++;
@@ -200,17 +200,17 @@ std::uint32_t Adapter::layerIndex(const std::string& raw)
     return index;
 }
 
-dwg::Colour Adapter::colour() const
+drawing::Colour Adapter::colour() const
 {
     const int c24 = attributes.getColor24();
     if (c24 >= 0)
-        return {dwg::Colour::True, static_cast<std::uint32_t>(c24) & 0xFFFFFFu};
+        return {drawing::Colour::True, static_cast<std::uint32_t>(c24) & 0xFFFFFFu};
     const int c = attributes.getColor();
     if (c == 0)
-        return {dwg::Colour::ByBlock, 0};
+        return {drawing::Colour::ByBlock, 0};
     if (c >= 1 && c <= 255)
-        return {dwg::Colour::Index, static_cast<std::uint32_t>(c)};
-    return {dwg::Colour::ByLayer, 0};
+        return {drawing::Colour::Index, static_cast<std::uint32_t>(c)};
+    return {drawing::Colour::ByLayer, 0};
 }
 
 // ---------------------------------------------------------------- blocks
@@ -219,7 +219,7 @@ void Adapter::addBlock(const DL_BlockData& data)
 {
     flushPending();
     flushLayers();
-    dwg::Point2 base{data.bpx, data.bpy};
+    drawing::Point2 base{data.bpx, data.bpy};
     if (!finite(base))
         base = {};
     sink_.beginBlock(decode(data.name), base);
@@ -246,7 +246,7 @@ Adapter::Ocs Adapter::ocs()
     return d[2] < 0 ? Ocs::Mirror : Ocs::Plain;
 }
 
-bool Adapter::begin(dwg::Props& props)
+bool Adapter::begin(drawing::Props& props)
 {
     flushPending();
     flushLayers();
@@ -308,10 +308,10 @@ void Adapter::flushPending()
 
 void Adapter::addPoint(const DL_PointData& d)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
-    const dwg::PointMark e{{d.x, d.y}};
+    const drawing::PointMark e{{d.x, d.y}};
     if (!finite(e.p))
         return skip();
     sink_.add(p, e);
@@ -319,10 +319,10 @@ void Adapter::addPoint(const DL_PointData& d)
 
 void Adapter::addLine(const DL_LineData& d)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
-    const dwg::Line e{{d.x1, d.y1}, {d.x2, d.y2}};
+    const drawing::Line e{{d.x1, d.y1}, {d.x2, d.y2}};
     if (!finite(e.a) || !finite(e.b))
         return skip();
     sink_.add(p, e);
@@ -330,11 +330,11 @@ void Adapter::addLine(const DL_LineData& d)
 
 void Adapter::addArc(const DL_ArcData& d)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
     const Ocs o = ocs();
-    dwg::Arc e{{d.cx, d.cy}, d.radius, d.angle1 * kDegree, d.angle2 * kDegree};
+    drawing::Arc e{{d.cx, d.cy}, d.radius, d.angle1 * kDegree, d.angle2 * kDegree};
     if (o == Ocs::Tilted || !finite(e.centre) || !finite(e.radius) || !finite(e.a0) || !finite(e.a1) ||
         e.radius < 0)
         return skip();
@@ -345,11 +345,11 @@ void Adapter::addArc(const DL_ArcData& d)
 
 void Adapter::addCircle(const DL_CircleData& d)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
     const Ocs o = ocs();
-    dwg::Circle e{{d.cx, d.cy}, d.radius};
+    drawing::Circle e{{d.cx, d.cy}, d.radius};
     if (o == Ocs::Tilted || !finite(e.centre) || !finite(e.radius) || e.radius < 0)
         return skip();
     if (o == Ocs::Mirror)
@@ -359,11 +359,11 @@ void Adapter::addCircle(const DL_CircleData& d)
 
 void Adapter::addEllipse(const DL_EllipseData& d)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
     const Ocs o = ocs();
-    dwg::Ellipse e{{d.cx, d.cy}, {d.mx, d.my}, d.ratio, d.angle1, d.angle2};
+    drawing::Ellipse e{{d.cx, d.cy}, {d.mx, d.my}, d.ratio, d.angle1, d.angle2};
     if (o == Ocs::Tilted || !finite(e.centre) || !finite(e.major) || !finite(e.ratio) || !finite(e.t0) ||
         !finite(e.t1) || e.ratio < 0)
         return skip();
@@ -380,7 +380,7 @@ void Adapter::addEllipse(const DL_EllipseData& d)
 
 void Adapter::addPolyline(const DL_PolylineData& d)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
     // Polygon and polyface meshes (16, 64) are surfaces, not outlines.
@@ -409,7 +409,7 @@ void Adapter::addVertex(const DL_VertexData& d)
     // The control frame of a spline-fitted polyline (vertex flag 16) is not drawn.
     if (handed_.kind == Kind::Vertex && (handed_.flags70 & 16))
         return;
-    dwg::Vertex v{d.x, d.y, finite(d.bulge) ? d.bulge : 0};
+    drawing::Vertex v{d.x, d.y, finite(d.bulge) ? d.bulge : 0};
     if (!finite(v.x) || !finite(v.y))
         return;
     if (pendingWorld_) {
@@ -427,12 +427,12 @@ void Adapter::endSequence() { flushPending(); }
 
 void Adapter::addSpline(const DL_SplineData& d)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
     pending_ = Pending::Spline;
     pendingProps_ = p;
-    spline_ = dwg::Spline{};
+    spline_ = drawing::Spline{};
     spline_.degree = static_cast<int>(std::min(d.degree, 25u));
     spline_.closed = (d.flags & (1 | 2)) != 0;
     splineRational_ = (d.flags & 4) != 0;
@@ -474,11 +474,11 @@ void Adapter::addKnot(const DL_KnotData& d)
 
 void Adapter::addInsert(const DL_InsertData& d)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
     const Ocs o = ocs();
-    dwg::Insert e;
+    drawing::Insert e;
     e.block = decode(d.name);
     e.position = {d.ipx, d.ipy};
     e.scaleX = d.sx;
@@ -504,17 +504,17 @@ void Adapter::addInsert(const DL_InsertData& d)
 
 void Adapter::addSolid(const DL_SolidData& d)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
     const Ocs o = ocs();
     if (o == Ocs::Tilted)
         return skip();
     // The file lists the corners zig-zag (1, 2, 3, 4 as 1, 2, 4, 3 around).
-    dwg::Solid e;
+    drawing::Solid e;
     const int order[4] = {0, 1, 3, 2};
     for (int i = 0; i < 4; ++i) {
-        dwg::Point2 c{d.x[order[i]], d.y[order[i]]};
+        drawing::Point2 c{d.x[order[i]], d.y[order[i]]};
         if (!finite(c))
             return skip();
         e.corners[i] = o == Ocs::Mirror ? mirrored(c) : c;
@@ -538,17 +538,17 @@ void Adapter::addAttribute(const DL_AttributeData& d)
 
 void Adapter::addTextLike(const DL_TextData& d)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
     const Ocs o = ocs();
-    dwg::Text e;
+    drawing::Text e;
     e.utf8 = resolveEscapes(decode(d.text));
     e.height = d.height;
     e.rotation = d.angle;
     e.widthFactor = d.xScaleFactor > 0 ? d.xScaleFactor : 1;
-    const dwg::Point2 ip{d.ipx, d.ipy};
-    const dwg::Point2 ap{d.apx, d.apy};
+    const drawing::Point2 ip{d.ipx, d.ipy};
+    const drawing::Point2 ap{d.apx, d.apy};
     const int h = d.hJustification;
     const int v = d.vJustification;
     // Left on the baseline: the first point. Aligned (3) and fit (5) texts
@@ -586,10 +586,10 @@ void Adapter::addMText(const DL_MTextData& d)
     std::string raw = std::move(mtextChunks_);
     mtextChunks_.clear();
     raw += d.text;
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
-    dwg::Text e;
+    drawing::Text e;
     e.utf8 = resolveEscapes(stripMText(decode(raw)));
     e.position = {d.ipx, d.ipy};
     e.height = d.height;
@@ -615,14 +615,14 @@ void Adapter::addMText(const DL_MTextData& d)
 // A dimension is drawn through its block, which holds the lines, arrows and
 // text as the writing program laid them out; without one, a linear or
 // aligned dimension is drawn from its definition points.
-void Adapter::addDimension(const DL_DimensionData& d, const dwg::Point2* ext1, const dwg::Point2* ext2,
+void Adapter::addDimension(const DL_DimensionData& d, const drawing::Point2* ext1, const drawing::Point2* ext2,
                            double angle)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
     if (handed_.kind == Kind::Dimension && !handed_.name2.empty()) {
-        dwg::Insert e;
+        drawing::Insert e;
         e.block = decode(handed_.name2);
         sink_.add(p, e);
         return;
@@ -631,29 +631,29 @@ void Adapter::addDimension(const DL_DimensionData& d, const dwg::Point2* ext1, c
         return skip();
     // The dimension line passes through the definition point at `angle`;
     // each extension line runs from its point to the foot on that line.
-    const dwg::Point2 dp{d.dpx, d.dpy};
+    const drawing::Point2 dp{d.dpx, d.dpy};
     const double ux = std::cos(angle), uy = std::sin(angle);
-    auto foot = [&](dwg::Point2 q) {
+    auto foot = [&](drawing::Point2 q) {
         const double t = (q.x - dp.x) * ux + (q.y - dp.y) * uy;
-        return dwg::Point2{dp.x + t * ux, dp.y + t * uy};
+        return drawing::Point2{dp.x + t * ux, dp.y + t * uy};
     };
-    const dwg::Point2 f1 = foot(*ext1), f2 = foot(*ext2);
+    const drawing::Point2 f1 = foot(*ext1), f2 = foot(*ext2);
     if (!finite(f1) || !finite(f2) || !finite(*ext1) || !finite(*ext2))
         return skip();
-    sink_.add(p, dwg::Line{*ext1, f1});
-    sink_.add(p, dwg::Line{*ext2, f2});
-    sink_.add(p, dwg::Line{f1, f2});
+    sink_.add(p, drawing::Line{*ext1, f1});
+    sink_.add(p, drawing::Line{*ext2, f2});
+    sink_.add(p, drawing::Line{f1, f2});
 }
 
 void Adapter::addDimAlign(const DL_DimensionData& d, const DL_DimAlignedData& e)
 {
-    const dwg::Point2 a{e.epx1, e.epy1}, b{e.epx2, e.epy2};
+    const drawing::Point2 a{e.epx1, e.epy1}, b{e.epx2, e.epy2};
     addDimension(d, &a, &b, std::atan2(b.y - a.y, b.x - a.x));
 }
 
 void Adapter::addDimLinear(const DL_DimensionData& d, const DL_DimLinearData& e)
 {
-    const dwg::Point2 a{e.dpx1, e.dpy1}, b{e.dpx2, e.dpy2};
+    const drawing::Point2 a{e.dpx1, e.dpy1}, b{e.dpx2, e.dpy2};
     addDimension(d, &a, &b, e.angle * kDegree);
 }
 
@@ -665,7 +665,7 @@ void Adapter::addDimOrdinate(const DL_DimensionData& d, const DL_DimOrdinateData
 
 void Adapter::addLeader(const DL_LeaderData&)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
     pending_ = Pending::Leader;
@@ -684,7 +684,7 @@ void Adapter::addLeaderVertex(const DL_LeaderVertexData& d)
 
 void Adapter::addHatch(const DL_HatchData& d)
 {
-    dwg::Props p;
+    drawing::Props p;
     if (!begin(p))
         return;
     pendingOcs_ = ocs();
@@ -694,7 +694,7 @@ void Adapter::addHatch(const DL_HatchData& d)
     }
     pending_ = Pending::Hatch;
     pendingProps_ = p;
-    hatch_ = dwg::Hatch{};
+    hatch_ = drawing::Hatch{};
     hatch_.solidFill = d.solid;
 }
 
@@ -712,7 +712,7 @@ void Adapter::addHatchEdge(const DL_HatchEdgeData& d)
         return;
     if (hatch_.loops.empty())
         hatch_.loops.emplace_back();
-    std::vector<dwg::Vertex> added;
+    std::vector<drawing::Vertex> added;
     switch (d.type) {
     case 0:   // polyline: x, y and, when given, the bulge
         for (const std::vector<double>& v : d.vertices)
@@ -750,7 +750,7 @@ void Adapter::addHatchEdge(const DL_HatchEdgeData& d)
     default:
         break;
     }
-    for (dwg::Vertex v : added) {
+    for (drawing::Vertex v : added) {
         if (!finite(v.x) || !finite(v.y) || !finite(v.bulge)) {
             pending_ = Pending::None;
             return skip();

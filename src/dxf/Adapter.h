@@ -20,7 +20,7 @@ namespace dxf {
 
 class Adapter : public DL_CreationAdapter {
 public:
-    explicit Adapter(dwg::Sink& sink);
+    explicit Adapter(drawing::Sink& sink);
     // Hands over what is still gathered; called once the library is done.
     void finish();
     std::uint64_t skipped() const { return skipped_; }
@@ -76,14 +76,14 @@ private:
     Ocs ocs();
     // Starts an entity: hands over what was gathered, fills in its props;
     // false when the entity is not drawn (paper space).
-    bool begin(dwg::Props& props);
+    bool begin(drawing::Props& props);
     void flushPending();
     void flushLayers();
     std::uint32_t layerIndex(const std::string& name);
-    dwg::Colour colour() const;
+    drawing::Colour colour() const;
     std::string decode(const std::string& bytes) { return codePage_.toUtf8(bytes); }
     void addTextLike(const DL_TextData& data);
-    void addDimension(const DL_DimensionData& data, const dwg::Point2* ext1, const dwg::Point2* ext2,
+    void addDimension(const DL_DimensionData& data, const drawing::Point2* ext1, const drawing::Point2* ext2,
                       double angle);
     void skip()
     {
@@ -91,7 +91,7 @@ private:
             ++skipped_;
     }
 
-    dwg::Sink& sink_;
+    drawing::Sink& sink_;
     CodePage codePage_;
     std::uint64_t skipped_ = 0;
     bool countBlocks_ = true;
@@ -111,7 +111,7 @@ private:
 
     // Layers are held back until the first block or entity so that "0"
     // comes first.
-    std::vector<dwg::Layer> tableLayers_;
+    std::vector<drawing::Layer> tableLayers_;
     bool layersSent_ = false;
     std::unordered_map<std::string, std::uint32_t> layerIndex_;
     std::uint32_t layerCount_ = 0;
@@ -122,13 +122,13 @@ private:
     // The entity being gathered over several callbacks.
     enum class Pending : std::uint8_t { None, Polyline, Spline, Leader, Hatch, Mesh };
     Pending pending_ = Pending::None;
-    dwg::Props pendingProps_;
+    drawing::Props pendingProps_;
     Ocs pendingOcs_ = Ocs::Plain;
     bool pendingWorld_ = false;      // vertices in world coordinates (3-D polyline)
     std::uint32_t pendingCount_ = 0; // vertices announced (LWPOLYLINE), 0: until SEQEND
-    dwg::Polyline polyline_;
-    dwg::Spline spline_;
-    dwg::Hatch hatch_;
+    drawing::Polyline polyline_;
+    drawing::Spline spline_;
+    drawing::Hatch hatch_;
     bool splineRational_ = false;
     std::string mtextChunks_;
 };

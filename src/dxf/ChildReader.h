@@ -18,7 +18,7 @@ ReadResult checkBytes(const char* head, std::size_t headSize, const char* tail, 
 // Runs the library over an open stream into `sink`; `tick` is called every
 // few thousand groups. Returns the entities of kinds not drawn (those inside
 // blocks only when `countBlocks`).
-std::size_t runLibrary(std::FILE* fp, dwg::Sink& sink, const std::function<void()>& tick,
+std::size_t runLibrary(std::FILE* fp, drawing::Sink& sink, const std::function<void()>& tick,
                        bool countBlocks = true);
 
 // Where a large file is cut so that two children read it at once: the first
@@ -41,7 +41,7 @@ struct ChildOptions {
     long long splitAbove = 4 << 20;
 };
 
-ReadResult readFileWith(const std::string& path, dwg::Sink& sink, const std::function<bool(double)>& progress,
+ReadResult readFileWith(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress,
                         const ChildOptions& options);
 
 }  // namespace dxf

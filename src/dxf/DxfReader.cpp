@@ -263,7 +263,7 @@ ReadResult checkBytes(const char* head, std::size_t headSize, const char* tail, 
     return {};
 }
 
-std::size_t runLibrary(std::FILE* fp, dwg::Sink& sink, const std::function<void()>& tick, bool countBlocks)
+std::size_t runLibrary(std::FILE* fp, drawing::Sink& sink, const std::function<void()>& tick, bool countBlocks)
 {
     Adapter adapter(sink);
     adapter.setCountBlocks(countBlocks);
@@ -281,7 +281,7 @@ std::size_t runLibrary(std::FILE* fp, dwg::Sink& sink, const std::function<void(
     return static_cast<std::size_t>(adapter.skipped());
 }
 
-ReadResult parseBuffer(const char* data, std::size_t size, dwg::Sink& sink)
+ReadResult parseBuffer(const char* data, std::size_t size, drawing::Sink& sink)
 {
     const std::size_t tailSize = std::min<std::size_t>(size, 256);
     ReadResult check = checkBytes(data, std::min<std::size_t>(size, 4096), data + size - tailSize, tailSize);
@@ -307,7 +307,7 @@ ReadResult parseBuffer(const char* data, std::size_t size, dwg::Sink& sink)
     return decoderResult(decoder);
 }
 
-ReadResult readFile(const std::string& path, dwg::Sink& sink, const std::function<bool(double)>& progress)
+ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress)
 {
     return readFileWith(path, sink, progress, ChildOptions{});
 }
@@ -316,7 +316,7 @@ namespace {
 
 // One reading child and the records it has sent.
 struct Child {
-    explicit Child(dwg::Sink& sink) : decoder(sink) {}
+    explicit Child(drawing::Sink& sink) : decoder(sink) {}
     pid_t pid = -1;
     int fd = -1;
     RecordDecoder decoder;
@@ -442,7 +442,7 @@ std::optional<Split> findSplit(int fd, long long size)
     return std::nullopt;
 }
 
-ReadResult readFileWith(const std::string& path, dwg::Sink& sink, const std::function<bool(double)>& progress,
+ReadResult readFileWith(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress,
                         const ChildOptions& options)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

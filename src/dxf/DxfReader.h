@@ -1,6 +1,6 @@
 #pragma once
 // Reading a DXF file into a drawing model. The parsing is libdxflib's; this
-// reader turns its callbacks into `dwg::Sink` calls (two-dimensional, radians,
+// reader turns its callbacks into `drawing::Sink` calls (two-dimensional, radians,
 // UTF-8) and keeps a malformed file that crashes or hangs the library from
 // taking the viewer with it.
 
@@ -20,10 +20,10 @@ struct ReadResult {
 };
 
 // Parses DXF bytes in this process; every coordinate handed to the sink is finite.
-ReadResult parseBuffer(const char* data, std::size_t size, dwg::Sink& sink);
+ReadResult parseBuffer(const char* data, std::size_t size, drawing::Sink& sink);
 
 // Reads a file as the viewer does: the library runs in a child process so a malformed file
 // that crashes or hangs it cannot take the viewer down; progress gets 0..1 and returns false to cancel.
-ReadResult readFile(const std::string& path, dwg::Sink& sink, const std::function<bool(double)>& progress);
+ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress);
 
 }  // namespace dxf

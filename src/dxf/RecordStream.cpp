@@ -40,27 +40,27 @@ void RecordWriter::str(const std::string& s)
     buf_.insert(buf_.end(), s.begin(), s.end());
 }
 
-void RecordWriter::props(const dwg::Props& p)
+void RecordWriter::props(const drawing::Props& p)
 {
     u32(p.layer);
     u8(p.colour.mode);
     u32(p.colour.value);
 }
 
-void RecordWriter::vertices(const std::vector<dwg::Vertex>& v)
+void RecordWriter::vertices(const std::vector<drawing::Vertex>& v)
 {
     u32(static_cast<std::uint32_t>(v.size()));
-    for (const dwg::Vertex& x : v) {
+    for (const drawing::Vertex& x : v) {
         f64(x.x);
         f64(x.y);
         f64(x.bulge);
     }
 }
 
-void RecordWriter::points(const std::vector<dwg::Point2>& v)
+void RecordWriter::points(const std::vector<drawing::Point2>& v)
 {
     u32(static_cast<std::uint32_t>(v.size()));
-    for (const dwg::Point2& x : v) {
+    for (const drawing::Point2& x : v) {
         f64(x.x);
         f64(x.y);
     }
@@ -106,7 +106,7 @@ void RecordWriter::error(std::uint8_t status, const std::string& message)
     str(message);
 }
 
-void RecordWriter::addLayer(const dwg::Layer& layer)
+void RecordWriter::addLayer(const drawing::Layer& layer)
 {
     tag(Tag::Layer);
     str(layer.name);
@@ -116,7 +116,7 @@ void RecordWriter::addLayer(const dwg::Layer& layer)
     maybeFlush();
 }
 
-void RecordWriter::beginBlock(const std::string& name, dwg::Point2 base)
+void RecordWriter::beginBlock(const std::string& name, drawing::Point2 base)
 {
     tag(Tag::BeginBlock);
     str(name);
@@ -131,7 +131,7 @@ void RecordWriter::endBlock()
     maybeFlush();
 }
 
-void RecordWriter::add(const dwg::Props& p, const dwg::Line& e)
+void RecordWriter::add(const drawing::Props& p, const drawing::Line& e)
 {
     tag(Tag::Line);
     props(p);
@@ -142,7 +142,7 @@ void RecordWriter::add(const dwg::Props& p, const dwg::Line& e)
     maybeFlush();
 }
 
-void RecordWriter::add(const dwg::Props& p, const dwg::Polyline& e)
+void RecordWriter::add(const drawing::Props& p, const drawing::Polyline& e)
 {
     tag(Tag::Polyline);
     props(p);
@@ -151,7 +151,7 @@ void RecordWriter::add(const dwg::Props& p, const dwg::Polyline& e)
     maybeFlush();
 }
 
-void RecordWriter::add(const dwg::Props& p, const dwg::Circle& e)
+void RecordWriter::add(const drawing::Props& p, const drawing::Circle& e)
 {
     tag(Tag::Circle);
     props(p);
@@ -161,7 +161,7 @@ void RecordWriter::add(const dwg::Props& p, const dwg::Circle& e)
     maybeFlush();
 }
 
-void RecordWriter::add(const dwg::Props& p, const dwg::Arc& e)
+void RecordWriter::add(const drawing::Props& p, const drawing::Arc& e)
 {
     tag(Tag::Arc);
     props(p);
@@ -173,7 +173,7 @@ void RecordWriter::add(const dwg::Props& p, const dwg::Arc& e)
     maybeFlush();
 }
 
-void RecordWriter::add(const dwg::Props& p, const dwg::Ellipse& e)
+void RecordWriter::add(const drawing::Props& p, const drawing::Ellipse& e)
 {
     tag(Tag::Ellipse);
     props(p);
@@ -187,7 +187,7 @@ void RecordWriter::add(const dwg::Props& p, const dwg::Ellipse& e)
     maybeFlush();
 }
 
-void RecordWriter::add(const dwg::Props& p, const dwg::Spline& e)
+void RecordWriter::add(const drawing::Props& p, const drawing::Spline& e)
 {
     tag(Tag::Spline);
     props(p);
@@ -200,7 +200,7 @@ void RecordWriter::add(const dwg::Props& p, const dwg::Spline& e)
     maybeFlush();
 }
 
-void RecordWriter::add(const dwg::Props& p, const dwg::PointMark& e)
+void RecordWriter::add(const drawing::Props& p, const drawing::PointMark& e)
 {
     tag(Tag::Point);
     props(p);
@@ -209,18 +209,18 @@ void RecordWriter::add(const dwg::Props& p, const dwg::PointMark& e)
     maybeFlush();
 }
 
-void RecordWriter::add(const dwg::Props& p, const dwg::Solid& e)
+void RecordWriter::add(const drawing::Props& p, const drawing::Solid& e)
 {
     tag(Tag::Solid);
     props(p);
-    for (const dwg::Point2& c : e.corners) {
+    for (const drawing::Point2& c : e.corners) {
         f64(c.x);
         f64(c.y);
     }
     maybeFlush();
 }
 
-void RecordWriter::add(const dwg::Props& p, const dwg::Hatch& e)
+void RecordWriter::add(const drawing::Props& p, const drawing::Hatch& e)
 {
     tag(Tag::Hatch);
     props(p);
@@ -231,7 +231,7 @@ void RecordWriter::add(const dwg::Props& p, const dwg::Hatch& e)
     maybeFlush();
 }
 
-void RecordWriter::add(const dwg::Props& p, const dwg::Text& e)
+void RecordWriter::add(const drawing::Props& p, const drawing::Text& e)
 {
     tag(Tag::Text);
     props(p);
@@ -246,7 +246,7 @@ void RecordWriter::add(const dwg::Props& p, const dwg::Text& e)
     maybeFlush();
 }
 
-void RecordWriter::add(const dwg::Props& p, const dwg::Insert& e)
+void RecordWriter::add(const drawing::Props& p, const drawing::Insert& e)
 {
     tag(Tag::Insert);
     props(p);
@@ -356,24 +356,24 @@ private:
     const char* end_;
 };
 
-dwg::Colour colourOf(std::uint8_t mode, std::uint32_t value)
+drawing::Colour colourOf(std::uint8_t mode, std::uint32_t value)
 {
     switch (mode) {
-    case dwg::Colour::ByBlock: return {dwg::Colour::ByBlock, 0};
-    case dwg::Colour::Index:
+    case drawing::Colour::ByBlock: return {drawing::Colour::ByBlock, 0};
+    case drawing::Colour::Index:
         if (value >= 1 && value <= 255)
-            return {dwg::Colour::Index, value};
-        return {dwg::Colour::ByLayer, 0};
-    case dwg::Colour::True: return {dwg::Colour::True, value & 0xFFFFFFu};
-    default: return {dwg::Colour::ByLayer, 0};
+            return {drawing::Colour::Index, value};
+        return {drawing::Colour::ByLayer, 0};
+    case drawing::Colour::True: return {drawing::Colour::True, value & 0xFFFFFFu};
+    default: return {drawing::Colour::ByLayer, 0};
     }
 }
 
-std::vector<dwg::Vertex> readVertices(Cursor& c)
+std::vector<drawing::Vertex> readVertices(Cursor& c)
 {
     const std::uint32_t n = c.count(24);
-    std::vector<dwg::Vertex> v(n);
-    for (dwg::Vertex& x : v) {
+    std::vector<drawing::Vertex> v(n);
+    for (drawing::Vertex& x : v) {
         x.x = c.f64();
         x.y = c.f64();
         x.bulge = c.f64();
@@ -381,11 +381,11 @@ std::vector<dwg::Vertex> readVertices(Cursor& c)
     return v;
 }
 
-std::vector<dwg::Point2> readPoints(Cursor& c)
+std::vector<drawing::Point2> readPoints(Cursor& c)
 {
     const std::uint32_t n = c.count(16);
-    std::vector<dwg::Point2> v(n);
-    for (dwg::Point2& x : v) {
+    std::vector<drawing::Point2> v(n);
+    for (drawing::Point2& x : v) {
         x.x = c.f64();
         x.y = c.f64();
     }
@@ -403,7 +403,7 @@ std::vector<double> readDoubles(Cursor& c)
 
 }  // namespace
 
-RecordDecoder::RecordDecoder(dwg::Sink& sink) : sink_(sink) {}
+RecordDecoder::RecordDecoder(drawing::Sink& sink) : sink_(sink) {}
 
 void RecordDecoder::continueAfter(const RecordDecoder& first)
 {
@@ -423,7 +423,7 @@ std::uint32_t RecordDecoder::sinkLayer(std::uint32_t streamLayer) const
 void RecordDecoder::ensureLayerZero()
 {
     if (layers_ == 0) {
-        dwg::Layer zero;
+        drawing::Layer zero;
         zero.name = "0";
         sink_.addLayer(zero);
         layerNames_.emplace(zero.name, 0);
@@ -477,7 +477,7 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
 {
     Cursor c(start, end);
     const auto tag = static_cast<Tag>(c.u8());
-    dwg::Props props;
+    drawing::Props props;
     auto readProps = [&] {
         const std::uint32_t layer = c.u32();
         const std::uint8_t mode = c.u8();
@@ -503,14 +503,14 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
 
     switch (tag) {
     case Tag::Layer: {
-        dwg::Layer l;
+        drawing::Layer l;
         l.name = c.str();
         const std::uint8_t mode = c.u8();
         const std::uint32_t value = c.u32();
         l.visible = c.u8() != 0;
         l.colour = colourOf(mode, value);
-        if (l.colour.mode == dwg::Colour::ByLayer || l.colour.mode == dwg::Colour::ByBlock)
-            l.colour = {dwg::Colour::Index, 7};
+        if (l.colour.mode == drawing::Colour::ByLayer || l.colour.mode == drawing::Colour::ByBlock)
+            l.colour = {drawing::Colour::Index, 7};
         if (!c.ok())
             break;
         if (layers_ == UINT32_MAX || streamToSink_.size() == UINT32_MAX) {
@@ -535,7 +535,7 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
     }
     case Tag::BeginBlock: {
         const std::string name = c.str();
-        dwg::Point2 base{c.f64(), c.f64()};
+        drawing::Point2 base{c.f64(), c.f64()};
         if (!c.ok())
             break;
         if (c.nonFinite)
@@ -556,7 +556,7 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
         break;
     case Tag::Line: {
         readProps();
-        dwg::Line e;
+        drawing::Line e;
         e.a = {c.f64(), c.f64()};
         e.b = {c.f64(), c.f64()};
         if (entityReady())
@@ -565,7 +565,7 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
     }
     case Tag::Polyline: {
         readProps();
-        dwg::Polyline e;
+        drawing::Polyline e;
         e.closed = c.u8() != 0;
         e.vertices = readVertices(c);
         if (entityReady() && !e.vertices.empty())
@@ -574,7 +574,7 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
     }
     case Tag::Circle: {
         readProps();
-        dwg::Circle e;
+        drawing::Circle e;
         e.centre = {c.f64(), c.f64()};
         e.radius = c.f64();
         if (entityReady()) {
@@ -587,7 +587,7 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
     }
     case Tag::Arc: {
         readProps();
-        dwg::Arc e;
+        drawing::Arc e;
         e.centre = {c.f64(), c.f64()};
         e.radius = c.f64();
         e.a0 = c.f64();
@@ -602,7 +602,7 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
     }
     case Tag::Ellipse: {
         readProps();
-        dwg::Ellipse e;
+        drawing::Ellipse e;
         e.centre = {c.f64(), c.f64()};
         e.major = {c.f64(), c.f64()};
         e.ratio = c.f64();
@@ -618,7 +618,7 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
     }
     case Tag::Spline: {
         readProps();
-        dwg::Spline e;
+        drawing::Spline e;
         const std::uint32_t degree = c.u32();
         e.closed = c.u8() != 0;
         e.knots = readDoubles(c);
@@ -650,7 +650,7 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
     }
     case Tag::Point: {
         readProps();
-        dwg::PointMark e;
+        drawing::PointMark e;
         e.p = {c.f64(), c.f64()};
         if (entityReady())
             sink_.add(props, e);
@@ -658,8 +658,8 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
     }
     case Tag::Solid: {
         readProps();
-        dwg::Solid e;
-        for (dwg::Point2& p : e.corners)
+        drawing::Solid e;
+        for (drawing::Point2& p : e.corners)
             p = {c.f64(), c.f64()};
         if (entityReady())
             sink_.add(props, e);
@@ -667,11 +667,11 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
     }
     case Tag::Hatch: {
         readProps();
-        dwg::Hatch e;
+        drawing::Hatch e;
         e.solidFill = c.u8() != 0;
         const std::uint32_t loops = c.count(4);
         for (std::uint32_t i = 0; i < loops && c.ok(); ++i) {
-            std::vector<dwg::Vertex> loop = readVertices(c);
+            std::vector<drawing::Vertex> loop = readVertices(c);
             if (!loop.empty())
                 e.loops.push_back(std::move(loop));
         }
@@ -681,7 +681,7 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
     }
     case Tag::Text: {
         readProps();
-        dwg::Text e;
+        drawing::Text e;
         e.utf8 = c.str();
         e.position = {c.f64(), c.f64()};
         e.height = c.f64();
@@ -695,7 +695,7 @@ std::size_t RecordDecoder::decodeOne(const char* start, const char* end)
     }
     case Tag::Insert: {
         readProps();
-        dwg::Insert e;
+        drawing::Insert e;
         e.block = c.str();
         e.position = {c.f64(), c.f64()};
         e.scaleX = c.f64();

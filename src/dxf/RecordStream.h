@@ -30,7 +30,7 @@ enum class Tag : std::uint8_t {
 
 // Encodes sink calls into bytes handed to `flush` whenever a chunk is full
 // and at `finish`.
-class RecordWriter : public dwg::Sink {
+class RecordWriter : public drawing::Sink {
 public:
     explicit RecordWriter(std::function<void(const char*, std::size_t)> flush, std::size_t chunk = 1 << 16);
     void progress(double fraction);
@@ -38,20 +38,24 @@ public:
     void error(std::uint8_t status, const std::string& message);
     void finish();   // hands over what is buffered
 
-    void addLayer(const dwg::Layer& layer) override;
-    void beginBlock(const std::string& name, dwg::Point2 base) override;
+    void addLayer(const drawing::Layer& layer) override;
+    void beginBlock(const std::string& name, drawing::Point2 base) override;
     void endBlock() override;
-    void add(const dwg::Props&, const dwg::Line&) override;
-    void add(const dwg::Props&, const dwg::Polyline&) override;
-    void add(const dwg::Props&, const dwg::Circle&) override;
-    void add(const dwg::Props&, const dwg::Arc&) override;
-    void add(const dwg::Props&, const dwg::Ellipse&) override;
-    void add(const dwg::Props&, const dwg::Spline&) override;
-    void add(const dwg::Props&, const dwg::PointMark&) override;
-    void add(const dwg::Props&, const dwg::Solid&) override;
-    void add(const dwg::Props&, const dwg::Hatch&) override;
-    void add(const dwg::Props&, const dwg::Text&) override;
-    void add(const dwg::Props&, const dwg::Insert&) override;
+    void add(const drawing::Props&, const drawing::Line&) override;
+    void add(const drawing::Props&, const drawing::Polyline&) override;
+    void add(const drawing::Props&, const drawing::Circle&) override;
+    void add(const drawing::Props&, const drawing::Arc&) override;
+    void add(const drawing::Props&, const drawing::Ellipse&) override;
+    void add(const drawing::Props&, const drawing::Spline&) override;
+    void add(const drawing::Props&, const drawing::PointMark&) override;
+    void add(const drawing::Props&, const drawing::Solid&) override;
+    void add(const drawing::Props&, const drawing::Hatch&) override;
+    void add(const drawing::Props&, const drawing::Text&) override;
+    void add(const drawing::Props&, const drawing::Insert&) override;
+    void add(const drawing::Props&, const drawing::Face3D&) override {}
+    void add(const drawing::Props&, const drawing::Mesh&) override {}
+    void add(const drawing::Props&, const drawing::XLine&) override {}
+    void add(const drawing::Props&, const drawing::Image&) override {}
 
 private:
     void tag(Tag t);
@@ -60,9 +64,9 @@ private:
     void u64(std::uint64_t v);
     void f64(double v);
     void str(const std::string& s);
-    void props(const dwg::Props& p);
-    void vertices(const std::vector<dwg::Vertex>& v);
-    void points(const std::vector<dwg::Point2>& v);
+    void props(const drawing::Props& p);
+    void vertices(const std::vector<drawing::Vertex>& v);
+    void points(const std::vector<drawing::Point2>& v);
     void doubles(const std::vector<double>& v);
     void maybeFlush();
 
@@ -76,7 +80,7 @@ class RecordDecoder {
 public:
     enum class State { Reading, Ended, Errored, Corrupt };
 
-    explicit RecordDecoder(dwg::Sink& sink);
+    explicit RecordDecoder(drawing::Sink& sink);
     // Makes this decoder read the second part of a drawing whose first part
     // `first` has decoded into the same sink: layers are matched to the
     // first part's by name (only new ones reach the sink), blocks and what
@@ -107,7 +111,7 @@ private:
     // Maps a layer index of the stream to the sink's; identity unless continuing.
     std::uint32_t sinkLayer(std::uint32_t streamLayer) const;
 
-    dwg::Sink& sink_;
+    drawing::Sink& sink_;
     std::vector<char> pending_;
     bool continuing_ = false;
     std::unordered_map<std::string, std::uint32_t> layerNames_;   // sink index by name

@@ -6,36 +6,36 @@
 #include <map>
 #include <vector>
 
-struct Recorder : dwg::Output {
-    std::map<std::uint32_t, std::vector<dwg::PixelSegment>> segments;
-    std::map<std::uint32_t, std::vector<dwg::PixelPoint>> dots;
-    std::vector<std::pair<std::uint32_t, std::vector<std::vector<dwg::PixelPoint>>>> polygons;
-    std::vector<dwg::TextRun> texts;
+struct Recorder : drawing::Output {
+    std::map<std::uint32_t, std::vector<drawing::PixelSegment>> segments;
+    std::map<std::uint32_t, std::vector<drawing::PixelPoint>> dots;
+    std::vector<std::pair<std::uint32_t, std::vector<std::vector<drawing::PixelPoint>>>> polygons;
+    std::vector<drawing::TextRun> texts;
 
-    void lines(std::uint32_t argb, const dwg::PixelSegment* s, std::size_t n) override
+    void lines(std::uint32_t argb, const drawing::PixelSegment* s, std::size_t n) override
     {
         segments[argb].insert(segments[argb].end(), s, s + n);
     }
-    void points(std::uint32_t argb, const dwg::PixelPoint* p, std::size_t n) override
+    void points(std::uint32_t argb, const drawing::PixelPoint* p, std::size_t n) override
     {
         dots[argb].insert(dots[argb].end(), p, p + n);
     }
-    void polygon(std::uint32_t argb, const std::vector<std::vector<dwg::PixelPoint>>& loops) override
+    void polygon(std::uint32_t argb, const std::vector<std::vector<drawing::PixelPoint>>& loops) override
     {
         polygons.emplace_back(argb, loops);
     }
-    void text(const dwg::TextRun& t) override { texts.push_back(t); }
+    void text(const drawing::TextRun& t) override { texts.push_back(t); }
 
-    std::vector<dwg::PixelSegment> allSegments() const
+    std::vector<drawing::PixelSegment> allSegments() const
     {
-        std::vector<dwg::PixelSegment> all;
+        std::vector<drawing::PixelSegment> all;
         for (const auto& [c, v] : segments)
             all.insert(all.end(), v.begin(), v.end());
         return all;
     }
-    std::vector<dwg::PixelPoint> allDots() const
+    std::vector<drawing::PixelPoint> allDots() const
     {
-        std::vector<dwg::PixelPoint> all;
+        std::vector<drawing::PixelPoint> all;
         for (const auto& [c, v] : dots)
             all.insert(all.end(), v.begin(), v.end());
         return all;

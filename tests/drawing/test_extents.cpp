@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-using namespace dwg;
+using namespace drawing;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-using namespace dwg;
+using namespace drawing;
 
 namespace {
 

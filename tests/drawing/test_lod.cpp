@@ -22,7 +22,7 @@
 #include <cmath>
 #include <tuple>
 
-using namespace dwg;
+using namespace drawing;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <functional>
 
-using namespace dwg;
+using namespace drawing;
 
 namespace {
 

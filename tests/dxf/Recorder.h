@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class Recorder : public dwg::Sink {
+class Recorder : public drawing::Sink {
 public:
     std::vector<std::string> calls;
     bool allFinite = true;
@@ -33,38 +33,38 @@ public:
         return out;
     }
 
-    void addLayer(const dwg::Layer& l) override
+    void addLayer(const drawing::Layer& l) override
     {
         calls.push_back("LAYER " + l.name + " " + colour(l.colour) + (l.visible ? "" : " hidden"));
     }
-    void beginBlock(const std::string& name, dwg::Point2 base) override
+    void beginBlock(const std::string& name, drawing::Point2 base) override
     {
         calls.push_back("BLOCK " + name + " " + pt(base));
     }
     void endBlock() override { calls.push_back("ENDBLK"); }
-    void add(const dwg::Props& p, const dwg::Line& e) override
+    void add(const drawing::Props& p, const drawing::Line& e) override
     {
         calls.push_back("LINE " + props(p) + " " + pt(e.a) + " " + pt(e.b));
     }
-    void add(const dwg::Props& p, const dwg::Polyline& e) override
+    void add(const drawing::Props& p, const drawing::Polyline& e) override
     {
         calls.push_back("POLYLINE " + props(p) + (e.closed ? " closed" : " open") + vertices(e.vertices));
     }
-    void add(const dwg::Props& p, const dwg::Circle& e) override
+    void add(const drawing::Props& p, const drawing::Circle& e) override
     {
         calls.push_back("CIRCLE " + props(p) + " " + pt(e.centre) + " r" + num(e.radius));
     }
-    void add(const dwg::Props& p, const dwg::Arc& e) override
+    void add(const drawing::Props& p, const drawing::Arc& e) override
     {
         calls.push_back("ARC " + props(p) + " " + pt(e.centre) + " r" + num(e.radius) + " " + num(e.a0) + ".." +
                         num(e.a1));
     }
-    void add(const dwg::Props& p, const dwg::Ellipse& e) override
+    void add(const drawing::Props& p, const drawing::Ellipse& e) override
     {
         calls.push_back("ELLIPSE " + props(p) + " " + pt(e.centre) + " major " + pt(e.major) + " ratio " +
                         num(e.ratio) + " " + num(e.t0) + ".." + num(e.t1));
     }
-    void add(const dwg::Props& p, const dwg::Spline& e) override
+    void add(const drawing::Props& p, const drawing::Spline& e) override
     {
         std::string s = "SPLINE " + props(p) + " deg" + std::to_string(e.degree) + (e.closed ? " closed" : "") +
                         " knots";
@@ -79,37 +79,65 @@ public:
         check(e.knots);
         calls.push_back(s);
     }
-    void add(const dwg::Props& p, const dwg::PointMark& e) override
+    void add(const drawing::Props& p, const drawing::PointMark& e) override
     {
         calls.push_back("POINT " + props(p) + " " + pt(e.p));
     }
-    void add(const dwg::Props& p, const dwg::Solid& e) override
+    void add(const drawing::Props& p, const drawing::Solid& e) override
     {
         std::string s = "SOLID " + props(p);
         for (const auto& c : e.corners)
             s += " " + pt(c);
         calls.push_back(s);
     }
-    void add(const dwg::Props& p, const dwg::Hatch& e) override
+    void add(const drawing::Props& p, const drawing::Hatch& e) override
     {
         std::string s = "HATCH " + props(p) + (e.solidFill ? " solid" : " pattern");
         for (const auto& l : e.loops)
             s += " [" + vertices(l).substr(1) + "]";
         calls.push_back(s);
     }
-    void add(const dwg::Props& p, const dwg::Text& e) override
+    void add(const drawing::Props& p, const drawing::Text& e) override
     {
         calls.push_back("TEXT " + props(p) + " \"" + e.utf8 + "\" " + pt(e.position) + " h" + num(e.height) +
                         " rot" + num(e.rotation) + " wf" + num(e.widthFactor) + " align" +
                         std::to_string(e.hAlign) + std::to_string(e.vAlign));
         check({e.height, e.rotation, e.widthFactor});
     }
-    void add(const dwg::Props& p, const dwg::Insert& e) override
+    void add(const drawing::Props& p, const drawing::Insert& e) override
     {
         calls.push_back("INSERT " + props(p) + " " + e.block + " " + pt(e.position) + " s" + num(e.scaleX) + "," +
                         num(e.scaleY) + " rot" + num(e.rotation) + " " + std::to_string(e.columns) + "x" +
                         std::to_string(e.rows) + " " + num(e.columnSpacing) + "," + num(e.rowSpacing));
         check({e.scaleX, e.scaleY, e.rotation, e.columnSpacing, e.rowSpacing});
+    }
+
+    void add(const drawing::Props& p, const drawing::Face3D& e) override
+    {
+        std::string s = "3DFACE " + props(p);
+        for (const auto& c : e.corners)
+            s += " " + pt(c);
+        calls.push_back(s + " hidden" + std::to_string(e.invisibleEdges));
+    }
+    void add(const drawing::Props& p, const drawing::Mesh& e) override
+    {
+        std::string s = "MESH " + props(p);
+        for (std::size_t i = 0; i + 1 < e.edges.size(); i += 2)
+            s += " " + pt(e.vertices.at(e.edges[i])) + "-" + pt(e.vertices.at(e.edges[i + 1]));
+        calls.push_back(s);
+    }
+    void add(const drawing::Props& p, const drawing::XLine& e) override
+    {
+        calls.push_back(std::string(e.ray ? "RAY " : "XLINE ") + props(p) + " " + pt(e.base) + " dir " +
+                        pt(e.direction));
+    }
+    void add(const drawing::Props& p, const drawing::Image& e) override
+    {
+        std::string s = std::string(e.wipeout ? "WIPEOUT " : "IMAGE ") + props(p) + " " + pt(e.origin) + " u " +
+                        pt(e.u) + " v " + pt(e.v) + " clip";
+        for (const auto& c : e.boundary)
+            s += " " + pt(c);
+        calls.push_back(s);
     }
 
     static std::string num(double v)
@@ -126,12 +154,12 @@ private:
             if (!std::isfinite(x))
                 allFinite = false;
     }
-    std::string pt(dwg::Point2 p)
+    std::string pt(drawing::Point2 p)
     {
         check({p.x, p.y});
         return num(p.x) + "," + num(p.y);
     }
-    std::string vertices(const std::vector<dwg::Vertex>& v)
+    std::string vertices(const std::vector<drawing::Vertex>& v)
     {
         std::string s;
         for (const auto& x : v) {
@@ -140,13 +168,13 @@ private:
         }
         return s;
     }
-    static std::string colour(dwg::Colour c)
+    static std::string colour(drawing::Colour c)
     {
         switch (c.mode) {
-        case dwg::Colour::ByLayer: return "BL";
-        case dwg::Colour::ByBlock: return "BB";
-        case dwg::Colour::Index: return "I" + std::to_string(c.value);
-        case dwg::Colour::True: {
+        case drawing::Colour::ByLayer: return "BL";
+        case drawing::Colour::ByBlock: return "BB";
+        case drawing::Colour::Index: return "I" + std::to_string(c.value);
+        case drawing::Colour::True: {
             char b[16];
             std::snprintf(b, sizeof b, "T%06X", c.value);
             return b;
@@ -154,5 +182,5 @@ private:
         }
         return "?";
     }
-    std::string props(const dwg::Props& p) { return "L" + std::to_string(p.layer) + " " + colour(p.colour); }
+    std::string props(const drawing::Props& p) { return "L" + std::to_string(p.layer) + " " + colour(p.colour); }
 };

@@ -28,14 +28,14 @@ std::string encode(const std::function<void(dxf::RecordWriter&)>& write)
 TEST(DxfRecords, RoundTripInPiecesOfAnySize)
 {
     const std::string bytes = encode([](dxf::RecordWriter& w) {
-        w.addLayer({"0", {dwg::Colour::Index, 7}, true});
-        w.addLayer({"Walls", {dwg::Colour::True, 0x102030}, false});
+        w.addLayer({"0", {drawing::Colour::Index, 7}, true});
+        w.addLayer({"Walls", {drawing::Colour::True, 0x102030}, false});
         w.beginBlock("B", {1, 2});
-        w.add(dwg::Props{1, {dwg::Colour::ByBlock, 0}}, dwg::Line{{0, 0}, {1, 1}});
+        w.add(drawing::Props{1, {drawing::Colour::ByBlock, 0}}, drawing::Line{{0, 0}, {1, 1}});
         w.endBlock();
-        w.add(dwg::Props{}, dwg::Polyline{{{0, 0, 0.5}, {1, 0, 0}}, true});
-        w.add(dwg::Props{}, dwg::Text{"日本", {1, 1}, 2, 0.5, 1, 1, 2});
-        w.add(dwg::Props{}, dwg::Insert{"B", {3, 4}, 2, -2, 0.25, 3, 2, 5, 6});
+        w.add(drawing::Props{}, drawing::Polyline{{{0, 0, 0.5}, {1, 0, 0}}, true});
+        w.add(drawing::Props{}, drawing::Text{"日本", {1, 1}, 2, 0.5, 1, 1, 2});
+        w.add(drawing::Props{}, drawing::Insert{"B", {3, 4}, 2, -2, 0.25, 3, 2, 5, 6});
         w.end(4);
     });
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, bytes.size()}) {
@@ -61,19 +61,19 @@ TEST(DxfRecords, UntrustedValuesAreMadeSafe)
     const double inf = std::numeric_limits<double>::infinity();
     const std::string bytes = encode([&](dxf::RecordWriter& w) {
         // No layer given: layer "0" is made before the first entity.
-        w.add(dwg::Props{7, {dwg::Colour::Index, 999}}, dwg::Line{{0, 0}, {1, 1}});   // unknown layer, bad index
-        w.add(dwg::Props{}, dwg::Line{{nan, 0}, {1, 1}});                           // dropped, counted
-        w.add(dwg::Props{}, dwg::Circle{{0, 0}, -1});                               // dropped, counted
-        w.add(dwg::Props{}, dwg::Arc{{0, 0}, 1, 0, inf});                           // dropped, counted
+        w.add(drawing::Props{7, {drawing::Colour::Index, 999}}, drawing::Line{{0, 0}, {1, 1}});   // unknown layer, bad index
+        w.add(drawing::Props{}, drawing::Line{{nan, 0}, {1, 1}});                           // dropped, counted
+        w.add(drawing::Props{}, drawing::Circle{{0, 0}, -1});                               // dropped, counted
+        w.add(drawing::Props{}, drawing::Arc{{0, 0}, 1, 0, inf});                           // dropped, counted
         w.endBlock();                                                               // no block open: ignored
         w.beginBlock("A", {0, 0});
         w.beginBlock("B", {0, 0});                                                  // A closed first
-        dwg::Spline s;
+        drawing::Spline s;
         s.degree = 3;
         s.control = {{0, 0}, {1, 1}};
         s.knots = {0, 0, 1, 1};
-        w.add(dwg::Props{}, s);                                                     // too few points
-        w.add(dwg::Props{}, dwg::Insert{"A", {0, 0}, 1, 1, 0, 0, 99999, 0, 0});     // array clamped
+        w.add(drawing::Props{}, s);                                                     // too few points
+        w.add(drawing::Props{}, drawing::Insert{"A", {0, 0}, 1, 1, 0, 0, 99999, 0, 0});     // array clamped
         // The stream stops without its end: the open block is closed.
     });
     Recorder rec;
@@ -96,7 +96,7 @@ TEST(DxfRecords, MalformedStreamsEndAsCorrupt)
     std::string hugeString = encode([](dxf::RecordWriter& w) { w.addLayer({"x", {}, true}); });
     const std::uint32_t huge = 0xFFFFFFF0u;
     std::memcpy(&hugeString[1], &huge, 4);
-    std::string hugeCount = encode([](dxf::RecordWriter& w) { w.add(dwg::Props{}, dwg::Polyline{{{0, 0, 0}}, false}); });
+    std::string hugeCount = encode([](dxf::RecordWriter& w) { w.add(drawing::Props{}, drawing::Polyline{{{0, 0, 0}}, false}); });
     std::memcpy(&hugeCount[1 + 9 + 1], &huge, 4);
     const Case cases[] = {
         {"unknown tag", std::string("\x7f", 1)},
@@ -114,7 +114,7 @@ TEST(DxfRecords, MalformedStreamsEndAsCorrupt)
     // A record cut off at the end of the stream is corrupt once it is closed.
     Recorder rec;
     dxf::RecordDecoder d(rec);
-    const std::string line = encode([](dxf::RecordWriter& w) { w.add(dwg::Props{}, dwg::Line{}); });
+    const std::string line = encode([](dxf::RecordWriter& w) { w.add(drawing::Props{}, drawing::Line{}); });
     d.feed(line.data(), line.size() - 1);
     d.close();
     EXPECT_EQ(d.state(), dxf::RecordDecoder::State::Corrupt);

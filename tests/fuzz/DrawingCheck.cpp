@@ -16,7 +16,7 @@ void broken(const char* target, const char* what, const std::string& detail) {
 }
 
 CheckingSink::CheckingSink(const char* target)
-    : target_(target), builder_(std::make_unique<dwg::DrawingBuilder>()) {}
+    : target_(target), builder_(std::make_unique<drawing::DrawingBuilder>()) {}
 
 CheckingSink::~CheckingSink() = default;
 
@@ -24,27 +24,27 @@ void CheckingSink::finite(double v, const char* what) const {
     if (!std::isfinite(v)) broken(target_, "a number handed to the drawing is not finite", what);
 }
 
-void CheckingSink::point(dwg::Point2 p, const char* what) const {
+void CheckingSink::point(drawing::Point2 p, const char* what) const {
     finite(p.x, what);
     finite(p.y, what);
 }
 
-void CheckingSink::props(const dwg::Props& p) const {
+void CheckingSink::props(const drawing::Props& p) const {
     if (p.layer >= layers_)
         broken(target_, "an entity names a layer that was not given", std::to_string(p.layer));
-    if (p.colour.mode > dwg::Colour::True) broken(target_, "an entity's colour mode is unknown");
-    if (p.colour.mode == dwg::Colour::Index && (p.colour.value < 1 || p.colour.value > 255))
+    if (p.colour.mode > drawing::Colour::True) broken(target_, "an entity's colour mode is unknown");
+    if (p.colour.mode == drawing::Colour::Index && (p.colour.value < 1 || p.colour.value > 255))
         broken(target_, "an entity's colour index is outside 1..255", std::to_string(p.colour.value));
 }
 
-void CheckingSink::addLayer(const dwg::Layer& layer) {
-    if (layer.colour.mode != dwg::Colour::Index && layer.colour.mode != dwg::Colour::True)
+void CheckingSink::addLayer(const drawing::Layer& layer) {
+    if (layer.colour.mode != drawing::Colour::Index && layer.colour.mode != drawing::Colour::True)
         broken(target_, "a layer's colour is ByLayer, ByBlock or unknown");
     ++layers_;
     builder_->addLayer(layer);
 }
 
-void CheckingSink::beginBlock(const std::string& name, dwg::Point2 base) {
+void CheckingSink::beginBlock(const std::string& name, drawing::Point2 base) {
     if (inBlock_) broken(target_, "a block begins inside a block", name);
     point(base, "block base");
     inBlock_ = true;
@@ -57,14 +57,14 @@ void CheckingSink::endBlock() {
     builder_->endBlock();
 }
 
-void CheckingSink::add(const dwg::Props& p, const dwg::Line& e) {
+void CheckingSink::add(const drawing::Props& p, const drawing::Line& e) {
     props(p);
     point(e.a, "line");
     point(e.b, "line");
     builder_->add(p, e);
 }
 
-void CheckingSink::add(const dwg::Props& p, const dwg::Polyline& e) {
+void CheckingSink::add(const drawing::Props& p, const drawing::Polyline& e) {
     props(p);
     for (const auto& v : e.vertices) {
         finite(v.x, "polyline vertex");
@@ -74,14 +74,14 @@ void CheckingSink::add(const dwg::Props& p, const dwg::Polyline& e) {
     builder_->add(p, e);
 }
 
-void CheckingSink::add(const dwg::Props& p, const dwg::Circle& e) {
+void CheckingSink::add(const drawing::Props& p, const drawing::Circle& e) {
     props(p);
     point(e.centre, "circle centre");
     finite(e.radius, "circle radius");
     builder_->add(p, e);
 }
 
-void CheckingSink::add(const dwg::Props& p, const dwg::Arc& e) {
+void CheckingSink::add(const drawing::Props& p, const drawing::Arc& e) {
     props(p);
     point(e.centre, "arc centre");
     finite(e.radius, "arc radius");
@@ -90,7 +90,7 @@ void CheckingSink::add(const dwg::Props& p, const dwg::Arc& e) {
     builder_->add(p, e);
 }
 
-void CheckingSink::add(const dwg::Props& p, const dwg::Ellipse& e) {
+void CheckingSink::add(const drawing::Props& p, const drawing::Ellipse& e) {
     props(p);
     point(e.centre, "ellipse centre");
     point(e.major, "ellipse major axis");
@@ -100,7 +100,7 @@ void CheckingSink::add(const dwg::Props& p, const dwg::Ellipse& e) {
     builder_->add(p, e);
 }
 
-void CheckingSink::add(const dwg::Props& p, const dwg::Spline& e) {
+void CheckingSink::add(const drawing::Props& p, const drawing::Spline& e) {
     props(p);
     for (double k : e.knots) finite(k, "spline knot");
     for (const auto& c : e.control) point(c, "spline control point");
@@ -109,19 +109,19 @@ void CheckingSink::add(const dwg::Props& p, const dwg::Spline& e) {
     builder_->add(p, e);
 }
 
-void CheckingSink::add(const dwg::Props& p, const dwg::PointMark& e) {
+void CheckingSink::add(const drawing::Props& p, const drawing::PointMark& e) {
     props(p);
     point(e.p, "point");
     builder_->add(p, e);
 }
 
-void CheckingSink::add(const dwg::Props& p, const dwg::Solid& e) {
+void CheckingSink::add(const drawing::Props& p, const drawing::Solid& e) {
     props(p);
     for (const auto& c : e.corners) point(c, "solid corner");
     builder_->add(p, e);
 }
 
-void CheckingSink::add(const dwg::Props& p, const dwg::Hatch& e) {
+void CheckingSink::add(const drawing::Props& p, const drawing::Hatch& e) {
     props(p);
     for (const auto& loop : e.loops)
         for (const auto& v : loop) {
@@ -132,7 +132,7 @@ void CheckingSink::add(const dwg::Props& p, const dwg::Hatch& e) {
     builder_->add(p, e);
 }
 
-void CheckingSink::add(const dwg::Props& p, const dwg::Text& e) {
+void CheckingSink::add(const drawing::Props& p, const drawing::Text& e) {
     props(p);
     point(e.position, "text position");
     finite(e.height, "text height");
@@ -142,7 +142,7 @@ void CheckingSink::add(const dwg::Props& p, const dwg::Text& e) {
     builder_->add(p, e);
 }
 
-void CheckingSink::add(const dwg::Props& p, const dwg::Insert& e) {
+void CheckingSink::add(const drawing::Props& p, const drawing::Insert& e) {
     props(p);
     point(e.position, "insert position");
     finite(e.scaleX, "insert scale");
@@ -154,9 +154,53 @@ void CheckingSink::add(const dwg::Props& p, const dwg::Insert& e) {
     builder_->add(p, e);
 }
 
+void CheckingSink::add(const drawing::Props& p, const drawing::Face3D& e) {
+    props(p);
+    for (const auto& c : e.corners) point(c, "3dface corner");
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const drawing::Props& p, const drawing::Mesh& e) {
+    props(p);
+    for (const auto& c : e.vertices) point(c, "mesh vertex");
+    for (std::uint32_t i : e.edges)
+        if (i >= e.vertices.size()) broken(target_, "a mesh edge names a vertex it does not have");
+    if (e.edges.size() % 2) broken(target_, "a mesh edge has one end");
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const drawing::Props& p, const drawing::XLine& e) {
+    props(p);
+    point(e.base, "xline base");
+    point(e.direction, "xline direction");
+    if (e.direction.x == 0 && e.direction.y == 0) broken(target_, "an xline has no direction");
+    builder_->add(p, e);
+}
+
+void CheckingSink::add(const drawing::Props& p, const drawing::Image& e) {
+    props(p);
+    point(e.origin, "image origin");
+    point(e.u, "image u");
+    point(e.v, "image v");
+    for (const auto& c : e.boundary) point(c, "image boundary");
+    if (e.boundary.size() < 3) broken(target_, "an image boundary has fewer than three points");
+    builder_->add(p, e);
+}
+
+void CheckingSink::setHeader(const drawing::Header& h) {
+    finite(h.linetypeScale, "linetype scale");
+    finite(h.pointSize, "point size");
+    builder_->setHeader(h);
+}
+
+void CheckingSink::addLinetype(const drawing::Linetype& l) {
+    for (double d : l.pattern) finite(d, "linetype dash");
+    builder_->addLinetype(l);
+}
+
 namespace {
 
-void checkBounds(const char* target, const std::optional<dwg::Bounds>& b, const char* what) {
+void checkBounds(const char* target, const std::optional<drawing::Bounds>& b, const char* what) {
     if (!b) return;
     if (!(std::isfinite(b->x1) && std::isfinite(b->y1) && std::isfinite(b->x2) &&
           std::isfinite(b->y2)))
@@ -164,9 +208,9 @@ void checkBounds(const char* target, const std::optional<dwg::Bounds>& b, const 
     if (!(b->x1 <= b->x2 && b->y1 <= b->y2)) broken(target, "a box of the drawing is not ordered", what);
 }
 
-void checkSpace(const char* target, const dwg::Space& s) {
-    for (const dwg::Item& item : s.items) {
-        const std::size_t size = dwg::itemSize(s, item);
+void checkSpace(const char* target, const drawing::Space& s) {
+    for (const drawing::Item& item : s.items) {
+        const std::size_t size = drawing::itemSize(s, item);
         if (item.at + size > s.data.size()) broken(target, "an item's numbers run past the space's");
         for (std::size_t i = item.at; i < item.at + size; ++i)
             if (!std::isfinite(s.data[i]))
@@ -186,7 +230,7 @@ void CheckingSink::finishAndCheck() {
     const auto drawing = builder_->finish();
     if (!drawing) broken(target_, "the builder made no drawing");
     checkBounds(target_, drawing->extents(), "extents");
-    const dwg::Model& m = drawing->model();
+    const drawing::Model& m = drawing->model();
     if (m.layers.empty()) broken(target_, "the drawing has no layer 0");
     checkSpace(target_, m.modelSpace);
     for (const auto& b : m.blocks) checkSpace(target_, b);

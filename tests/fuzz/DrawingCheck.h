@@ -11,34 +11,40 @@
 #include <memory>
 #include <string>
 
-namespace dwg {
+namespace drawing {
 class Drawing;
 class DrawingBuilder;
-}  // namespace dwg
+}  // namespace drawing
 
 namespace fuzzcheck {
 
 [[noreturn]] void broken(const char* target, const char* what, const std::string& detail = {});
 
-class CheckingSink : public dwg::Sink {
+class CheckingSink : public drawing::Sink {
 public:
     explicit CheckingSink(const char* target);
     ~CheckingSink() override;
 
-    void addLayer(const dwg::Layer& layer) override;
-    void beginBlock(const std::string& name, dwg::Point2 base) override;
+    void addLayer(const drawing::Layer& layer) override;
+    void beginBlock(const std::string& name, drawing::Point2 base) override;
     void endBlock() override;
-    void add(const dwg::Props&, const dwg::Line&) override;
-    void add(const dwg::Props&, const dwg::Polyline&) override;
-    void add(const dwg::Props&, const dwg::Circle&) override;
-    void add(const dwg::Props&, const dwg::Arc&) override;
-    void add(const dwg::Props&, const dwg::Ellipse&) override;
-    void add(const dwg::Props&, const dwg::Spline&) override;
-    void add(const dwg::Props&, const dwg::PointMark&) override;
-    void add(const dwg::Props&, const dwg::Solid&) override;
-    void add(const dwg::Props&, const dwg::Hatch&) override;
-    void add(const dwg::Props&, const dwg::Text&) override;
-    void add(const dwg::Props&, const dwg::Insert&) override;
+    void add(const drawing::Props&, const drawing::Line&) override;
+    void add(const drawing::Props&, const drawing::Polyline&) override;
+    void add(const drawing::Props&, const drawing::Circle&) override;
+    void add(const drawing::Props&, const drawing::Arc&) override;
+    void add(const drawing::Props&, const drawing::Ellipse&) override;
+    void add(const drawing::Props&, const drawing::Spline&) override;
+    void add(const drawing::Props&, const drawing::PointMark&) override;
+    void add(const drawing::Props&, const drawing::Solid&) override;
+    void add(const drawing::Props&, const drawing::Hatch&) override;
+    void add(const drawing::Props&, const drawing::Text&) override;
+    void add(const drawing::Props&, const drawing::Insert&) override;
+    void add(const drawing::Props&, const drawing::Face3D&) override;
+    void add(const drawing::Props&, const drawing::Mesh&) override;
+    void add(const drawing::Props&, const drawing::XLine&) override;
+    void add(const drawing::Props&, const drawing::Image&) override;
+    void setHeader(const drawing::Header&) override;
+    void addLinetype(const drawing::Linetype&) override;
 
     bool inBlock() const { return inBlock_; }
     // Builds the drawing from the calls so far and checks it.
@@ -46,11 +52,11 @@ public:
 
 private:
     void finite(double v, const char* what) const;
-    void props(const dwg::Props& p) const;
-    void point(dwg::Point2 p, const char* what) const;
+    void props(const drawing::Props& p) const;
+    void point(drawing::Point2 p, const char* what) const;
 
     const char* target_;
-    std::unique_ptr<dwg::DrawingBuilder> builder_;
+    std::unique_ptr<drawing::DrawingBuilder> builder_;
     std::size_t layers_ = 0;
     bool inBlock_ = false;
 };

@@ -30,9 +30,9 @@ std::size_t share(std::size_t total, std::size_t c, std::size_t cells)
     return (c + 1) * total / cells - c * total / cells;
 }
 
-dwg::Props on(std::uint32_t layer)
+drawing::Props on(std::uint32_t layer)
 {
-    dwg::Props p;
+    drawing::Props p;
     p.layer = layer;
     return p;
 }
@@ -41,9 +41,9 @@ enum Layers : std::uint32_t { kRoads = 1, kParcels, kBuildings, kTrees, kFences 
 
 }  // namespace
 
-void build(dwg::Sink& sink, std::size_t segments)
+void build(drawing::Sink& sink, std::size_t segments)
 {
-    using namespace dwg;
+    using namespace drawing;
     sink.addLayer(Layer{"0", {Colour::Index, 7}, true});
     sink.addLayer(Layer{"ROADS", {Colour::Index, 8}, true});
     sink.addLayer(Layer{"PARCELS", {Colour::Index, 3}, true});

@@ -14,7 +14,7 @@ namespace city {
 
 // Feeds the plan with about `segments` segments (exactly, for counts of a
 // few hundred and more) to the sink, layers and block first.
-void build(dwg::Sink& sink, std::size_t segments);
+void build(drawing::Sink& sink, std::size_t segments);
 
 // Side of one grid cell (a city block and its street) in world units.
 inline constexpr double kCell = 120;

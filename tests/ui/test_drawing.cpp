@@ -50,16 +50,16 @@ TEST(RenderDrawing, LoadedDrawingReplacesTheFigure)
     WriteIni(std::nullopt);
     LoadedGuard guard;
     Viewer v;
-    dwg::DrawingBuilder b;
-    dwg::Props red;
-    red.colour = {dwg::Colour::Index, 1};
-    b.add(red, dwg::Line{{10, 100}, {390, 100}});
-    b.add(dwg::Props{}, dwg::Circle{{300, 200}, 40});
-    b.add(dwg::Props{}, dwg::Text{"HELLO", {20, 150}, 20, 0, 1, 0, 0});
+    drawing::DrawingBuilder b;
+    drawing::Props red;
+    red.colour = {drawing::Colour::Index, 1};
+    b.add(red, drawing::Line{{10, 100}, {390, 100}});
+    b.add(drawing::Props{}, drawing::Circle{{300, 200}, 40});
+    b.add(drawing::Props{}, drawing::Text{"HELLO", {20, 150}, 20, 0, 1, 0, 0});
     b.beginBlock("tick", {0, 0});
-    b.add(red, dwg::Line{{0, 0}, {0, 30}});
+    b.add(red, drawing::Line{{0, 0}, {0, 30}});
     b.endBlock();
-    b.add(dwg::Props{}, dwg::Insert{"tick", {200, 20}, 1, 1, -kPi / 2});
+    b.add(drawing::Props{}, drawing::Insert{"tick", {200, 20}, 1, 1, -kPi / 2});
     LoadedDrawing = b.finish();
 
     SetView(0, 0, 1, 400, 300);
@@ -93,9 +93,9 @@ TEST(RenderDrawing, ExtremeViewsOfALoadedDrawingDrawQuietly)
     WriteIni(std::nullopt);
     LoadedGuard guard;
     Viewer v;
-    dwg::DrawingBuilder b;
-    b.add(dwg::Props{}, dwg::Circle{{0, 0}, 1e6});
-    b.add(dwg::Props{}, dwg::Line{{-1e300, 0}, {1e300, 1}});
+    drawing::DrawingBuilder b;
+    b.add(drawing::Props{}, drawing::Circle{{0, 0}, 1e6});
+    b.add(drawing::Props{}, drawing::Line{{-1e300, 0}, {1e300, 1}});
     LoadedDrawing = b.finish();
     struct Row { const char* name; double x1, y1, scale; };
     const Row rows[] = {
@@ -115,23 +115,23 @@ TEST(RenderDrawing, ExtremeViewsOfALoadedDrawingDrawQuietly)
 // a clip that covers the whole bitmap) give the very same image.
 TEST(RenderDrawing, DotsStoredDirectlyMatchThePaintersPoints)
 {
-    dwg::DrawingBuilder b;
+    drawing::DrawingBuilder b;
     for (int i = 0; i < 6; ++i)
-        b.addLayer(dwg::Layer{"L" + std::to_string(i), {dwg::Colour::Index, std::uint32_t(1 + i)}, true});
+        b.addLayer(drawing::Layer{"L" + std::to_string(i), {drawing::Colour::Index, std::uint32_t(1 + i)}, true});
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 160; ++x) {
-            dwg::Props p;
+            drawing::Props p;
             p.layer = std::uint32_t(1 + (x * 7 + y * 3) % 6);
             if ((x + y) % 3 == 0)
-                b.add(p, dwg::Circle{{x * 10.0 + 2, y * 10.0 + 3}, 1.5});
+                b.add(p, drawing::Circle{{x * 10.0 + 2, y * 10.0 + 3}, 1.5});
             else
-                b.add(p, dwg::Line{{x * 10.0, y * 10.0}, {x * 10.0 + 4 + y % 5, y * 10.0 + 3}});
+                b.add(p, drawing::Line{{x * 10.0, y * 10.0}, {x * 10.0 + 4 + y % 5, y * 10.0 + 3}});
         }
     const auto d = b.finish();
     // Scales from about 0.05 to 2 pixels per drawing unit, at a panel
     // offset by fractions of a pixel.
     for (const double scale : {0.05, 0.13, 0.31, 0.77, 2.0}) {
-        const dwg::View v{-3.3, -7.7, scale, 300, 400, 300};
+        const drawing::View v{-3.3, -7.7, scale, 300, 400, 300};
         QImage direct(400, 300, QImage::Format_RGB32), painted(400, 300, QImage::Format_RGB32);
         direct.fill(Qt::white);
         painted.fill(Qt::white);
