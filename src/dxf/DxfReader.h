@@ -9,14 +9,17 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace dxf {
 
 struct ReadResult {
-    enum Status { Ok, CannotOpen, NotDxf, Truncated, Binary, Cancelled, Failed };
+    enum Status { Ok, CannotOpen, NotDxf, Truncated, Binary, Cancelled, Changed, Failed };
     Status status = Ok;
     std::string message;      // what is wrong, for the message box (empty when Ok)
     std::size_t skipped = 0;  // entities of kinds not drawn
+    std::size_t invalid = 0;  // entities of drawn kinds whose data cannot be drawn
+    std::vector<std::string> skippedKinds;   // the kinds not drawn, sorted, each once
 };
 
 // Parses DXF bytes in this process; every coordinate handed to the sink is finite.
