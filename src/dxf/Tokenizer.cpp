@@ -72,6 +72,28 @@ std::uint64_t littleEndian(const char* p, int bytes)
     return v;
 }
 
+// The first byte in [s, lim) that is at most '\r' (a line end, a tab or
+// another low control byte), or lim. Eight bytes at a time: for each byte b,
+// (b - 0x0E) borrows into bit 7 exactly when b < 0x0E, and "& ~x" drops bytes
+// that had bit 7 set already; a borrow only runs upwards from a byte that
+// matched, so the lowest flagged byte is always a true match.
+inline const char* findLowByte(const char* s, const char* lim)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    while (lim - s >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, s, 8);
+        const std::uint64_t m = (x - 0x0E0E0E0E0E0E0E0EULL) & ~x & 0x8080808080808080ULL;
+        if (m)
+            return s + (__builtin_ctzll(m) >> 3);
+        s += 8;
+    }
+#endif
+    while (s < lim && static_cast<unsigned char>(*s) > '\r')
+        ++s;
+    return s;
+}
+
 bool integral(double x, long long& out)
 {
     // Both bounds are exact doubles: -2^63 and 2^63.
@@ -176,15 +198,17 @@ bool Group::real(double& out) const
         out = number;
         return std::isfinite(number);
     }
-    std::string_view s = trimmed();
-    if (!s.empty() && s.front() == '+') {
-        s.remove_prefix(1);
-        if (!s.empty() && s.front() == '-')
-            return false;
-    }
+    const char* p = value.data();
+    const char* e = p + value.size();
+    while (p < e && blank(*p))
+        ++p;
+    while (e > p && blank(e[-1]))
+        --e;
+    if (p < e && *p == '+' && ++p < e && *p == '-')
+        return false;
     double v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty() || !std::isfinite(v))
+    const auto [stop, ec] = std::from_chars(p, e, v);   // fails on an empty text
+    if (ec != std::errc() || stop != e || !std::isfinite(v))
         return false;
     out = v;
     return true;
@@ -282,6 +306,8 @@ struct Tokenizer::Impl {
     bool need(std::size_t n, Status& st);
     Status start();
     Status nextLine(const char*& out, std::size_t& len);
+    Status nextLineSlow(const char*& out, std::size_t& len);
+    void endLine(const char* s);
     Status nextText(Group& g);
     Status nextBinary(Group& g);
     Status error(const char* what, unsigned long long where)
@@ -373,8 +399,58 @@ Tokenizer::Status Tokenizer::Impl::start()
     return Status::Ok;
 }
 
-// The next text line without its line end. End when no line is left.
-Tokenizer::Status Tokenizer::Impl::nextLine(const char*& out, std::size_t& len)
+// Consumes the line ending at s (a '\n' or '\r').
+inline void Tokenizer::Impl::endLine(const char* s)
+{
+    std::size_t next = std::size_t(s - buf.get()) + 1;
+    if (*s == '\r') {
+        if (next < end) {
+            if (buf[next] == '\n')
+                ++next;
+        } else {
+            skipLF = true;   // the LF, if any, is in the next block
+        }
+    }
+    pos = next;
+    ++line;
+}
+
+// The next text line without its line end. End when no line is left. The
+// common case, a short line wholly in the buffer, is found here; the rest
+// (a line across blocks, a long line, the end) in nextLineSlow.
+inline Tokenizer::Status Tokenizer::Impl::nextLine(const char*& out, std::size_t& len)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (!skipLF) {
+        // findLowByte's loop, with the byte found taken from the word in a
+        // register rather than loaded again.
+        const char* const start = buf.get() + pos;
+        const char* const lim = start + std::min(end - pos, kControlLine + 1);
+        for (const char* s = start; lim - s >= 8;) {
+            std::uint64_t x;
+            std::memcpy(&x, s, 8);
+            const std::uint64_t m = (x - 0x0E0E0E0E0E0E0E0EULL) & ~x & 0x8080808080808080ULL;
+            if (!m) {
+                s += 8;
+                continue;
+            }
+            const int k = __builtin_ctzll(m) >> 3;
+            const unsigned char c = static_cast<unsigned char>(x >> (8 * k));
+            s += k;
+            if (c == '\n' || c == '\r') {
+                out = start;
+                len = std::size_t(s - start);
+                endLine(s);
+                return Status::Ok;
+            }
+            ++s;
+        }
+    }
+#endif
+    return nextLineSlow(out, len);
+}
+
+Tokenizer::Status Tokenizer::Impl::nextLineSlow(const char*& out, std::size_t& len)
 {
     std::size_t scanned = 0;   // bytes of this line already known to hold no line end
     bool strict = false;       // past kControlLine: no control byte may follow
@@ -399,15 +475,12 @@ Tokenizer::Status Tokenizer::Impl::nextLine(const char*& out, std::size_t& len)
         if (!strict) {
             // Only a byte up to '\r' can end a line: one compare per byte.
             const char* const lim = start + std::min(avail, kControlLine + 1);
-            while (s < lim) {
-                const unsigned char c = static_cast<unsigned char>(*s);
-                if (c > '\r') {
-                    ++s;
-                    continue;
-                }
-                if (c == '\n' || c == '\r')
+            for (;; ++s) {
+                s = findLowByte(s, lim);
+                if (s == lim)
+                    break;
+                if (*s == '\n' || *s == '\r')
                     goto found;
-                ++s;
             }
             if (std::size_t(s - start) > kControlLine) {
                 for (const char* p = start; p < s; ++p)
@@ -453,14 +526,12 @@ Tokenizer::Status Tokenizer::Impl::nextLine(const char*& out, std::size_t& len)
     found:
         out = start;
         len = std::size_t(s - start);
-        skipLF = *s == '\r';
-        pos = std::size_t(s - buf.get()) + 1;
-        ++line;
+        endLine(s);
         return Status::Ok;
     }
 }
 
-Tokenizer::Status Tokenizer::Impl::nextText(Group& g)
+inline Tokenizer::Status Tokenizer::Impl::nextText(Group& g)
 {
     const unsigned long long codeLine = line;
     const char* b;
