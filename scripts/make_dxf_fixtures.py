@@ -336,6 +336,13 @@ def main():
     subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "gen_city.py"),
                     os.path.join(out, "city_R2000.dxf"), "--segments", "2000"], check=True)
 
+    # Two kinds not drawn, one drawn kind with data that cannot be drawn, and
+    # a line.
+    with open(os.path.join(out, "notdrawn.dxf"), "w") as f:
+        f.write("0\nSECTION\n2\nENTITIES\n0\nHELIX\n8\n0\n0\nBODY\n8\n0\n"
+                "0\nCIRCLE\n8\n0\n10\n1\n20\n1\n40\n0\n"
+                "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n5\n0\nENDSEC\n0\nEOF\n")
+
     # Broken on purpose.
     with open(os.path.join(out, "line_R2000.dxf"), "rb") as f:
         whole = f.read()

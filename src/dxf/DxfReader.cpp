@@ -152,9 +152,16 @@ public:
         cx_.codePage.setPage("ANSI_1252");
     }
 
-    ReadResult run();
+    // Reads the whole file; whatever ends the read, a block begun is ended.
+    ReadResult run()
+    {
+        ReadResult r = read();
+        closeBlock();
+        return r;
+    }
 
 private:
+    ReadResult read();
     ReadResult fail(ReadResult::Status status, std::string message)
     {
         ReadResult r;
@@ -271,7 +278,7 @@ void SectionReader::blocksGroup(const Group& g)
         entities_.group(g);
 }
 
-ReadResult SectionReader::run()
+ReadResult SectionReader::read()
 {
     Group g;
     Section section = Section::None;
