@@ -380,16 +380,19 @@ Tokenizer::Status Tokenizer::Impl::start()
             // byte of a 2-byte code, a letter the value after a 1-byte code.
             wideCodes = b[1] == 0;
         } else {
-            // As ezdxf does otherwise: the version names the code width,
-            // R12 (AC1009) and older had 1-byte codes.
-            if (!need(1024, st) && stopped())
+            // As ezdxf does otherwise: the version in the file's first
+            // 1024 bytes names the code width, R12 (AC1009) and older had
+            // 1-byte codes, and so does a file without a version.
+            constexpr std::size_t kHead = 1024 - kSentinelSize;
+            if (!need(kHead, st) && stopped())
                 return st;
-            const std::string_view head(buf.get() + pos, end - pos);
+            const std::string_view head(buf.get() + pos, std::min(end - pos, kHead));
             const std::size_t at = head.find("$ACADVER");
             wideCodes = false;
-            if (at != std::string_view::npos) {
-                const std::size_t v = head.find("AC", at + 8);
-                wideCodes = v != std::string_view::npos && head.substr(v, 6) > "AC1009";
+            if (at != std::string_view::npos && at + 11 < head.size()) {
+                // "$ACADVER", its NUL, the code 1 in one byte or two, the version.
+                const std::size_t v = head[at + 10] == 'A' ? at + 10 : at + 11;
+                wideCodes = head.substr(v, 6) > "AC1009";
             }
         }
         return Status::Ok;
