@@ -62,6 +62,7 @@ const std::map<std::string, const char*> kDifferences = {
     {"text_styles_R2000.dxf", "a text without its own width factor takes its style's"},
     {"text_styles_R2018.dxf", "a text without its own width factor takes its style's"},
     {"truncated.dxf", "a truncated file is refused; libdxflib hands over what it read"},
+    {"notdrawn.dxf", "a circle of radius 0 is invalid data, not handed over"},
 };
 
 // Not DXF at all, or not text DXF: libdxflib reads nothing there.
