@@ -29,10 +29,11 @@ std::uint32_t hilbertKey(std::uint32_t x, std::uint32_t y)
 }
 
 // Whether an item covers what is drawn before it (a fill of some kind).
-bool covers(const Item& it)
+bool covers(const Space& s, const Item& it)
 {
     return it.kind == Kind::Solid || it.kind == Kind::Wipeout || it.kind == Kind::WidePolyline ||
-           (it.kind == Kind::Hatch && (it.flags & kFilled));
+           (it.kind == Kind::Hatch && (it.flags & kFilled)) ||
+           (it.kind == Kind::Text && s.texts[it.count].laid.backdrop.fill);
 }
 
 // Drawing order survives the index: the items in file order fall into runs
@@ -42,12 +43,12 @@ bool covers(const Item& it)
 // without covering items keeps the plain curve order.
 void keepCoveringOrder(const Space& s, std::vector<std::uint64_t>& keyed)
 {
-    if (std::none_of(s.items.begin(), s.items.end(), covers))
+    if (std::none_of(s.items.begin(), s.items.end(), [&](const Item& it) { return covers(s, it); }))
         return;
     std::vector<std::uint32_t> run(s.items.size());
     std::uint32_t r = 0;
     for (std::size_t i = 0; i < s.items.size(); ++i) {
-        if (covers(s.items[i])) {
+        if (covers(s, s.items[i])) {
             run[i] = ++r;
             ++r;
         } else {

@@ -163,7 +163,7 @@ private:
     void wipeout(Batch& b, const Item& it, const double* d, const Affine& a);
     // A fill in drawing order (see flushAll) in `argb`.
     void fill(std::uint32_t argb, std::vector<std::vector<PixelPoint>>& loops);
-    void text(Batch& b, const Text& t, const Affine& a);
+    void text(const Item& it, const TextItem& t, const Affine& a, const ColourContext& c);
 
     friend class Chain;
 };
