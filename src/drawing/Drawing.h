@@ -9,6 +9,7 @@
 // inserted, and drawn through each insert's transform.
 
 #include "Entities.h"
+#include "FontMetrics.h"
 
 #include <cstddef>
 #include <memory>
@@ -47,7 +48,9 @@ private:
 
 class DrawingBuilder : public Sink {
 public:
-    DrawingBuilder();
+    // Texts are laid out with `metrics`, which must outlive the builder;
+    // without fonts, by the fixed estimate.
+    explicit DrawingBuilder(const FontMetrics& metrics = fallbackMetrics());
     ~DrawingBuilder() override;
 
     void addLayer(const Layer& layer) override;

@@ -9,6 +9,7 @@
 // visits only the groups that touch the view.
 
 #include "Drawing.h"
+#include "TextLayout.h"
 
 #include <cstdint>
 #include <string>
@@ -26,16 +27,21 @@ enum class Kind : std::uint8_t {
                 // points x y w (w = 1 for polynomial pieces)
     Point,      // data: x y
     Solid,      // data: four corners x y
-    Hatch,      // count loops; data per loop: n, then x y bulge per vertex
+    Hatch,      // count loops; data per loop: n, then x y bulge per vertex;
+                // with kPattern then: lines, and per pattern line angle
+                // baseX baseY offsetX offsetY, dash count, dashes
     Text,       // count: index into Space::texts
     Insert,     // count: block index; data: x y scaleX scaleY cos(rotation)
                 //   sin(rotation) columns rows columnSpacing rowSpacing
+    WidePolyline,   // count vertices; data: x y bulge startWidth endWidth per vertex
+    Wipeout,    // count points; data: x y per point of its closed outline
 };
 
 // Item flags.
 inline constexpr std::uint8_t kClosed = 1;   // polyline, spline: closed
 inline constexpr std::uint8_t kBulged = 2;   // polyline: vertices carry bulges
 inline constexpr std::uint8_t kFilled = 4;   // hatch: solid fill
+inline constexpr std::uint8_t kPattern = 8;  // hatch: pattern lines follow the loops
 
 struct Item {
     std::uint32_t at = 0;      // first number in Space::data
@@ -45,8 +51,18 @@ struct Item {
     std::uint8_t flags = 0;
 };
 
+// A text as read and as laid out by the fonts the model was built with.
 struct TextItem {
     Text text;
+    LaidText laid;
+};
+
+// XLINE and RAY: drawn clipped to the view, kept out of the index and the
+// extents, since they have no end.
+struct XLineItem {
+    std::uint32_t style = 0;
+    Point2 base, direction;   // direction of unit length
+    bool ray = false;
 };
 
 struct Node {
@@ -70,6 +86,7 @@ struct Space {
     std::vector<Item> items;
     std::vector<double> data;
     std::vector<TextItem> texts;
+    std::vector<XLineItem> xlines;
     // Level by level from the bottom (groups of items) to the root, which is
     // last. Empty for an empty space.
     std::vector<Node> nodes;
@@ -101,6 +118,10 @@ struct Space {
 struct Style {
     std::uint32_t layer = 0;
     Colour colour;
+    // A linetype index (Model::linetypes), kLinetypeByLayer or
+    // kLinetypeByBlock, and the entity's own linetype scale.
+    std::uint32_t linetype = kLinetypeByLayer;
+    double linetypeScale = 1;
 };
 
 struct Model {
@@ -148,7 +169,7 @@ void include(std::optional<Bounds>& b, const Bounds& other);
 
 // The exact box of the item's geometry as mapped by `a` (arcs, bulges and
 // ellipses as the ellipse arcs they map to, splines by their curve, texts by
-// an estimate of their box, inserts through their own transform).
+// the box of their layout, inserts through their own transform).
 void itemBounds(const Model& m, const Space& s, const Item& item, const Affine& a,
                 std::optional<Bounds>& out);
 
@@ -161,19 +182,5 @@ void arcBounds(const EllipseArc& e, std::optional<Bounds>& out);
 // The arc of a bulged polyline edge from p to q, in the same form.
 EllipseArc bulgeArc(Point2 p, Point2 q, double bulge);
 
-// Where a text's lines sit in its own frame before rotation, in drawing
-// units: the first line's baseline lies `firstBaseline` above the insertion
-// point, each further line `lineStep` below the one before.
-struct TextLayout {
-    double firstBaseline = 0, lineStep = 0;
-    int lines = 1;
-};
-TextLayout textLayout(const Text& t);
-
-// A text's box in its own frame before rotation: left, bottom, right, top
-// relative to the insertion point, from the height, width factor, number of
-// lines and characters and the alignment. The width is an estimate that
-// matches a plain sans-serif font closely enough for fitting.
-Bounds textBoxLocal(const Text& t);
 
 }  // namespace drawing
