@@ -330,10 +330,10 @@ void makeNodeCells(const Model& m, Space& space)
                     out.cells.push_back(c);
         }
     };
-    const std::size_t half = bottomEnd / 2;
+    const bool parallel = bottomEnd >= 1024;
+    const std::size_t half = splitAt(bottomEnd, parallel);
     Part first, second;
-    inParallel([&] { traceNodes(0, half, first); }, [&] { traceNodes(half, bottomEnd, second); },
-               bottomEnd >= 1024);
+    inParallel([&] { traceNodes(0, half, first); }, [&] { traceNodes(half, bottomEnd, second); }, parallel);
     const auto offset = std::uint32_t(first.cells.size());
     space.nodeCellsStart = std::move(first.starts);
     space.nodeCellsStart.reserve(bottomEnd + 1);

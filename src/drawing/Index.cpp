@@ -82,8 +82,8 @@ void pack(const Model& m, Space& s)
     };
     // The boxes are the finish's main cost; each pass over them splits the
     // items in two halves, one per core (Parallel.h).
-    const std::size_t half = n / 2;
     const bool parallel = n >= 4096;
+    const std::size_t half = splitAt(n, parallel);
     std::optional<Bounds> all, second;
     auto boundsOf = [&](std::size_t from, std::size_t to, std::optional<Bounds>& out) {
         for (std::size_t i = from; i < to; ++i)
@@ -180,7 +180,8 @@ void pack(const Model& m, Space& s)
                 node.box = *b;
             }
         };
-        inParallel([&] { makeNodes(0, made / 2); }, [&] { makeNodes(made / 2, made); }, bottom && parallel);
+        const std::size_t split = splitAt(made, bottom && parallel);
+        inParallel([&] { makeNodes(0, split); }, [&] { makeNodes(split, made); }, bottom && parallel);
         levelFirst = before;
         bottom = false;
         if (made == 1)

@@ -4,6 +4,7 @@
 // reaches the caller once both have ended.
 
 #include <atomic>
+#include <cstddef>
 #include <exception>
 #include <thread>
 
@@ -16,10 +17,16 @@ inline std::atomic<bool>& parallelWork()
     return on;
 }
 
+inline bool twoCores(bool worthIt) { return worthIt && parallelWork() && std::thread::hardware_concurrency() >= 2; }
+
+// Where work of n pieces splits: in halves on two cores, else not at all,
+// so that the work done in one piece is the reference for the split.
+inline std::size_t splitAt(std::size_t n, bool worthIt) { return twoCores(worthIt) ? n / 2 : n; }
+
 template <typename A, typename B>
 void inParallel(A&& a, B&& b, bool worthIt = true)
 {
-    if (!worthIt || !parallelWork() || std::thread::hardware_concurrency() < 2) {
+    if (!twoCores(worthIt)) {
         a();
         b();
         return;
