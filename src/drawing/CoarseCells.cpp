@@ -5,6 +5,7 @@
 #include "Flatten.h"
 #include "Index.h"
 #include "InsertArray.h"
+#include "Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +120,7 @@ private:
         }
         case Kind::Polyline: {
             Run run{*this, argb};
-            flattenPolyline(run, d, it.count, it.flags & kBulged, it.flags & kClosed, a, clip_);
+            flattenPolyline(run, d, it.count, (it.flags & kBulged) ? 3 : 2, it.flags & kClosed, a, clip_);
             break;
         }
         case Kind::Circle:
@@ -151,12 +152,14 @@ private:
             for (std::uint32_t l = 0; l < it.count; ++l) {
                 const auto n = std::uint32_t(d[0]);
                 Run run{*this, argb};
-                flattenPolyline(run, d + 1, n, true, true, a, clip_);
+                flattenPolyline(run, d + 1, n, 3, true, a, clip_);
                 d += 1 + 3 * std::size_t(n);
             }
             break;
         case Kind::Solid:
         case Kind::Text:
+        case Kind::WidePolyline:
+        case Kind::Wipeout:
             plain_ = false;
             break;
         case Kind::Insert:
@@ -182,10 +185,15 @@ private:
             const Point2 p = first.apply(k.x, k.y);
             include(box0, p.x, p.y);
         }
-        const Point2 u = a.linear(d[4] * d[8], d[5] * d[8]);
-        const Point2 v = a.linear(-d[5] * d[9], d[4] * d[9]);
+        Point2 u = a.linear(d[4] * d[8], d[5] * d[8]);
+        Point2 v = a.linear(-d[5] * d[9], d[4] * d[9]);
+        // Grid units are about half a pixel when the coarse form is drawn,
+        // so copies within a unit of each other mark the same cells.
+        double columns = d[6], rows = d[7];
+        thinArrayAxis(columns, u);
+        thinArrayAxis(rows, v);
         const std::size_t cells = std::size_t(std::max(0L, budget_)) + 1;
-        forVisibleCells(*box0, u, v, d[6], d[7], box_, cells, [&](double dx, double dy) {
+        forVisibleCells(*box0, u, v, columns, rows, box_, cells, [&](double dx, double dy) {
             if (!plain_ || !touches({box0->x1 + dx, box0->y1 + dy, box0->x2 + dx, box0->y2 + dy}, box_))
                 return;
             Affine cell = first;
@@ -222,8 +230,11 @@ void makeCoarse(const Model& m, Space& block)
         return;
     for (const Item& it : block.items)
         if (it.kind == Kind::Insert || it.kind == Kind::Text || it.kind == Kind::Solid ||
+            it.kind == Kind::WidePolyline || it.kind == Kind::Wipeout ||
             (it.kind == Kind::Hatch && (it.flags & kFilled)))
             return;
+    if (!block.xlines.empty())
+        return;
     // Traced onto a 256 × 256 grid over the block's box, then every quarter
     // step of every segment marks its cells.
     constexpr int kGrid = 256;
@@ -297,19 +308,39 @@ void makeNodeCells(const Model& m, Space& space)
         }
         void point(std::uint32_t argb, double x, double y) override { mark(of(argb), x, y); }
     };
+    // Nodes are traced on their own, so the two halves of the bottom level
+    // go to two threads; the second half's entries are appended after the
+    // first's.
+    struct Part {
+        std::vector<std::uint32_t> starts;
+        std::vector<NodeCells> cells;
+    };
+    auto traceNodes = [&](std::size_t from, std::size_t to, Part& out) {
+        out.starts.reserve(to - from);
+        for (std::size_t ni = from; ni < to; ++ni) {
+            out.starts.push_back(std::uint32_t(out.cells.size()));
+            const Node& n = space.nodes[ni];
+            Cells cells;
+            Trace trace(m, cells, kSide, kNodeBudget);
+            trace.items(space, n.first, n.count, gridOf(n.box, kSide));
+            if (!trace.plain())
+                continue;
+            for (const NodeCells& c : cells.colours)
+                if (std::any_of(std::begin(c.cells), std::end(c.cells), [](std::uint64_t w) { return w != 0; }))
+                    out.cells.push_back(c);
+        }
+    };
+    const bool parallel = bottomEnd >= 1024;
+    const std::size_t half = splitAt(bottomEnd, parallel);
+    Part first, second;
+    inParallel([&] { traceNodes(0, half, first); }, [&] { traceNodes(half, bottomEnd, second); }, parallel);
+    const auto offset = std::uint32_t(first.cells.size());
+    space.nodeCellsStart = std::move(first.starts);
     space.nodeCellsStart.reserve(bottomEnd + 1);
-    for (std::size_t ni = 0; ni < bottomEnd; ++ni) {
-        space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
-        const Node& n = space.nodes[ni];
-        Cells cells;
-        Trace trace(m, cells, kSide, kNodeBudget);
-        trace.items(space, n.first, n.count, gridOf(n.box, kSide));
-        if (!trace.plain())
-            continue;
-        for (const NodeCells& c : cells.colours)
-            if (std::any_of(std::begin(c.cells), std::end(c.cells), [](std::uint64_t w) { return w != 0; }))
-                space.nodeCells.push_back(c);
-    }
+    for (std::uint32_t s : second.starts)
+        space.nodeCellsStart.push_back(s + offset);
+    space.nodeCells = std::move(first.cells);
+    space.nodeCells.insert(space.nodeCells.end(), second.cells.begin(), second.cells.end());
     space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
     space.nodeCells.shrink_to_fit();
 }
