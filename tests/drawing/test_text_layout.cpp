@@ -76,6 +76,10 @@ TEST(MTextLayout, ParagraphWrappedAtItsWidthWithItsLineSpacing)
     t.lineSpacing = 1.5;
     EXPECT_EQ(describe(layoutText(t, fallbackMetrics())),
               (Lines{"'one two' (0, -1) h 1", "'three' (0, -3.5) h 1", "'four' (0, -6) h 1"}));
+    // The blank between words counts: "one" and "two" alone are 3.72 wide,
+    // with their blank 4.34.
+    EXPECT_EQ(describe(layoutText(mtext("one two", 1, 4), fallbackMetrics())),
+              (Lines{"'one' (0, -1) h 1", "'two' (0, -2.667) h 1"}));
     // A word wider than the width stands alone; paragraphs always break.
     EXPECT_EQ(describe(layoutText(mtext("a verylongword\\Pb", 1, 2), fallbackMetrics())),
               (Lines{"'a' (0, -1) h 1", "'verylongword' (0, -2.667) h 1", "'b' (0, -4.333) h 1"}));
