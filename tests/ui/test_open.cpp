@@ -68,7 +68,7 @@ TEST(Open, UnreadableFilesGetOneMessageAndChangeNothing)
     };
     const Case cases[] = {
         {"truncated.dxf", "truncated"},
-        {"binary.dxf", "binary"},
+        {"empty.dxf", "empty"},
         {"garbage.dxf", "not a DXF"},
         {"no such file.dxf", "cannot be opened"},
     };
@@ -99,10 +99,10 @@ TEST(Open, SkippedEntitiesAreCountedOnce)
 {
     WriteIni(std::nullopt);
     Viewer v;
-    v->OpenDrawing(fixture("unsupported_R2000.dxf"));
+    v->OpenDrawing(fixture("notdrawn.dxf"));
     waitForLoad(*v);
     EXPECT_EQ(v.messages, QStringList{QStringLiteral(
-                              "unsupported_R2000.dxf: 3 entities of kinds that are not drawn were skipped.")});
+                              "notdrawn.dxf: 2 entities of kinds that are not drawn were skipped.")});
 }
 
 TEST(Open, DroppedDxfFileOpens)
