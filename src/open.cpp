@@ -6,6 +6,7 @@
 #include "Unit1.h"
 #include "UnitVal.h"
 #include "Texts.h"
+#include "DrawingFonts.h"
 #include "drawing/Drawing.h"
 #include "dxf/DxfReader.h"
 
@@ -108,7 +109,9 @@ void TForm1::OpenDrawing(const QString& path)
             return true;
         };
         try {
-            drawing::DrawingBuilder builder;
+            // Texts are laid out with the fonts they are drawn in.
+            const DrawingFonts fonts;
+            drawing::DrawingBuilder builder(fonts);
             job->result = dxf::readFile(file, builder, progress);
             if (job->result.status == dxf::ReadResult::Ok)
                 job->drawing = builder.finish();

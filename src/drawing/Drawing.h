@@ -10,6 +10,7 @@
 // inserted, and drawn through each insert's transform.
 
 #include "Entities.h"
+#include "FontMetrics.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +56,9 @@ private:
 
 class DrawingBuilder : public Sink {
 public:
-    DrawingBuilder();
+    // Texts are laid out with `metrics`, which must outlive the builder;
+    // without fonts, by the fixed estimate.
+    explicit DrawingBuilder(const FontMetrics& metrics = fallbackMetrics());
     ~DrawingBuilder() override;
 
     void addLayer(const Layer& layer) override;
