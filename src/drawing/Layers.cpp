@@ -193,6 +193,11 @@ void makeLayerIndex(const Model& m, Space& s)
         }
         s.nodeLayers[ni] = mask;
     }
+    // XLINEs and RAYs stand outside the index, but a block of hidden
+    // layers only is skipped whole: they count at its root.
+    if (!s.nodeLayers.empty())
+        for (const XLineItem& x : s.xlines)
+            s.nodeLayers.back() |= layerBit(m.styles[x.style].layer);
 }
 
 std::vector<std::size_t> layerEntityCounts(const Model& m)
@@ -204,6 +209,9 @@ std::vector<std::size_t> layerEntityCounts(const Model& m)
             if (layer < counts.size())
                 ++counts[layer];
         }
+        for (const XLineItem& x : s.xlines)
+            if (m.styles[x.style].layer < counts.size())
+                ++counts[m.styles[x.style].layer];
     };
     count(m.modelSpace);
     for (const Space& b : m.blocks)
