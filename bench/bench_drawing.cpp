@@ -8,7 +8,11 @@
 //   view with one drawLines and one drawPoints, and has Qt paint a widget
 //   showing it;
 // - one wheel notch in and out in turn: the event, the redraw, Qt's paint,
-//   against the floor of the view each notch shows.
+//   against the floor of the view each notch shows;
+// - the same whole-drawing redraw and wheel notch on the styled plan
+//   (dashed parcels and fences, ANSI31-hatched houses), against the floor
+//   of the plain plan in the same view: styles may cost at most that floor
+//   once more.
 // Also printed: where a redraw's time goes (the drawing pass alone, the
 // traversal alone), and the memory the model keeps per segment.
 //
@@ -67,26 +71,33 @@ long statusKb(const char* key)
     return 0;
 }
 
+Built buildPlan(city::Style style)
+{
+    Built b;
+    malloc_trim(0);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long rssBefore = statusKb("VmRSS:");
+    const std::size_t heapBefore = heapInUse();
+    {
+        drawing::DrawingBuilder builder;
+        city::build(builder, kSegments, style);
+        b.drawing = builder.finish();
+    }
+    b.peakBytes = double(statusKb("VmHWM:") - rssBefore) * 1024;
+    b.retainedBytes = double(heapInUse() - heapBefore);
+    return b;
+}
+
 // Built once per run: the heap it keeps, and the resident high-water mark
 // while building (the peak counter reset just before).
-const Built& cityPlan()
+const Built& cityPlan(city::Style style = city::Style::Plain)
 {
-    static const Built built = [] {
-        Built b;
-        malloc_trim(0);
-        { std::ofstream("/proc/self/clear_refs") << "5"; }
-        const long rssBefore = statusKb("VmRSS:");
-        const std::size_t heapBefore = heapInUse();
-        {
-            drawing::DrawingBuilder builder;
-            city::build(builder, kSegments);
-            b.drawing = builder.finish();
-        }
-        b.peakBytes = double(statusKb("VmHWM:") - rssBefore) * 1024;
-        b.retainedBytes = double(heapInUse() - heapBefore);
-        return b;
-    }();
-    return built;
+    if (style == city::Style::Styled) {
+        static const Built styled = buildPlan(style);
+        return styled;
+    }
+    static const Built plain = buildPlan(style);
+    return plain;
 }
 
 double median(std::vector<double> v)
@@ -206,17 +217,19 @@ drawing::View currentView(const TForm1& f)
     return {WinX1, WinY1, WinScale, PanelH, int(f.Panel1->width()), int(f.Panel1->height())};
 }
 
-Visible visibleIn(const drawing::View& v, const drawing::RenderOptions& o)
+// What the plain plan shows in the view, with the layers `o` shows: the
+// floors always draw that.
+Visible visibleIn(const drawing::View& v, const drawing::RenderOptions& o = {})
 {
     Visible visible;
     drawing::render(*cityPlan().drawing, v, visible, o);
     return visible;
 }
 
-std::unique_ptr<TForm1> cityWindow()
+std::unique_ptr<TForm1> cityWindow(city::Style style = city::Style::Plain)
 {
     auto f = bigWindow();
-    LoadedDrawing = cityPlan().drawing;
+    LoadedDrawing = cityPlan(style).drawing;
     const drawing::Bounds e = *LoadedDrawing->extents();
     DataX1 = e.x1;
     DataY1 = e.y1;
@@ -231,12 +244,16 @@ std::unique_ptr<TForm1> cityWindow()
 // With `hidden` layers, the drawing is shown with its layer list (Panel0
 // as wide as it opens) and those layers hidden.
 void redrawCase(benchmark::State& state, const char* name, const std::function<void(TForm1&)>& setView,
-                std::initializer_list<int> hidden = {})
+                city::Style style = city::Style::Plain, std::initializer_list<int> hidden = {})
 {
-    benchtable::Row& r = benchtable::row(name, "10^6 segments", "1920x1080", 1.5);
-    auto f = cityWindow();
+    const bool styled = style == city::Style::Styled;
+    benchtable::Row& r = benchtable::row(name, styled ? "10^6 segments, styled" : "10^6 segments", "1920x1080",
+                                         styled ? 2.0 : 1.5);
+    if (styled)
+        r.goalText = "<= 2.00 (plain plan's floor), and <= 70 ms";
+    auto f = cityWindow(style);
     if (hidden.size()) {
-        f->ShowDrawing(cityPlan().drawing, QString());
+        f->ShowDrawing(LoadedDrawing, QString());
         f->resize(kPanelW + f->Panel0->width(), f->height());
         for (const int layer : hidden)
             f->SetLayerShown(layer, false);
@@ -286,7 +303,8 @@ BENCHMARK(BM_DrawingRedrawWhole)->Unit(benchmark::kMillisecond)->Iterations(21);
 void BM_DrawingRedrawLayersHidden(benchmark::State& state)
 {
     redrawCase(
-        state, "redraw, whole drawing, BUILDINGS and TREES hidden", [](TForm1& f) { f.dispBai(0, 0, 1); }, {3, 4});
+        state, "redraw, whole drawing, BUILDINGS and TREES hidden", [](TForm1& f) { f.dispBai(0, 0, 1); },
+        city::Style::Plain, {3, 4});
 }
 BENCHMARK(BM_DrawingRedrawLayersHidden)->Unit(benchmark::kMillisecond)->Iterations(21);
 
@@ -302,14 +320,23 @@ void BM_DrawingRedrawOnePercent(benchmark::State& state)
 }
 BENCHMARK(BM_DrawingRedrawOnePercent)->Unit(benchmark::kMillisecond)->Iterations(21);
 
+void BM_DrawingStyledRedrawWhole(benchmark::State& state)
+{
+    redrawCase(
+        state, "redraw, whole drawing in view", [](TForm1& f) { f.dispBai(0, 0, 1); }, city::Style::Styled);
+}
+BENCHMARK(BM_DrawingStyledRedrawWhole)->Unit(benchmark::kMillisecond)->Iterations(21);
+
 // One wheel notch in and one out in turn, about the panel's middle, with the
 // whole drawing fitted: the event, the redraw, Qt's paint; against the floor
 // of the view each notch shows.
-void BM_DrawingWheelNotch(benchmark::State& state)
+void wheelNotchCase(benchmark::State& state, city::Style style)
 {
-    benchtable::Row& r = benchtable::row("wheel notch, redraw", "10^6 segments", "1920x1080", 1.5);
-    r.goalText = "<= 1.50, and <= 70 ms";
-    auto f = cityWindow();
+    const bool styled = style == city::Style::Styled;
+    benchtable::Row& r = benchtable::row("wheel notch, redraw", styled ? "10^6 segments, styled" : "10^6 segments",
+                                         "1920x1080", styled ? 2.0 : 1.5);
+    r.goalText = styled ? "<= 2.00 (plain plan's floor), and <= 70 ms" : "<= 1.50, and <= 70 ms";
+    auto f = cityWindow(style);
     f->dispBai(0, 0, 1);
     QCursor::setPos(f->Panel1->mapToGlobal(QPoint(f->Panel1->width() / 2, f->Panel1->height() / 2)));
     const QPointF at(f->Panel1->width() / 2.0, f->Panel1->height() / 2.0);
@@ -320,9 +347,9 @@ void BM_DrawingWheelNotch(benchmark::State& state)
         paintNow();
     };
     notch(120);
-    const Visible zoomedIn = visibleIn(currentView(*f), {});
+    const Visible zoomedIn = visibleIn(currentView(*f));
     notch(-120);
-    const Visible fitted = visibleIn(currentView(*f), {});
+    const Visible fitted = visibleIn(currentView(*f));
     Floor floor(currentView(*f));
     bool in = false;
     benchtable::measure(
@@ -334,7 +361,18 @@ void BM_DrawingWheelNotch(benchmark::State& state)
         [&] { floor.once(in ? zoomedIn : fitted); });
     LoadedDrawing.reset();
 }
+
+void BM_DrawingWheelNotch(benchmark::State& state)
+{
+    wheelNotchCase(state, city::Style::Plain);
+}
 BENCHMARK(BM_DrawingWheelNotch)->Unit(benchmark::kMillisecond)->Iterations(21);
+
+void BM_DrawingStyledWheelNotch(benchmark::State& state)
+{
+    wheelNotchCase(state, city::Style::Styled);
+}
+BENCHMARK(BM_DrawingStyledWheelNotch)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_DrawingMemory(benchmark::State& state)
 {

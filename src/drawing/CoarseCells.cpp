@@ -5,6 +5,7 @@
 #include "Flatten.h"
 #include "Index.h"
 #include "InsertArray.h"
+#include "Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -313,19 +314,39 @@ void makeNodeCells(const Model& m, Space& space)
             mark(of(argb, layer), x, y);
         }
     };
+    // Nodes are traced on their own, so the two halves of the bottom level
+    // go to two threads; the second half's entries are appended after the
+    // first's.
+    struct Part {
+        std::vector<std::uint32_t> starts;
+        std::vector<NodeCells> cells;
+    };
+    auto traceNodes = [&](std::size_t from, std::size_t to, Part& out) {
+        out.starts.reserve(to - from);
+        for (std::size_t ni = from; ni < to; ++ni) {
+            out.starts.push_back(std::uint32_t(out.cells.size()));
+            const Node& n = space.nodes[ni];
+            Cells cells;
+            Trace trace(m, cells, kSide, kNodeBudget);
+            trace.items(space, n.first, n.count, gridOf(n.box, kSide));
+            if (!trace.plain())
+                continue;
+            for (const NodeCells& c : cells.colours)
+                if (std::any_of(std::begin(c.cells), std::end(c.cells), [](std::uint64_t w) { return w != 0; }))
+                    out.cells.push_back(c);
+        }
+    };
+    const bool parallel = bottomEnd >= 1024;
+    const std::size_t half = splitAt(bottomEnd, parallel);
+    Part first, second;
+    inParallel([&] { traceNodes(0, half, first); }, [&] { traceNodes(half, bottomEnd, second); }, parallel);
+    const auto offset = std::uint32_t(first.cells.size());
+    space.nodeCellsStart = std::move(first.starts);
     space.nodeCellsStart.reserve(bottomEnd + 1);
-    for (std::size_t ni = 0; ni < bottomEnd; ++ni) {
-        space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
-        const Node& n = space.nodes[ni];
-        Cells cells;
-        Trace trace(m, cells, kSide, kNodeBudget);
-        trace.items(space, n.first, n.count, gridOf(n.box, kSide));
-        if (!trace.plain())
-            continue;
-        for (const NodeCells& c : cells.colours)
-            if (std::any_of(std::begin(c.cells), std::end(c.cells), [](std::uint64_t w) { return w != 0; }))
-                space.nodeCells.push_back(c);
-    }
+    for (std::uint32_t s : second.starts)
+        space.nodeCellsStart.push_back(s + offset);
+    space.nodeCells = std::move(first.cells);
+    space.nodeCells.insert(space.nodeCells.end(), second.cells.begin(), second.cells.end());
     space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
     space.nodeCells.shrink_to_fit();
 }

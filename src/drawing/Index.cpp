@@ -1,4 +1,5 @@
 #include "Index.h"
+#include "Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,10 +80,19 @@ void pack(const Model& m, Space& s)
             b.reset();
         return b;
     };
-    std::optional<Bounds> all;
-    for (const Item& it : s.items)
-        if (const auto b = boxOf(it))
-            include(all, *b);
+    // The boxes are the finish's main cost; each pass over them splits the
+    // items in two halves, one per core (Parallel.h).
+    const bool parallel = n >= 4096;
+    const std::size_t half = splitAt(n, parallel);
+    std::optional<Bounds> all, second;
+    auto boundsOf = [&](std::size_t from, std::size_t to, std::optional<Bounds>& out) {
+        for (std::size_t i = from; i < to; ++i)
+            if (const auto b = boxOf(s.items[i]))
+                include(out, *b);
+    };
+    inParallel([&] { boundsOf(0, half, all); }, [&] { boundsOf(half, n, second); }, parallel);
+    if (second)
+        include(all, *second);
     s.bounds = all;
     s.nodes.clear();
     s.levelStart.clear();
@@ -101,19 +111,28 @@ void pack(const Model& m, Space& s)
     auto fraction = [](double lo, double hi, double from, double span) {
         return span > 0 ? ((lo / 2 + hi / 2) / 2 - from / 2) / span : 0.0;
     };
-    std::vector<std::uint64_t> keyed;   // Hilbert key << 32 | item
-    keyed.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const auto b = boxOf(s.items[i]);
-        if (!b)
-            continue;
-        const double cx = fraction(b->x1, b->x2, all->x1, w) * 65535.0;
-        const double cy = fraction(b->y1, b->y2, all->y1, h) * 65535.0;
-        const std::uint32_t key = hilbertKey(std::uint32_t(std::clamp(cx, 0.0, 65535.0)),
-                                             std::uint32_t(std::clamp(cy, 0.0, 65535.0)));
-        keyed.push_back((std::uint64_t(key) << 32) | i);
-    }
-    std::sort(keyed.begin(), keyed.end());
+    auto keysOf = [&](std::size_t from, std::size_t to, std::vector<std::uint64_t>& out) {
+        out.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) {
+            const auto b = boxOf(s.items[i]);
+            if (!b)
+                continue;
+            const double cx = fraction(b->x1, b->x2, all->x1, w) * 65535.0;
+            const double cy = fraction(b->y1, b->y2, all->y1, h) * 65535.0;
+            const std::uint32_t key = hilbertKey(std::uint32_t(std::clamp(cx, 0.0, 65535.0)),
+                                                 std::uint32_t(std::clamp(cy, 0.0, 65535.0)));
+            out.push_back((std::uint64_t(key) << 32) | i);
+        }
+        std::sort(out.begin(), out.end());
+    };
+    std::vector<std::uint64_t> keyed, keyed2;   // Hilbert key << 32 | item
+    inParallel([&] { keysOf(0, half, keyed); }, [&] { keysOf(half, n, keyed2); }, parallel);
+    // Both halves sorted; the item index in the low bits keeps equal keys in
+    // file order, as one sort would.
+    const std::size_t firstHalf = keyed.size();
+    keyed.insert(keyed.end(), keyed2.begin(), keyed2.end());
+    keyed2 = {};
+    std::inplace_merge(keyed.begin(), keyed.begin() + std::ptrdiff_t(firstHalf), keyed.end());
     keepCoveringOrder(s, keyed);
 
     // Items and their numbers in curve order.
@@ -143,21 +162,26 @@ void pack(const Model& m, Space& s)
     for (;;) {
         s.levelStart.push_back(std::uint32_t(s.nodes.size()));
         const std::size_t before = s.nodes.size();
-        for (std::size_t i = 0; i < count; i += kFanout) {
-            Node node;
-            node.first = std::uint32_t(i + (bottom ? 0 : levelFirst));
-            node.count = std::uint32_t(std::min<std::size_t>(kFanout, count - i));
-            std::optional<Bounds> b;
-            for (std::uint32_t c = 0; c < node.count; ++c) {
-                if (bottom)
-                    include(b, *boxOf(s.items[i + c]));
-                else
-                    include(b, s.nodes[levelFirst + i + c].box);
+        const std::size_t made = (count + kFanout - 1) / kFanout;
+        s.nodes.resize(before + made);
+        auto makeNodes = [&](std::size_t fromNode, std::size_t toNode) {
+            for (std::size_t k = fromNode; k < toNode; ++k) {
+                const std::size_t i = k * kFanout;
+                Node& node = s.nodes[before + k];
+                node.first = std::uint32_t(i + (bottom ? 0 : levelFirst));
+                node.count = std::uint32_t(std::min<std::size_t>(kFanout, count - i));
+                std::optional<Bounds> b;
+                for (std::uint32_t c = 0; c < node.count; ++c) {
+                    if (bottom)
+                        include(b, *boxOf(s.items[i + c]));
+                    else
+                        include(b, s.nodes[levelFirst + i + c].box);
+                }
+                node.box = *b;
             }
-            node.box = *b;
-            s.nodes.push_back(node);
-        }
-        const std::size_t made = s.nodes.size() - before;
+        };
+        const std::size_t split = splitAt(made, bottom && parallel);
+        inParallel([&] { makeNodes(0, split); }, [&] { makeNodes(split, made); }, bottom && parallel);
         levelFirst = before;
         bottom = false;
         if (made == 1)
