@@ -118,6 +118,7 @@ private:
     // cannot change what covers what, as lines do not cover one another.
     void flushAll();
     void clearDotted();
+    void forgetDots(const Bounds& box);
 
     // --- colour (Colour.h) -----------------------------------------------------
     // Consecutive items mostly share their style and context; the last
