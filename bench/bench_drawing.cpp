@@ -2,8 +2,8 @@
 // scripts/gen_city.py writes as DXF), built in-process through
 // DrawingBuilder, in the viewer's window at a 1920 × 1080 panel. Rows of the
 // shared table (BenchTable.h), each cycle against its floor interleaved:
-// - redraw with the whole drawing in view, and with 1 % of its area in
-//   view: dispDraw and Qt's paint of the panel; the floor fills a bitmap,
+// - redraw with the whole drawing in view (also with the layers BUILDINGS
+//   and TREES hidden), and with 1 % of its area in view: dispDraw and Qt's paint of the panel; the floor fills a bitmap,
 //   draws exactly the segments and dots the viewer's pass produces for the
 //   view with one drawLines and one drawPoints, and has Qt paint a widget
 //   showing it;
@@ -217,11 +217,12 @@ drawing::View currentView(const TForm1& f)
     return {WinX1, WinY1, WinScale, PanelH, int(f.Panel1->width()), int(f.Panel1->height())};
 }
 
-// What the plain plan shows in the view: the floors always draw that.
-Visible visibleIn(const drawing::View& v)
+// What the plain plan shows in the view, with the layers `o` shows: the
+// floors always draw that.
+Visible visibleIn(const drawing::View& v, const drawing::RenderOptions& o = {})
 {
     Visible visible;
-    drawing::render(*cityPlan().drawing, v, visible);
+    drawing::render(*cityPlan().drawing, v, visible, o);
     return visible;
 }
 
@@ -240,8 +241,10 @@ std::unique_ptr<TForm1> cityWindow(city::Style style = city::Style::Plain)
 // One redraw case: the form redraws `LoadedDrawing` through dispDraw for the
 // view that `setView` makes and Qt paints the panel, against the floor of
 // the same view, interleaved.
+// With `hidden` layers, the drawing is shown with its layer list (Panel0
+// as wide as it opens) and those layers hidden.
 void redrawCase(benchmark::State& state, const char* name, const std::function<void(TForm1&)>& setView,
-                city::Style style = city::Style::Plain)
+                city::Style style = city::Style::Plain, std::initializer_list<int> hidden = {})
 {
     const bool styled = style == city::Style::Styled;
     benchtable::Row& r = benchtable::row(name, styled ? "10^6 segments, styled" : "10^6 segments", "1920x1080",
@@ -249,10 +252,17 @@ void redrawCase(benchmark::State& state, const char* name, const std::function<v
     if (styled)
         r.goalText = "<= 2.00 (plain plan's floor), and <= 70 ms";
     auto f = cityWindow(style);
+    if (hidden.size()) {
+        f->ShowDrawing(LoadedDrawing, QString());
+        f->resize(kPanelW + f->Panel0->width(), f->height());
+        for (const int layer : hidden)
+            f->SetLayerShown(layer, false);
+    }
     setView(*f);
     paintNow();
     const drawing::View view = currentView(*f);
-    const Visible visible = visibleIn(view);
+    const drawing::RenderOptions options{true, true, f->LayersShown().empty() ? nullptr : &f->LayersShown()};
+    const Visible visible = visibleIn(view, options);
     Floor floor(view);
 
     // The drawing pass alone, painted into a bitmap, and the traversal alone:
@@ -261,11 +271,11 @@ void redrawCase(benchmark::State& state, const char* name, const std::function<v
     const double passMs = medianMs(7, [&] {
         passImage.fill(Qt::white);
         QPainter p(&passImage);
-        paintDrawing(p, *LoadedDrawing, view);
+        paintDrawing(p, *LoadedDrawing, view, options);
     });
     Discard discard;
     drawing::RenderStats stats;
-    const double traverseMs = medianMs(7, [&] { stats = drawing::render(*LoadedDrawing, view, discard); });
+    const double traverseMs = medianMs(7, [&] { stats = drawing::render(*LoadedDrawing, view, discard, options); });
 
     benchtable::measure(
         state, r,
@@ -288,6 +298,15 @@ void BM_DrawingRedrawWhole(benchmark::State& state)
     redrawCase(state, "redraw, whole drawing in view", [](TForm1& f) { f.dispBai(0, 0, 1); });
 }
 BENCHMARK(BM_DrawingRedrawWhole)->Unit(benchmark::kMillisecond)->Iterations(21);
+
+// The plan's layers, by index: "0", ROADS, PARCELS, BUILDINGS, TREES, FENCES.
+void BM_DrawingRedrawLayersHidden(benchmark::State& state)
+{
+    redrawCase(
+        state, "redraw, whole drawing, BUILDINGS and TREES hidden", [](TForm1& f) { f.dispBai(0, 0, 1); },
+        city::Style::Plain, {3, 4});
+}
+BENCHMARK(BM_DrawingRedrawLayersHidden)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_DrawingRedrawOnePercent(benchmark::State& state)
 {

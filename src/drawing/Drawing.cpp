@@ -1,6 +1,7 @@
 #include "Drawing.h"
 
 #include "Index.h"
+#include "Layers.h"
 #include "Model.h"
 #include "Spline.h"
 
@@ -16,7 +17,17 @@ Drawing::~Drawing() = default;
 
 std::optional<Bounds> Drawing::extents() const
 {
-    return model_->modelSpace.bounds;
+    return shownBounds(*model_, fileVisibility(*model_));
+}
+
+std::optional<Bounds> Drawing::extents(const std::vector<std::uint8_t>& shown) const
+{
+    return shownBounds(*model_, shown);
+}
+
+std::vector<std::size_t> Drawing::layerEntityCounts() const
+{
+    return drawing::layerEntityCounts(*model_);
 }
 
 std::size_t Drawing::entityCount() const
@@ -440,35 +451,14 @@ constexpr std::uint32_t kDropped = 0xFFFFFFFFu;
 // and extents bounded whatever a file holds.
 constexpr int kMaxDepth = 32;
 
-bool layerVisible(const Model& m, std::uint32_t layer)
+// Removes the inserts of blocks that are missing or would insert
+// themselves. Entities on layers that are off or frozen stay: which layers
+// show is decided at each redraw.
+void dropUndrawable(Space& s)
 {
-    return layer < m.layers.size() && m.layers[layer].visible;
-}
-
-// Removes items that can never be drawn: inserts marked dropped, and
-// entities on hidden layers. In a block, entities on layer 0 take the layer
-// of the insert, which decides for them.
-void dropHidden(const Model& m, Space& s, bool isBlock)
-{
-    std::vector<Item> kept;
-    kept.reserve(s.items.size());
-    for (const Item& it : s.items) {
-        if (it.kind == Kind::Insert && it.count == kDropped)
-            continue;
-        const std::uint32_t layer = m.styles[it.style].layer;
-        if (isBlock && layer == 0) {
-            kept.push_back(it);
-            continue;
-        }
-        if (layerVisible(m, layer))
-            kept.push_back(it);
-    }
-    s.items.swap(kept);
-    std::vector<XLineItem> lines;
-    for (const XLineItem& x : s.xlines)
-        if ((isBlock && m.styles[x.style].layer == 0) || layerVisible(m, m.styles[x.style].layer))
-            lines.push_back(x);
-    s.xlines.swap(lines);
+    s.items.erase(std::remove_if(s.items.begin(), s.items.end(),
+                                 [](const Item& it) { return it.kind == Kind::Insert && it.count == kDropped; }),
+                  s.items.end());
 }
 
 }  // namespace
@@ -546,14 +536,16 @@ void DrawingBuilder::State::finishSpaces()
 
     model.entities = 0;
     for (std::uint32_t b : postOrder) {
-        dropHidden(model, model.blocks[b], true);
+        dropUndrawable(model.blocks[b]);
         pack(model, model.blocks[b]);
         makeCoarse(model, model.blocks[b]);
+        makeLayerIndex(model, model.blocks[b]);
         model.entities += model.blocks[b].items.size() + model.blocks[b].xlines.size();
     }
-    dropHidden(model, model.modelSpace, false);
+    dropUndrawable(model.modelSpace);
     pack(model, model.modelSpace);
     makeNodeCells(model, model.modelSpace);
+    makeLayerIndex(model, model.modelSpace);
     model.entities += model.modelSpace.items.size() + model.modelSpace.xlines.size();
     model.modelSpace.data.shrink_to_fit();
     model.modelSpace.items.shrink_to_fit();

@@ -44,6 +44,9 @@ Pass::Pass(const Model& m, const View& v, Output& out, RenderOptions o)
     base_.ty = v.panelH;
     // Outside blocks a style always gives the same colour: resolved once.
     topBatch_.assign(m.styles.size(), -1);
+    shown_ = o.shown ? *o.shown : fileVisibility(m);
+    masks_ = layerMasks(shown_);
+    anyHidden_ = masks_.hidden != 0;
 }
 
 Pass::~Pass()
@@ -204,6 +207,10 @@ const DashPattern* Pass::dashesOf(const Item& it, const ColourContext& c, const 
 void Pass::drawItem(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
 {
     ++stats.itemsVisited;
+    // An insert itself draws nothing: its block's entities decide, each
+    // on its own layer (or on the insert's, for layer "0").
+    if (anyHidden_ && it.kind != Kind::Insert && !isShown(effectiveLayer(m_.styles[it.style], c)))
+        return;
     const double* d = s.data.data() + it.at;
     const bool lod = o_.levelOfDetail;
     switch (it.kind) {

@@ -53,6 +53,7 @@ struct EntityReader::State {
     long long colour = 256;
     long long trueColour = -1;
     double linetypeScale = 1;
+    bool hasLinetypeScale = false;
     bool paper = false, invisible = false;
     double ext[3] = {0, 0, 1};
 
@@ -144,6 +145,7 @@ struct EntityReader::State {
         colour = 256;
         trueColour = -1;
         linetypeScale = 1;
+        hasLinetypeScale = false;
         paper = invisible = false;
         ext[0] = ext[1] = 0;
         ext[2] = 1;
