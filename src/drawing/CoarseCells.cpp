@@ -196,12 +196,15 @@ private:
         thinArrayAxis(rows, v);
         const std::size_t cells = std::size_t(std::max(0L, budget_)) + 1;
         forVisibleCells(*box0, u, v, columns, rows, box_, cells, [&](double dx, double dy) {
-            if (!plain_ || !touches({box0->x1 + dx, box0->y1 + dy, box0->x2 + dx, box0->y2 + dy}, box_))
-                return;
+            if (!plain_)
+                return false;
+            if (!touches({box0->x1 + dx, box0->y1 + dy, box0->x2 + dx, box0->y2 + dy}, box_))
+                return true;
             Affine cell = first;
             cell.tx += dx;
             cell.ty += dy;
             space(block, cell, inner);
+            return true;
         });
     }
 };
