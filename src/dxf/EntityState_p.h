@@ -92,7 +92,7 @@ struct EntityReader::State {
     // MTEXT.
     drawing::TextColumns columns;
     bool columnsFromEmbedded = false;
-    int mtextColumnXdata = 0;   // in ACAD_MTEXT_COLUMN_INFO: 1 inside
+    int mtextColumnXdata = 0;   // in ACAD_MTEXT_COLUMN_INFO or _DEFINED_HEIGHT: 1 inside
     int xdataPendingCode = 0;
     int xdataHeights = 0;
     bool rotationSeen = false;

@@ -420,12 +420,13 @@ TEST(DxfReader, TextsCarryTheirLayoutData)
         {"mtext_columns_R2018.dxf",
          {"MTEXT \"First column\\NSecond column\" font txt oblique 0 gen0 just00 first 0,50 width 10 spacing 1 "
           "attach1 bg0 columns1x2 w10 g2 h20"}},
-        // R2000: the columns from the extended data, each a linked MTEXT.
+        // R2000: the columns from the extended data, each a linked MTEXT;
+        // the column height from its own group of extended data.
         {"mtext_columns_R2000.dxf",
          {"MTEXT \"First column\\N\" font txt oblique 0 gen0 just00 first 0,50 width 10 spacing 1 attach1 bg0 "
-          "columns1x2 w10 g2 h0",
+          "columns1x2 w10 g2 h20",
           "MTEXT \"Second column\" font txt oblique 0 gen0 just00 first 12,50 width 10 spacing 1 attach1 bg0 "
-          "columns0x0 w0 g0 h0"}},
+          "columns0x0 w0 g0 h20"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
