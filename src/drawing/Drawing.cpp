@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 namespace drawing {
@@ -144,7 +145,7 @@ struct DrawingBuilder::State {
 
     void put(std::initializer_list<double> v) { space->data.insert(space->data.end(), v); }
 
-    void finishSpaces();
+    void finishSpaces(const std::function<bool(double)>& progress);
 };
 
 DrawingBuilder::DrawingBuilder() : s_(std::make_unique<State>()) {}
@@ -380,6 +381,38 @@ void DrawingBuilder::addLinetype(const Linetype& l) { s_->m->linetypes.push_back
 namespace {
 
 constexpr std::uint32_t kDropped = 0xFFFFFFFFu;
+
+// The finish's progress, counted in passes over items: every space is
+// walked kPasses times (drop, boxes, keys, sort, reorder, bottom nodes,
+// coarse forms). The caller hears of it every kReportEvery passes; a caller
+// that says stop ends the finish with FinishStopped.
+struct FinishStopped {};
+class FinishProgress {
+public:
+    static constexpr std::size_t kPasses = 7;
+    FinishProgress(const std::function<bool(double)>& report, std::size_t items)
+        : report_(report), total_(std::max<std::size_t>(1, items * kPasses))
+    {
+    }
+    void add(std::size_t n)
+    {
+        done_ += n;
+        if (done_ >= next_) {
+            next_ = done_ + kReportEvery;
+            tell();
+        }
+    }
+    void tell() const
+    {
+        if (report_ && !report_(std::min(1.0, double(done_) / double(total_))))
+            throw FinishStopped{};
+    }
+
+private:
+    static constexpr std::size_t kReportEvery = 1 << 16;
+    const std::function<bool(double)>& report_;
+    std::size_t total_, done_ = 0, next_ = 0;
+};
 // Deeper nesting than this is not drawn: it keeps the recursion of drawing
 // and extents bounded whatever a file holds.
 constexpr int kMaxDepth = 32;
@@ -392,8 +425,9 @@ bool layerVisible(const Model& m, std::uint32_t layer)
 // Removes items that can never be drawn: inserts marked dropped, and
 // entities on hidden layers. In a block, entities on layer 0 take the layer
 // of the insert, which decides for them.
-void dropHidden(const Model& m, Space& s, bool isBlock)
+void dropHidden(const Model& m, Space& s, bool isBlock, FinishProgress& progress)
 {
+    progress.add(s.items.size());
     std::vector<Item> kept;
     kept.reserve(s.items.size());
     for (const Item& it : s.items) {
@@ -414,7 +448,7 @@ void dropHidden(const Model& m, Space& s, bool isBlock)
 // order and builds the packed tree above them. Boxes are computed again
 // where they are needed rather than kept per item: a large drawing is at its
 // biggest here, with its numbers held twice.
-void pack(const Model& m, Space& s)
+void pack(const Model& m, Space& s, FinishProgress& progress)
 {
     const std::size_t n = s.items.size();
     const Affine identity;
@@ -428,9 +462,11 @@ void pack(const Model& m, Space& s)
         return b;
     };
     std::optional<Bounds> all;
-    for (const Item& it : s.items)
+    for (const Item& it : s.items) {
+        progress.add(1);
         if (const auto b = boxOf(it))
             include(all, *b);
+    }
     s.bounds = all;
     s.nodes.clear();
     s.levelStart.clear();
@@ -452,6 +488,7 @@ void pack(const Model& m, Space& s)
     std::vector<std::uint64_t> keyed;   // Hilbert key << 32 | item
     keyed.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
+        progress.add(1);
         const auto b = boxOf(s.items[i]);
         if (!b)
             continue;
@@ -462,6 +499,7 @@ void pack(const Model& m, Space& s)
         keyed.push_back((std::uint64_t(key) << 32) | i);
     }
     std::sort(keyed.begin(), keyed.end());
+    progress.add(n);
 
     // Items and their numbers in curve order.
     std::size_t numbers = 0;
@@ -472,6 +510,7 @@ void pack(const Model& m, Space& s)
     std::vector<double> data;
     data.reserve(numbers);
     for (std::uint64_t k : keyed) {
+        progress.add(1);
         Item it = s.items[std::uint32_t(k)];
         const std::size_t from = it.at, size = itemSize(s, it);
         it.at = std::uint32_t(data.size());
@@ -495,6 +534,8 @@ void pack(const Model& m, Space& s)
             node.first = std::uint32_t(i + (bottom ? 0 : levelFirst));
             node.count = std::uint32_t(std::min<std::size_t>(kFanout, count - i));
             std::optional<Bounds> b;
+            if (bottom)
+                progress.add(node.count);
             for (std::uint32_t c = 0; c < node.count; ++c) {
                 if (bottom)
                     include(b, *boxOf(s.items[i + c]));
@@ -516,10 +557,14 @@ void pack(const Model& m, Space& s)
 
 }  // namespace
 
-void DrawingBuilder::State::finishSpaces()
+void DrawingBuilder::State::finishSpaces(const std::function<bool(double)>& report)
 {
     Model& model = *m;
     const std::size_t nb = model.blocks.size();
+    std::size_t items = model.modelSpace.items.size();
+    for (const Space& b : model.blocks)
+        items += b.items.size();
+    FinishProgress progress(report, items);
 
     // Insert names to block indices; unknown names are dropped.
     auto resolve = [&](Space& s) {
@@ -589,23 +634,31 @@ void DrawingBuilder::State::finishSpaces()
 
     model.entities = 0;
     for (std::uint32_t b : postOrder) {
-        dropHidden(model, model.blocks[b], true);
-        pack(model, model.blocks[b]);
+        dropHidden(model, model.blocks[b], true, progress);
+        pack(model, model.blocks[b], progress);
         makeCoarse(model, model.blocks[b]);
+        progress.add(model.blocks[b].items.size());
         model.entities += model.blocks[b].items.size();
     }
-    dropHidden(model, model.modelSpace, false);
-    pack(model, model.modelSpace);
+    dropHidden(model, model.modelSpace, false, progress);
+    pack(model, model.modelSpace, progress);
     makeNodeCells(model, model.modelSpace);
     model.entities += model.modelSpace.items.size();
     model.modelSpace.data.shrink_to_fit();
     model.modelSpace.items.shrink_to_fit();
 }
 
-std::shared_ptr<const Drawing> DrawingBuilder::finish()
+std::shared_ptr<const Drawing> DrawingBuilder::finish(const std::function<bool(double)>& progress)
 {
-    s_->finishSpaces();
-    auto drawing = std::make_shared<const Drawing>(std::move(s_->m));
+    std::shared_ptr<const Drawing> drawing;
+    try {
+        s_->finishSpaces(progress);
+        // Told once complete, so the last report is always the whole.
+        if (progress && !progress(1.0))
+            throw FinishStopped{};
+        drawing = std::make_shared<const Drawing>(std::move(s_->m));
+    } catch (const FinishStopped&) {
+    }
     s_ = std::make_unique<State>();
     return drawing;
 }
