@@ -99,9 +99,14 @@ inline void printTable()
                         per > r.goal ? " (missed)" : "");
             continue;
         }
+        if (r.floor.empty()) {   // a floor row: its time is what the rows below divide by
+            std::printf("| %s | %s | %s | %.1f | - | - | %s |\n", r.name.c_str(), r.drawing.c_str(), r.panel.c_str(),
+                        c, goal.c_str());
+            continue;
+        }
         const double ratio = f > 0 ? c / f : 0;
         std::printf("| %s | %s | %s | %.1f | %.1f | %.2f | %s%s |\n", r.name.c_str(), r.drawing.c_str(),
-                    r.panel.c_str(), c, f, ratio, goal.c_str(), f > 0 && ratio > r.goal ? " (missed)" : "");
+                    r.panel.c_str(), c, f, ratio, goal.c_str(), f > 0 && r.goal > 0 && ratio > r.goal ? " (missed)" : "");
     }
 }
 

@@ -1,5 +1,13 @@
 // Loading a drawing of 10^6 segments, and the memory it takes, each in the
 // same run as its floor:
+// - scan: the floor of reading a DXF file, timed alone: the file (in the
+//   page cache) read with pread in the tokenizer's blocks, every line found
+//   with memchr, every pair split, the code and every number of a numeric
+//   code through std::from_chars, on one thread, into nothing;
+// - tokenizer: every pair through dxf::Tokenizer::next, the numbers of
+//   numeric codes through Group::real, against the scan;
+// - libdxflib's bare parse with callbacks that do nothing, against the scan
+//   (a reference: the reader the viewer used before its own);
 // - load to first drawing on screen: the viewer's window opens the file as
 //   a user does (src/open.cpp: the reader runs the DXF library in child
 //   processes, records are decoded into the model as they arrive, the model
@@ -14,6 +22,7 @@
 
 #include "BenchTable.h"
 #include "Drawing.h"
+#include "dxf/Tokenizer.h"
 #include "Unit1.h"
 #include "UnitVal.h"
 
@@ -24,14 +33,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -65,6 +78,129 @@ void bareParse(const std::string& path)
     DL_Dxf dxf;
     dxf.in(path, &nothing);
 }
+
+// Codes whose values are numbers; the same table for the scan and the tokenizer row.
+const std::array<bool, 1072>& numericCodes()
+{
+    static const std::array<bool, 1072> table = [] {
+        std::array<bool, 1072> t{};
+        for (int c = 0; c < 1072; ++c) {
+            const dxf::ValueType v = dxf::valueType(c);
+            t[std::size_t(c)] = v != dxf::ValueType::String && v != dxf::ValueType::Binary;
+        }
+        return t;
+    }();
+    return table;
+}
+
+bool numeric(int code) { return code >= 0 && code < 1072 && numericCodes()[std::size_t(code)]; }
+
+// The least a reader of text DXF must do: read the file in blocks, find
+// the lines, parse the codes and the numbers. LF line ends (the city plan's).
+// Returns a sum of everything parsed, so that nothing is left out.
+double scan(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const std::size_t block = dxf::Tokenizer::kBlockSize;
+    static std::vector<char> buf(block + dxf::Tokenizer::kMaxLine);
+    std::size_t have = 0;
+    unsigned long long offset = 0;
+    double sum = 0;
+    bool haveCode = false;
+    int code = 0;
+    for (;;) {
+        const ssize_t n = pread(fd, buf.data() + have, block, off_t(offset));
+        if (n <= 0)
+            break;
+        offset += std::size_t(n);
+        have += std::size_t(n);
+        const char* p = buf.data();
+        const char* const e = buf.data() + have;
+        for (const char* nl; (nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(e - p)))); p = nl + 1) {
+            if (!haveCode) {
+                const char* c = p;
+                while (c < nl && *c == ' ')
+                    ++c;
+                std::from_chars(c, nl, code);
+                haveCode = true;
+                continue;
+            }
+            haveCode = false;
+            if (numeric(code)) {
+                double v = 0;
+                std::from_chars(p, nl, v);
+                sum += v;
+            }
+            sum += code;
+        }
+        have = std::size_t(e - p);
+        std::memmove(buf.data(), p, have);
+    }
+    ::close(fd);
+    return sum;
+}
+
+// Every pair through the tokenizer, every number of a numeric code as a double.
+double tokenize(const std::string& path)
+{
+    dxf::FileSource::Open why;
+    const auto src = dxf::FileSource::open(path, why);
+    if (!src)
+        return 0;
+    dxf::Tokenizer t(*src);
+    dxf::Group g;
+    double sum = 0;
+    while (t.next(g) == dxf::Tokenizer::Status::Ok) {
+        if (numeric(g.code)) {
+            double v = 0;
+            g.real(v);
+            sum += v;
+        }
+        sum += g.code;
+    }
+    return sum;
+}
+
+void BM_ScanFloor(benchmark::State& state)
+{
+    benchtable::Row& r = benchtable::row("scan (floor of the reading rows)", "10^6 segments", "-", 0);
+    r.goalText = "floor";
+    const std::string& path = cityFile();
+    benchmark::DoNotOptimize(scan(path));
+    std::vector<double> c;
+    for (auto _ : state) {
+        const auto t0 = benchtable::Clock::now();
+        benchmark::DoNotOptimize(scan(path));
+        c.push_back(benchtable::microseconds(t0, benchtable::Clock::now()));
+    }
+    r.cycle.insert(r.cycle.end(), c.begin(), c.end());
+    state.counters["scan_us"] = benchtable::median(c);
+}
+BENCHMARK(BM_ScanFloor)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+void BM_Tokenizer(benchmark::State& state)
+{
+    benchtable::Row& r = benchtable::row("tokenizer: every pair, numbers as doubles", "10^6 segments", "-", 1.2);
+    r.goalText = "<= 1.20 x scan";
+    const std::string& path = cityFile();
+    if (tokenize(path) != scan(path))
+        state.SkipWithError("the tokenizer and the scan disagree on the city plan");
+    benchtable::measure(
+        state, r, [&] { benchmark::DoNotOptimize(tokenize(path)); }, [&] { benchmark::DoNotOptimize(scan(path)); });
+}
+BENCHMARK(BM_Tokenizer)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+void BM_BareParse(benchmark::State& state)
+{
+    benchtable::Row& r = benchtable::row("libdxflib's bare parse (reference)", "10^6 segments", "-", 0);
+    r.goalText = "reference";
+    const std::string& path = cityFile();
+    benchtable::measure(
+        state, r, [&] { bareParse(path); }, [&] { benchmark::DoNotOptimize(scan(path)); });
+}
+BENCHMARK(BM_BareParse)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Opens the file in the window as the viewer does and returns once Qt has
 // painted the panel with the drawing.

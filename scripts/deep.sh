@@ -108,9 +108,9 @@ fuzz_one() {
   local name=$1 bin="$ASAN_BUILD/fuzz/fuzz_$1"
   local corpus="$WORK/corpus-$name" artifacts="$ASAN_BUILD/fuzz/artifacts/$name"
   mkdir -p "$corpus" "$artifacts"
-  # The reader's own fixtures seed the file target.
+  # The reader's own fixtures seed the file targets.
   local extra=()
-  [[ $name == dxf && -d $ROOT/tests/fixtures/dxf ]] && extra=("$ROOT/tests/fixtures/dxf")
+  [[ ($name == dxf || $name == tokenizer) && -d $ROOT/tests/fixtures/dxf ]] && extra=("$ROOT/tests/fixtures/dxf")
   # A small quarantine: inputs allocate and free large buffers, and the
   # default 256 MB quarantine costs most of the time in recycling.
   ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=16 \
@@ -119,7 +119,7 @@ fuzz_one() {
     "$corpus" "$ROOT/tests/fuzz/corpus/$name" "${extra[@]}" >"$WORK/fuzz-$name.log" 2>&1
 }
 
-targets=(settings)
+targets=(settings tokenizer)
 if [[ -f $ROOT/src/dxf/DxfReader.h ]]; then targets+=(dxf dxfstream); fi
 step "fuzzing ${targets[*]}, ${FUZZ_SECONDS} s each"
 pids=()

@@ -156,6 +156,25 @@ KINDS = {
     "lwpolyline": (MODERN, lwpolyline), "ellipse": (MODERN, ellipse), "spline": (MODERN, spline),
     "hatch": (MODERN, hatch), "mtext": (MODERN, mtext), "leader": (MODERN, leader),
 }
+def tokens(version, out):
+    """One drawing saved as text and as binary DXF: the tokenizer must read the
+    same groups from both. Fixed metadata, so that the two saves agree in
+    their time stamps and GUIDs."""
+    ezdxf.options.write_fixed_meta_data_for_testing = True
+    try:
+        doc, msp = new(version)
+        doc.appids.new("TOKTEST")
+        line = msp.add_line((1.5, -2.25), (1e-7, 123456.789))
+        # Extended data brings a binary chunk (1004), 16- and 32-bit integers.
+        line.set_xdata("TOKTEST", [(1000, "tag"), (1004, b"\x00\x01\xfe\xff"), (1070, -5),
+                                   (1071, 70000), (1040, 0.1)])
+        msp.add_text("Tokens", dxfattribs={"height": 2.5})
+        doc.saveas(os.path.join(out, f"tokens_{version}.dxf"))
+        doc.saveas(os.path.join(out, f"tokens_{version}_bin.dxf"), fmt="bin")
+    finally:
+        ezdxf.options.write_fixed_meta_data_for_testing = False
+
+
 WITH_DOC = {"blocks": (VERSIONS, blocks), "layers": (VERSIONS, layers), "colours": (VERSIONS, colours)}
 
 
@@ -172,6 +191,10 @@ def main():
             doc, msp = new(v)
             fill(doc, msp)
             doc.saveas(os.path.join(out, f"{name}_{v}.dxf"))
+
+    # R12 has 1-byte group codes in binary, later versions 2-byte ones.
+    for v in ("R12", "R2018"):
+        tokens(v, out)
 
     # Japanese text in the Shift-JIS code page of an old drawing.
     doc, msp = new("R12")

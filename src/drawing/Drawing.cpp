@@ -1,5 +1,6 @@
 #include "Drawing.h"
 
+#include "Index.h"
 #include "Model.h"
 #include "Spline.h"
 
@@ -60,27 +61,6 @@ void normaliseSweep(double& a0, double& a1)
     if (sweep <= 0)
         sweep += kTwoPi;
     a1 = a0 + sweep;
-}
-
-// Position along the Hilbert curve of cell (x, y) in a 2^16 grid; nearby
-// items get nearby keys, so consecutive items make compact groups.
-std::uint32_t hilbertKey(std::uint32_t x, std::uint32_t y)
-{
-    std::uint32_t d = 0;
-    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
-        const std::uint32_t rx = (x & s) ? 1 : 0;
-        const std::uint32_t ry = (y & s) ? 1 : 0;
-        d += s * s * ((3 * rx) ^ ry);
-        // Turns the quadrant so the curve's pieces join end to end.
-        if (ry == 0) {
-            if (rx == 1) {
-                x = 65535 - x;
-                y = 65535 - y;
-            }
-            std::swap(x, y);
-        }
-    }
-    return d;
 }
 
 }  // namespace
@@ -383,9 +363,9 @@ namespace {
 constexpr std::uint32_t kDropped = 0xFFFFFFFFu;
 
 // The finish's progress, counted in passes over items: every space is
-// walked kPasses times (drop, boxes, keys, sort, reorder, bottom nodes,
-// coarse forms). The caller hears of it every kReportEvery passes; a caller
-// that says stop ends the finish with FinishStopped.
+// walked kPasses times (the drop of what is hidden, the five of pack, the
+// coarse forms). The caller hears of it every kReportEvery passes; a
+// caller that says stop ends the finish with FinishStopped.
 struct FinishStopped {};
 class FinishProgress {
 public:
@@ -399,13 +379,13 @@ public:
         done_ += n;
         if (done_ >= next_) {
             next_ = done_ + kReportEvery;
-            tell();
+            if (report_ && !report_(std::min(1.0, double(done_) / double(total_))))
+                throw FinishStopped{};
         }
     }
-    void tell() const
+    Tick tick()
     {
-        if (report_ && !report_(std::min(1.0, double(done_) / double(total_))))
-            throw FinishStopped{};
+        return [this](std::size_t n) { add(n); };
     }
 
 private:
@@ -444,117 +424,6 @@ void dropHidden(const Model& m, Space& s, bool isBlock, FinishProgress& progress
     s.items.swap(kept);
 }
 
-// Orders the items along a Hilbert curve, lays their numbers out in that
-// order and builds the packed tree above them. Boxes are computed again
-// where they are needed rather than kept per item: a large drawing is at its
-// biggest here, with its numbers held twice.
-void pack(const Model& m, Space& s, FinishProgress& progress)
-{
-    const std::size_t n = s.items.size();
-    const Affine identity;
-    // An item whose box overflows (finite numbers whose products do not
-    // stay finite) cannot be placed and is left out with the undrawable.
-    auto boxOf = [&](const Item& it) {
-        std::optional<Bounds> b;
-        itemBounds(m, s, it, identity, b);
-        if (b && !(allFinite(b->x1, b->y1, b->x2, b->y2)))
-            b.reset();
-        return b;
-    };
-    std::optional<Bounds> all;
-    for (const Item& it : s.items) {
-        progress.add(1);
-        if (const auto b = boxOf(it))
-            include(all, *b);
-    }
-    s.bounds = all;
-    s.nodes.clear();
-    s.levelStart.clear();
-    if (!all) {
-        s.items = {};
-        s.data = {};
-        return;
-    }
-    // Items with nothing to draw (an insert of an empty block) are left out.
-    // The centre's place in the extents as a fraction, then scaled to the
-    // grid: 65535 / w would overflow for a subnormal width and an infinite
-    // width (extents from -1e308 to 1e308) would give 0 × ∞ = NaN. So all is
-    // in halves, and with c the centre, (c/2 − x1/2) / (x2/2 − x1/2) is the
-    // fraction (c − x1) / (x2 − x1), in [0, 1].
-    const double w = all->x2 / 2 - all->x1 / 2, h = all->y2 / 2 - all->y1 / 2;
-    auto fraction = [](double lo, double hi, double from, double span) {
-        return span > 0 ? ((lo / 2 + hi / 2) / 2 - from / 2) / span : 0.0;
-    };
-    std::vector<std::uint64_t> keyed;   // Hilbert key << 32 | item
-    keyed.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        progress.add(1);
-        const auto b = boxOf(s.items[i]);
-        if (!b)
-            continue;
-        const double cx = fraction(b->x1, b->x2, all->x1, w) * 65535.0;
-        const double cy = fraction(b->y1, b->y2, all->y1, h) * 65535.0;
-        const std::uint32_t key = hilbertKey(std::uint32_t(std::clamp(cx, 0.0, 65535.0)),
-                                             std::uint32_t(std::clamp(cy, 0.0, 65535.0)));
-        keyed.push_back((std::uint64_t(key) << 32) | i);
-    }
-    std::sort(keyed.begin(), keyed.end());
-    progress.add(n);
-
-    // Items and their numbers in curve order.
-    std::size_t numbers = 0;
-    for (std::uint64_t k : keyed)
-        numbers += itemSize(s, s.items[std::uint32_t(k)]);
-    std::vector<Item> items;
-    items.reserve(keyed.size());
-    std::vector<double> data;
-    data.reserve(numbers);
-    for (std::uint64_t k : keyed) {
-        progress.add(1);
-        Item it = s.items[std::uint32_t(k)];
-        const std::size_t from = it.at, size = itemSize(s, it);
-        it.at = std::uint32_t(data.size());
-        data.insert(data.end(), s.data.begin() + std::ptrdiff_t(from),
-                    s.data.begin() + std::ptrdiff_t(from + size));
-        items.push_back(it);
-    }
-    keyed = {};
-    s.items = std::move(items);
-    s.data = std::move(data);
-
-    // Bottom level: groups of consecutive items; then groups of nodes.
-    std::size_t count = s.items.size();
-    std::size_t levelFirst = 0;
-    bool bottom = true;
-    for (;;) {
-        s.levelStart.push_back(std::uint32_t(s.nodes.size()));
-        const std::size_t before = s.nodes.size();
-        for (std::size_t i = 0; i < count; i += kFanout) {
-            Node node;
-            node.first = std::uint32_t(i + (bottom ? 0 : levelFirst));
-            node.count = std::uint32_t(std::min<std::size_t>(kFanout, count - i));
-            std::optional<Bounds> b;
-            if (bottom)
-                progress.add(node.count);
-            for (std::uint32_t c = 0; c < node.count; ++c) {
-                if (bottom)
-                    include(b, *boxOf(s.items[i + c]));
-                else
-                    include(b, s.nodes[levelFirst + i + c].box);
-            }
-            node.box = *b;
-            s.nodes.push_back(node);
-        }
-        const std::size_t made = s.nodes.size() - before;
-        levelFirst = before;
-        bottom = false;
-        if (made == 1)
-            break;
-        count = made;
-    }
-    s.nodes.shrink_to_fit();
-}
-
 }  // namespace
 
 void DrawingBuilder::State::finishSpaces(const std::function<bool(double)>& report)
@@ -565,6 +434,7 @@ void DrawingBuilder::State::finishSpaces(const std::function<bool(double)>& repo
     for (const Space& b : model.blocks)
         items += b.items.size();
     FinishProgress progress(report, items);
+    const Tick tick = progress.tick();
 
     // Insert names to block indices; unknown names are dropped.
     auto resolve = [&](Space& s) {
@@ -635,14 +505,14 @@ void DrawingBuilder::State::finishSpaces(const std::function<bool(double)>& repo
     model.entities = 0;
     for (std::uint32_t b : postOrder) {
         dropHidden(model, model.blocks[b], true, progress);
-        pack(model, model.blocks[b], progress);
+        pack(model, model.blocks[b], tick);
         makeCoarse(model, model.blocks[b]);
         progress.add(model.blocks[b].items.size());
         model.entities += model.blocks[b].items.size();
     }
     dropHidden(model, model.modelSpace, false, progress);
-    pack(model, model.modelSpace, progress);
-    makeNodeCells(model, model.modelSpace);
+    pack(model, model.modelSpace, tick);
+    makeNodeCells(model, model.modelSpace, tick);
     model.entities += model.modelSpace.items.size();
     model.modelSpace.data.shrink_to_fit();
     model.modelSpace.items.shrink_to_fit();

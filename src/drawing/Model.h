@@ -134,12 +134,6 @@ struct Affine {
     double det() const { return m00 * m11 - m01 * m10; }
 };
 
-// Fills in the coarse form of a packed block (see Space::coarse).
-void makeCoarse(const Model& m, Space& block);
-// Fills in the coarse form of every bottom node of a packed model space
-// (see Space::nodeCells).
-void makeNodeCells(const Model& m, Space& space);
-
 // The transform of one array cell of an insert, from block units to the
 // units of the space that holds the insert.
 Affine insertTransform(const Space& block, const double* insertData, std::uint32_t column,

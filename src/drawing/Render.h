@@ -9,6 +9,7 @@
 // becomes one dot. Curves are flattened for this view (chord error under a
 // quarter pixel); nothing is flattened ahead of time.
 
+#include "Colour.h"
 #include "Drawing.h"
 
 #include <cstddef>
@@ -70,14 +71,5 @@ struct RenderStats {
 };
 
 RenderStats render(const Drawing& d, const View& v, Output& out, RenderOptions o = {});
-
-// --- colours ---------------------------------------------------------------------
-// The AutoCAD Colour Index as 0xRRGGBB (1..255; other indices give 7's white).
-std::uint32_t aciRgb(int index);
-// The opaque ARGB in which a colour is drawn on the white background: white
-// (colour 7's) becomes black, and colours too light to see are darkened to
-// a luma of at most kMaxLuma, keeping their hue.
-inline constexpr double kMaxLuma = 160;
-std::uint32_t drawnArgb(std::uint32_t rgb);
 
 }  // namespace drawing

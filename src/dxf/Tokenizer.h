@@ -53,6 +53,7 @@ public:
 
 private:
     FileSource() = default;
+    std::string path_;   // asked again by changed()
     int fd_ = -1;
     unsigned long long size_ = 0;
     long long mtimeSec_ = 0, mtimeNsec_ = 0, ctimeSec_ = 0, ctimeNsec_ = 0;
@@ -66,7 +67,8 @@ struct Group {
     // Text DXF: the value line without its line end. Binary DXF: the bytes
     // of a string value; empty for numbers, whose value is in `number`.
     std::string_view value;
-    // Binary DXF only: the value of a numeric code, already decoded.
+    // Binary DXF only: the value of a numeric code, already decoded
+    // (integers too; a 64-bit one beyond 2^53 loses its low bits).
     bool binaryNumber = false;
     double number = 0;
 
@@ -84,6 +86,15 @@ struct Group {
 
 class Tokenizer {
 public:
+    // Bytes asked of the source at a time.
+    static constexpr std::size_t kBlockSize = 256 * 1024;
+    // The longest line (text) or string (binary) accepted, and the length
+    // beyond which a text line must be free of control bytes other than tab:
+    // real values are far shorter, so either means the bytes are not DXF,
+    // and the read stops there instead of running through gigabytes of them.
+    static constexpr std::size_t kMaxLine = 1024 * 1024;
+    static constexpr std::size_t kControlLine = 4096;
+
     // `progress` is called with the fraction of the file read after every
     // block and returns false to stop the read (status Cancelled).
     explicit Tokenizer(Source& source, std::function<bool(double)> progress = {});
@@ -98,8 +109,13 @@ public:
         Changed,     // the file shrank or could not be read further
         Error,       // not DXF here: see message()
     };
-    // Reads the next group into `g`.
+    // Reads the next group into `g`. Once it returns anything but Ok, it
+    // returns the same again.
     Status next(Group& g);
+
+    // Blocks of another size (tests: tiny blocks so that groups straddle
+    // them; benchmarks). Only before the first call of next().
+    void setBlockSize(std::size_t bytes);
 
     bool binary() const { return binary_; }
     // Where the last group read starts: its code's line (text, from 1), or

@@ -160,7 +160,58 @@ dxf_seeds = {
     "garbage-codes": b"  0\nSECTION\n  2\nENTITIES\nx\nLINE\n-5\n\n999999999999\n1\n  0\nEOF\n",
 }
 
-for name, corpus in (("settings", seeds), ("dxf", dxf_seeds)):
+
+
+def binary(wide, *groups):
+    """Binary DXF: groups of (code, kind, value), kind one of s (string), d
+    (double), h (16-bit), i (32-bit), q (64-bit), b (boolean byte), c (chunk)."""
+    out = b"AutoCAD Binary DXF\r\n\x1a\x00"
+    for code, kind, value in groups:
+        if wide:
+            out += struct.pack("<H", code)
+        elif code < 255:
+            out += bytes([code])
+        else:
+            out += b"\xff" + struct.pack("<H", code)
+        if kind == "s":
+            out += value.encode("latin-1") + b"\0"
+        elif kind == "c":
+            out += bytes([len(value)]) + value
+        else:
+            out += struct.pack("<" + kind.replace("b", "B"), value)
+    return out
+
+
+BIN_LINE = [(0, "s", "SECTION"), (2, "s", "ENTITIES"), (0, "s", "LINE"), (8, "s", "0"),
+            (10, "d", 1.5), (20, "d", -2.0), (11, "d", 4.0), (21, "d", 6.0), (62, "h", 1),
+            (0, "s", "ENDSEC"), (0, "s", "EOF")]
+BIN_ODD = [(0, "s", "SECTION"), (2, "s", "ENTITIES"), (0, "s", "CIRCLE"), (8, "s", "0"),
+           (10, "d", float("nan")), (20, "d", float("inf")), (40, "d", -1.0), (90, "i", -1),
+           (160, "q", 1 << 62), (290, "b", 1), (310, "c", b"\0\xff"), (1001, "s", "APP"),
+           (1004, "c", b""), (1070, "h", -32768), (1071, "i", 2 ** 31 - 1), (999, "s", "x" * 300),
+           (0, "s", "ENDSEC"), (0, "s", "EOF")]
+
+tokenizer_seeds = {
+    "text-every-line-end": b"  0\nSECTION\r\n  2\rENTITIES\r\n\r\n  0\nEOF",
+    "text-bom-blanks": b"\xef\xbb\xbf \t10 \t\n +1.5e3 \n 70\n1.0\n",
+    "text-nul-run": b"  0\nSECTION\n" + b"\0" * 5000 + b"\n  0\nEOF\n",
+    "text-long-line": b"  1\n" + b"a" * 5000 + b"\x01\n",
+    "text-bad-code": b"  0\nSECTION\n1x\nA\n",
+    "text-truncated-pair": b"  0\nSECTION\n  2\n",
+    "binary-wide": binary(True, *BIN_LINE),
+    "binary-narrow": binary(False, *BIN_LINE),
+    "binary-odd-values": binary(True, *BIN_ODD),
+    "binary-narrow-odd-values": binary(False, *BIN_ODD),
+    "binary-truncated-double": binary(True, *BIN_LINE)[:60],
+    "binary-version-only": binary(False, (999, "s", "first"), (9, "s", "$ACADVER"), (1, "s", "AC1009"),
+                                  (0, "s", "EOF")),
+}
+# Binary files for the whole reader too.
+dxf_seeds["binary-wide-line"] = binary(True, *BIN_LINE)
+dxf_seeds["binary-narrow-line"] = binary(False, *BIN_LINE)
+dxf_seeds["binary-odd-values"] = binary(True, *BIN_ODD)
+
+for name, corpus in (("settings", seeds), ("dxf", dxf_seeds), ("tokenizer", tokenizer_seeds)):
     out = CORPUS / name
     out.mkdir(parents=True, exist_ok=True)
     for seed, data in corpus.items():

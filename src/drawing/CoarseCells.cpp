@@ -1,0 +1,319 @@
+// The coarse forms of the index: the geometry traced at full detail onto a
+// small grid, and the grid cells it passes through kept per colour.
+
+#include "Colour.h"
+#include "Flatten.h"
+#include "Index.h"
+#include "InsertArray.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace drawing {
+
+namespace {
+
+// What a trace hands out, in grid units (y down, as on the panel).
+struct CellMarks {
+    virtual ~CellMarks() = default;
+    virtual void segment(std::uint32_t argb, double x1, double y1, double x2, double y2) = 0;
+    virtual void point(std::uint32_t argb, double x, double y) = 0;
+};
+
+// Walks a space's items and the blocks they insert at full detail, every
+// curve flattened for the grid, and hands out their lines and points in
+// the colours they are drawn in. Fills and texts have no coarse form: a
+// trace that meets one is not plain. The work is bounded: a trace that
+// would hand out more than its budget of pieces (a huge array, a block of
+// millions of curves) stops and is not plain either, so the node or block
+// is drawn item by item, which the redraw bounds by what shows.
+class Trace {
+public:
+    Trace(const Model& m, CellMarks& out, int side, long budget)
+        : m_(m), out_(out), clip_{-3, -3, side + 3.0, side + 3.0}, box_{-3, -3, side + 3.0, side + 3.0},
+          budget_(budget)
+    {
+    }
+
+    bool plain() const { return plain_; }
+
+    void space(const Space& s, const Affine& a, const ColourContext& c)
+    {
+        for (const Item& it : s.items) {
+            if (!plain_)
+                return;
+            item(s, it, a, c);
+        }
+    }
+
+    void items(const Space& s, std::uint32_t first, std::uint32_t count, const Affine& a)
+    {
+        for (std::uint32_t i = 0; i < count && plain_; ++i)
+            item(s, s.items[first + i], a, ColourContext{});
+    }
+
+private:
+    // A connected run of points in one colour; a run that never moves is
+    // a point.
+    struct Run {
+        Trace& t;
+        std::uint32_t argb;
+        bool started = false, drew = false;
+        double fx = 0, fy = 0, lx = 0, ly = 0;
+        ~Run() { end(); }
+        void to(double x, double y)
+        {
+            if (started) {
+                t.segment(argb, lx, ly, x, y);
+                drew = true;
+            } else {
+                fx = x;
+                fy = y;
+                started = true;
+                drew = false;
+            }
+            lx = x;
+            ly = y;
+        }
+        void end()
+        {
+            if (started && !drew)
+                t.point(argb, fx, fy);
+            started = false;
+        }
+    };
+
+    const Model& m_;
+    CellMarks& out_;
+    lines::Rect clip_;
+    Bounds box_;
+    long budget_;
+    bool plain_ = true;
+
+    bool spend()
+    {
+        if (--budget_ < 0)
+            plain_ = false;
+        return plain_;
+    }
+    void segment(std::uint32_t argb, double x1, double y1, double x2, double y2)
+    {
+        if (spend())
+            out_.segment(argb, x1, y1, x2, y2);
+    }
+    void point(std::uint32_t argb, double x, double y)
+    {
+        if (spend())
+            out_.point(argb, x, y);
+    }
+
+    void item(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
+    {
+        const double* d = s.data.data() + it.at;
+        const std::uint32_t argb = drawnArgb(styleRgb(m_, m_.styles[it.style], c));
+        switch (it.kind) {
+        case Kind::Line: {
+            const Point2 p = a.apply(d[0], d[1]), q = a.apply(d[2], d[3]);
+            segment(argb, p.x, p.y, q.x, q.y);
+            break;
+        }
+        case Kind::Polyline: {
+            Run run{*this, argb};
+            flattenPolyline(run, d, it.count, it.flags & kBulged, it.flags & kClosed, a, clip_);
+            break;
+        }
+        case Kind::Circle:
+        case Kind::Arc:
+        case Kind::Ellipse: {
+            const EllipseArc e = mappedCurve(it.kind, d, a);
+            const double ex = std::fabs(e.u.x) + std::fabs(e.v.x), ey = std::fabs(e.u.y) + std::fabs(e.v.y);
+            if (!touches({e.c.x - ex, e.c.y - ey, e.c.x + ex, e.c.y + ey}, box_))
+                break;
+            Run run{*this, argb};
+            flattenArc(run, e, clip_, false);
+            break;
+        }
+        case Kind::Spline: {
+            Run run{*this, argb};
+            flattenSpline(run, d, it.count, a, clip_);
+            break;
+        }
+        case Kind::Point: {
+            const Point2 p = a.apply(d[0], d[1]);
+            point(argb, p.x, p.y);
+            break;
+        }
+        case Kind::Hatch:
+            if (it.flags & kFilled) {
+                plain_ = false;
+                break;
+            }
+            for (std::uint32_t l = 0; l < it.count; ++l) {
+                const auto n = std::uint32_t(d[0]);
+                Run run{*this, argb};
+                flattenPolyline(run, d + 1, n, true, true, a, clip_);
+                d += 1 + 3 * std::size_t(n);
+            }
+            break;
+        case Kind::Solid:
+        case Kind::Text:
+            plain_ = false;
+            break;
+        case Kind::Insert:
+            insert(s, it, a, c);
+            break;
+        }
+    }
+
+    void insert(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
+    {
+        if (it.count >= m_.blocks.size())
+            return;
+        const Space& block = m_.blocks[it.count];
+        if (!block.bounds)
+            return;
+        const double* d = s.data.data() + it.at;
+        const ColourContext inner = insertContext(m_, m_.styles[it.style], c);
+        const Bounds& bb = *block.bounds;
+        const Affine first = a.after(insertTransform(block, d, 0, 0));
+        std::optional<Bounds> box0;
+        for (const Point2 k : {Point2{bb.x1, bb.y1}, Point2{bb.x2, bb.y1}, Point2{bb.x1, bb.y2},
+                               Point2{bb.x2, bb.y2}}) {
+            const Point2 p = first.apply(k.x, k.y);
+            include(box0, p.x, p.y);
+        }
+        const Point2 u = a.linear(d[4] * d[8], d[5] * d[8]);
+        const Point2 v = a.linear(-d[5] * d[9], d[4] * d[9]);
+        const std::size_t cells = std::size_t(std::max(0L, budget_)) + 1;
+        forVisibleCells(*box0, u, v, d[6], d[7], box_, cells, [&](double dx, double dy) {
+            if (!plain_ || !touches({box0->x1 + dx, box0->y1 + dy, box0->x2 + dx, box0->y2 + dy}, box_))
+                return;
+            Affine cell = first;
+            cell.tx += dx;
+            cell.ty += dy;
+            space(block, cell, inner);
+        });
+    }
+};
+
+// The map of `b` onto a side × side grid, y down from the top row; each
+// axis is stretched on its own, and a flat axis maps to one row.
+Affine gridOf(const Bounds& b, int side)
+{
+    Affine a;
+    a.m00 = b.x2 > b.x1 ? side / (b.x2 - b.x1) : 0;
+    a.m11 = b.y2 > b.y1 ? -side / (b.y2 - b.y1) : 0;
+    a.ox = b.x1;
+    a.oy = b.y1;
+    a.ty = side;
+    return a;
+}
+
+// Trace pieces a block's coarse form and a node's may cost.
+constexpr long kBlockBudget = 1L << 20;
+constexpr long kNodeBudget = 1L << 16;
+
+}  // namespace
+
+void makeCoarse(const Model& m, Space& block)
+{
+    block.coarse = false;
+    if (!block.bounds)
+        return;
+    for (const Item& it : block.items)
+        if (it.kind == Kind::Insert || it.kind == Kind::Text || it.kind == Kind::Solid ||
+            (it.kind == Kind::Hatch && (it.flags & kFilled)))
+            return;
+    // Traced onto a 256 × 256 grid over the block's box, then every quarter
+    // step of every segment marks its cells.
+    constexpr int kGrid = 256;
+    struct Cells : CellMarks {
+        std::uint8_t c2 = 0;
+        std::uint16_t c4 = 0;
+        void mark(double x, double y)
+        {
+            const double gx = std::clamp(x, 0.0, kGrid - 1e-9), gy = std::clamp(kGrid - y, 0.0, kGrid - 1e-9);
+            c2 |= std::uint8_t(1u << (int(gy * 2 / kGrid) * 2 + int(gx * 2 / kGrid)));
+            c4 |= std::uint16_t(1u << (int(gy * 4 / kGrid) * 4 + int(gx * 4 / kGrid)));
+        }
+        void segment(std::uint32_t, double x1, double y1, double x2, double y2) override
+        {
+            const double len = std::hypot(x2 - x1, y2 - y1);
+            const int steps = int(std::min(4096.0, std::ceil(len * 4))) + 1;
+            for (int i = 0; i <= steps; ++i) {
+                const double t = double(i) / steps;
+                mark(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
+            }
+        }
+        void point(std::uint32_t, double x, double y) override { mark(x, y); }
+    } cells;
+    Trace trace(m, cells, kGrid, kBlockBudget);
+    trace.space(block, gridOf(*block.bounds, kGrid), ColourContext{});
+    if (!trace.plain())
+        return;
+    block.coarse = true;
+    block.cells2 = cells.c2;
+    block.cells4 = cells.c4;
+}
+
+void makeNodeCells(const Model& m, Space& space, const Tick& tick)
+{
+    space.nodeCellsStart.clear();
+    space.nodeCells.clear();
+    const std::size_t bottomEnd = space.levelStart.size() > 1 ? space.levelStart[1] : space.nodes.size();
+    if (space.nodes.size() < 2)
+        return;
+    // Each node is traced onto a grid of kSub × kSub units per cell over
+    // its box, and every quarter unit along every segment marks its cell,
+    // per colour: a segment crossing a cell's corner by less than an eighth
+    // of the cell may leave it unmarked, which moves nothing by a pixel.
+    constexpr int kSub = 2, kSide = kNodeGrid * kSub;
+    struct Cells : CellMarks {
+        std::vector<NodeCells> colours;
+        NodeCells& of(std::uint32_t argb)
+        {
+            for (NodeCells& c : colours)
+                if (c.argb == argb)
+                    return c;
+            colours.emplace_back();
+            colours.back().argb = argb;
+            return colours.back();
+        }
+        static void mark(NodeCells& c, double x, double y)
+        {
+            const double gx = std::clamp(x, 0.0, kSide - 1e-9), gy = std::clamp(kSide - y, 0.0, kSide - 1e-9);
+            const int bit = int(gy / kSub) * kNodeGrid + int(gx / kSub);
+            c.cells[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
+        void segment(std::uint32_t argb, double x1, double y1, double x2, double y2) override
+        {
+            NodeCells& cells = of(argb);
+            const double len = std::max(std::fabs(x2 - x1), std::fabs(y2 - y1));
+            const int steps = int(std::min(4.0 * kSide, std::ceil(len * 4))) + 1;
+            for (int i = 0; i <= steps; ++i) {
+                const double t = double(i) / steps;
+                mark(cells, x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
+            }
+        }
+        void point(std::uint32_t argb, double x, double y) override { mark(of(argb), x, y); }
+    };
+    space.nodeCellsStart.reserve(bottomEnd + 1);
+    for (std::size_t ni = 0; ni < bottomEnd; ++ni) {
+        space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
+        const Node& n = space.nodes[ni];
+        if (tick)
+            tick(n.count);
+        Cells cells;
+        Trace trace(m, cells, kSide, kNodeBudget);
+        trace.items(space, n.first, n.count, gridOf(n.box, kSide));
+        if (!trace.plain())
+            continue;
+        for (const NodeCells& c : cells.colours)
+            if (std::any_of(std::begin(c.cells), std::end(c.cells), [](std::uint64_t w) { return w != 0; }))
+                space.nodeCells.push_back(c);
+    }
+    space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
+    space.nodeCells.shrink_to_fit();
+}
+
+}  // namespace drawing

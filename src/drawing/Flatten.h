@@ -1,0 +1,238 @@
+#pragma once
+// Curves to chords for one view: elliptic arcs (circles, arcs, ellipses and
+// polyline bulges, all mapped to pixels first) and Bézier pieces of splines.
+// The chords stay within kChord pixels of the curve; what lies wholly off
+// the clip rectangle is skipped, so a huge curve seen up close costs what is
+// visible of it. Points go to a sink with `to(x, y)` (the next point of a
+// connected run) and `end()` (the run breaks here).
+
+#include "LineMath.h"
+#include "Model.h"
+#include "Spline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace drawing {
+
+inline constexpr double kPi = 3.14159265358979323846264338327950288;
+inline constexpr double kTwoPi = 2 * kPi;
+// Largest distance, in pixels, between a curve and the chords drawn for it.
+inline constexpr double kChord = 0.25;
+
+// At least the longest semi-axis of the ellipse c + u·cos t + v·sin t, and
+// exactly it for a circle under a similarity.
+double largestAxis(Point2 u, Point2 v);
+
+inline bool touches(const Bounds& b, const Bounds& r)
+{
+    return b.x1 <= r.x2 && b.x2 >= r.x1 && b.y1 <= r.y2 && b.y2 >= r.y1;
+}
+
+// The points of an arc in pixels, its ends included (the start only when
+// `skipStart`: a polyline has just drawn it). Steps of equal parameter
+// keep the chord error under kChord: an ellipse is an affine image of a
+// circle, whose chords over dt deviate by 1 − cos(dt/2), at most
+// scaled by the longest semi-axis r; so dt = 2·acos(1 − kChord/r).
+// Runs of steps that lie wholly off `clip` are skipped.
+template <typename Sink>
+void flattenArc(Sink& sink, const EllipseArc& e, const lines::Rect& clip, bool skipStart)
+{
+    const double r = largestAxis(e.u, e.v);
+    const double sweep = e.t1 - e.t0;
+    if (!(r > 0) || !std::isfinite(r) || !(sweep > 0))
+        return;
+    double dt = r > kChord ? 2 * std::acos(1 - kChord / r) : kPi / 2;
+    dt = std::min(dt, kPi / 2);
+    const double steps = std::ceil(sweep / dt);
+    if (!(steps < 1e9))
+        return;
+    const auto n = std::uint32_t(std::max(1.0, steps));
+    const double h = sweep / n;
+    auto point = [&](std::uint32_t i) {
+        const double t = e.t0 + h * i;
+        const double ct = std::cos(t), st = std::sin(t);
+        return Point2{e.c.x + e.u.x * ct + e.v.x * st, e.c.y + e.u.y * ct + e.v.y * st};
+    };
+    // Within a run of at most 64 steps the angle advances by turning
+    // (cos, sin) through h; the rounding this accumulates stays far
+    // below a pixel.
+    const double ch = std::cos(h), sh = std::sin(h);
+    // Ranges of steps, first to last; one that lies off the panel ends
+    // the run, and the next range starts a new one.
+    struct Range {
+        std::uint32_t i0, i1;
+    };
+    Range todo[64];
+    std::size_t pending = 0;
+    todo[pending++] = {0, n};
+    std::int64_t lastGiven = -1;
+    while (pending) {
+        const Range rg = todo[--pending];
+        const std::uint32_t k = rg.i1 - rg.i0;
+        if (k > 64) {
+            const Point2 p = point(rg.i0), q = point(rg.i1);
+            // The arc between two of its points stays within the sagitta
+            // r·(1 − cos(Δ/2)) of their chord (Δ the parameter span).
+            const double span = h * k;
+            if (span < kPi) {
+                const double sag = r * (1 - std::cos(span / 2));
+                if (std::max(p.x, q.x) + sag < clip.left || std::min(p.x, q.x) - sag > clip.right ||
+                    std::max(p.y, q.y) + sag < clip.top || std::min(p.y, q.y) - sag > clip.bottom) {
+                    sink.end();
+                    lastGiven = -1;
+                    continue;
+                }
+            }
+            const std::uint32_t mid = rg.i0 + k / 2;
+            todo[pending++] = {mid, rg.i1};
+            todo[pending++] = {rg.i0, mid};
+            continue;
+        }
+        double ct = std::cos(e.t0 + h * rg.i0), st = std::sin(e.t0 + h * rg.i0);
+        for (std::uint32_t i = rg.i0; i <= rg.i1; ++i) {
+            if (!(std::int64_t(i) == lastGiven || (i == 0 && skipStart))) {
+                if (i == n) {
+                    // The end exactly where the arc ends.
+                    const Point2 p = point(n);
+                    sink.to(p.x, p.y);
+                } else
+                    sink.to(e.c.x + e.u.x * ct + e.v.x * st, e.c.y + e.u.y * ct + e.v.y * st);
+                lastGiven = i;
+            }
+            const double c2 = ct * ch - st * sh;
+            st = st * ch + ct * sh;
+            ct = c2;
+        }
+    }
+}
+
+// The inner points of an arc for a filled outline: every step, since the
+// outline must stay closed.
+template <typename Sink>
+void flattenArcForFill(Sink& sink, const EllipseArc& e)
+{
+    const double r = largestAxis(e.u, e.v);
+    const double sweep = e.t1 - e.t0;
+    if (!(r > kChord) || !std::isfinite(r))
+        return;
+    const double dt = std::min(2 * std::acos(1 - kChord / r), kPi / 2);
+    const double n = std::min(std::ceil(sweep / dt), 65536.0);
+    for (int i = 1; i < int(n); ++i) {
+        const double t = e.t0 + sweep * i / n;
+        sink.to(e.c.x + e.u.x * std::cos(t) + e.v.x * std::sin(t),
+                e.c.y + e.u.y * std::cos(t) + e.v.y * std::sin(t));
+    }
+}
+
+// Flattens one Bézier piece (pixels, x y w per point) after its first
+// point. For a polynomial piece of degree d split into N equal steps the
+// chords stay within d(d−1)/8 · M / N² of the curve, M the largest second
+// difference of the control points; weights that differ widen that by
+// the square of their ratio. Long or partly visible pieces are halved
+// first, so only what is near `clip` gets flattened.
+template <typename Sink>
+void flattenBezier(Sink& sink, const double* p, int degree, const lines::Rect& clip, int depth = 0)
+{
+    const int n = degree + 1;
+    double x1 = p[0], x2 = p[0], y1 = p[1], y2 = p[1];
+    double wmin = p[2], wmax = p[2], m = 0;
+    for (int i = 1; i < n; ++i) {
+        x1 = std::min(x1, p[3 * i]);
+        x2 = std::max(x2, p[3 * i]);
+        y1 = std::min(y1, p[3 * i + 1]);
+        y2 = std::max(y2, p[3 * i + 1]);
+        wmin = std::min(wmin, p[3 * i + 2]);
+        wmax = std::max(wmax, p[3 * i + 2]);
+    }
+    const double* last = p + 3 * degree;
+    if (x2 < clip.left || x1 > clip.right || y2 < clip.top || y1 > clip.bottom) {
+        sink.end();
+        sink.to(last[0], last[1]);
+        return;
+    }
+    for (int i = 0; i + 2 < n; ++i) {
+        const double ax = p[3 * i] - 2 * p[3 * i + 3] + p[3 * i + 6];
+        const double ay = p[3 * i + 1] - 2 * p[3 * i + 4] + p[3 * i + 7];
+        m = std::max(m, std::hypot(ax, ay));
+    }
+    const double ratio = wmax / wmin;
+    const double steps = std::ceil(std::sqrt(degree * (degree - 1) * m * ratio * ratio / (8 * kChord)));
+    if (!std::isfinite(steps))
+        return;
+    if (steps > 256 && depth < 48) {
+        double left[48], right[48];
+        halveBezier(p, degree, left, right);
+        flattenBezier(sink, left, degree, clip, depth + 1);
+        flattenBezier(sink, right, degree, clip, depth + 1);
+        return;
+    }
+    const int k = std::max(1, int(std::min(steps, 4096.0)));
+    for (int i = 1; i < k; ++i) {
+        const Point2 q = bezierPoint(p, degree, double(i) / k);
+        sink.to(q.x, q.y);
+    }
+    sink.to(last[0], last[1]);
+}
+
+// A stored spline (data: degree, then its pieces) mapped by `a` into
+// `sink`, its first point included.
+template <typename Sink>
+void flattenSpline(Sink& sink, const double* d, std::uint32_t pieces, const Affine& a, const lines::Rect& clip)
+{
+    const int degree = int(d[0]);
+    const std::size_t per = std::size_t(degree + 1) * 3;
+    double piece[3 * 16];
+    for (std::uint32_t k = 0; k < pieces; ++k) {
+        const double* src = d + 1 + k * per;
+        for (int i = 0; i <= degree; ++i) {
+            const Point2 p = a.apply(src[3 * i], src[3 * i + 1]);
+            piece[3 * i] = p.x;
+            piece[3 * i + 1] = p.y;
+            piece[3 * i + 2] = src[3 * i + 2];
+        }
+        if (k == 0)
+            sink.to(piece[0], piece[1]);
+        flattenBezier(sink, piece, degree, clip);
+    }
+}
+
+// A stored polyline (x y or x y bulge per vertex) mapped by `a` into
+// `sink`, bulges as arcs.
+template <typename Sink>
+void flattenPolyline(Sink& sink, const double* d, std::uint32_t n, bool bulged, bool closed, const Affine& a,
+                     const lines::Rect& clip)
+{
+    const std::size_t stride = bulged ? 3 : 2;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double* v = d + i * stride;
+        const Point2 p = a.apply(v[0], v[1]);
+        sink.to(p.x, p.y);
+        if (i + 1 == n && !closed)
+            break;
+        const double* w = d + ((i + 1) % n) * stride;
+        if (bulged && std::fabs(v[2]) > 1e-12) {
+            const EllipseArc e = bulgeArc({v[0], v[1]}, {w[0], w[1]}, v[2]);
+            flattenArc(sink, {a.apply(e.c.x, e.c.y), a.linear(e.u.x, e.u.y), a.linear(e.v.x, e.v.y), e.t0, e.t1},
+                       clip, true);
+        }
+        if (i + 1 == n) {
+            const Point2 q = a.apply(w[0], w[1]);
+            sink.to(q.x, q.y);
+        }
+    }
+}
+
+// The elliptic arc of a stored circle, arc or ellipse, mapped by `a`.
+inline EllipseArc mappedCurve(Kind kind, const double* d, const Affine& a)
+{
+    switch (kind) {
+    case Kind::Circle: return {a.apply(d[0], d[1]), a.linear(d[2], 0), a.linear(0, d[2]), 0, kTwoPi};
+    case Kind::Arc: return {a.apply(d[0], d[1]), a.linear(d[2], 0), a.linear(0, d[2]), d[3], d[4]};
+    default:
+        return {a.apply(d[0], d[1]), a.linear(d[2], d[3]), a.linear(-d[3] * d[4], d[2] * d[4]), d[5], d[6]};
+    }
+}
+
+}  // namespace drawing

@@ -1,0 +1,135 @@
+// The walk down a space's index: groups off the panel are skipped, groups
+// under two pixels become a dot, bottom groups a few pixels across are drawn
+// from their coarse cells (Index.h), the rest item by item.
+
+#include "RenderPass.h"
+
+#include "Flatten.h"
+#include "LevelOfDetail.h"
+
+namespace drawing {
+
+void Pass::drawSpace(const Space& s, const Affine& a, const ColourContext& c)
+{
+    if (s.nodes.empty())
+        return;
+    // A space of one group (a typical block) has nothing to skip.
+    if (!o_.useIndex || s.nodes.size() == 1) {
+        for (const Item& it : s.items)
+            drawItem(s, it, a, c);
+        return;
+    }
+    // The panel (with its pad) in the space's own units: the box around
+    // the inverse image of its corners.
+    const double det = a.det();
+    if (!(std::isfinite(det) && det != 0))
+        return;
+    std::optional<Bounds> q;
+    for (const Point2 p : {Point2{near_.left, near_.top}, Point2{near_.right, near_.top},
+                           Point2{near_.left, near_.bottom}, Point2{near_.right, near_.bottom}}) {
+        const double dx = p.x - a.tx, dy = p.y - a.ty;
+        include(q, a.ox + (a.m11 * dx - a.m01 * dy) / det, a.oy + (-a.m10 * dx + a.m00 * dy) / det);
+    }
+    const std::size_t bottomEnd = s.levelStart.size() > 1 ? s.levelStart[1] : s.nodes.size();
+    std::uint32_t stack[64 * kFanout];
+    std::size_t top = 0;
+    stack[top++] = std::uint32_t(s.nodes.size() - 1);
+    while (top) {
+        const std::uint32_t ni = stack[--top];
+        const Node& n = s.nodes[ni];
+        ++stats.nodesVisited;
+        if (!touches(n.box, *q))
+            continue;
+        if (o_.levelOfDetail && underTwoPixels(n.box, a)) {
+            // A whole group under two pixels each way: one dot at its
+            // centre in the colour of its first item (see underTwoPixels
+            // for why that is within a pixel of the full render).
+            std::uint32_t first = ni;
+            while (first >= bottomEnd)
+                first = s.nodes[first].first;
+            const Item& it = s.items[s.nodes[first].first];
+            centreDot(batchOf(it, c), n.box, a);
+            continue;
+        }
+        if (ni < bottomEnd && o_.levelOfDetail && !c.inBlock && ni + 1 < s.nodeCellsStart.size() &&
+            s.nodeCellsStart[ni] != s.nodeCellsStart[ni + 1] && underPixels(n.box, a, kNodeGrid)) {
+            coarseNode(s, ni, a);
+            continue;
+        }
+        if (ni < bottomEnd) {
+            for (std::uint32_t i = 0; i < n.count; ++i)
+                drawItem(s, s.items[n.first + i], a, c);
+        } else {
+            for (std::uint32_t i = n.count; i-- > 0;)
+                stack[top++] = n.first + i;
+        }
+    }
+}
+
+// A bottom node under kNodeGrid pixels each way: a dot at the centre of
+// every marked cell of its grid, in the cell's colours. Each cell is
+// then under a pixel each way, so as for a group under two pixels (see
+// underTwoPixels) every pixel the cell's geometry draws is within one
+// pixel of the dot's, and the dot within one pixel of one of them; and
+// as the dots are about a pixel apart, a line stays a line of dots.
+void Pass::coarseNode(const Space& s, std::uint32_t ni, const Affine& a)
+{
+    ++stats.coarseNodes;
+    const Bounds& box = s.nodes[ni].box;
+    const double cw = (box.x2 - box.x1) / kNodeGrid, ch = (box.y2 - box.y1) / kNodeGrid;
+    const Point2 origin = a.apply(box.x1 + cw / 2, box.y1 + ch / 2);
+    const Point2 du = a.linear(cw, 0), dv = a.linear(0, ch);
+    if (a.m01 == 0 && a.m10 == 0) {
+        // Unturned (model space, as it always is): each column of cells
+        // has one pixel column, each row one pixel row, worked out once.
+        // A node wholly on the bitmap needs no check per dot.
+        int column[kNodeGrid], row[kNodeGrid];
+        bool inside = true;
+        for (int i = 0; i < kNodeGrid; ++i) {
+            const double x = std::floor(origin.x + i * du.x), y = std::floor(origin.y + i * dv.y);
+            inside = inside && x >= 0 && x < width_ && y >= 0 && y < height_;
+            column[i] = inside ? int(x) : 0;
+            row[i] = inside ? int(y) : 0;
+        }
+        if (inside) {
+            clearDotted();
+            for (std::uint32_t k = s.nodeCellsStart[ni]; k < s.nodeCellsStart[ni + 1]; ++k) {
+                const NodeCells& nc = s.nodeCells[k];
+                Batch& b = batch(nc.argb);
+                for (int w = 0; w < kNodeGrid * kNodeGrid / 64; ++w)
+                    for (std::uint64_t bits = nc.cells[w]; bits; bits &= bits - 1) {
+                        const int cell = w * 64 + __builtin_ctzll(bits);
+                        const int x = column[cell % kNodeGrid], y = row[cell / kNodeGrid];
+                        const std::size_t bit = std::size_t(y) * std::size_t(width_) + std::size_t(x);
+                        std::uint64_t& word = dotted_[bit / 64];
+                        const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
+                        if (word & mask)
+                            continue;
+                        word |= mask;
+                        b.dots.push_back({x + 0.5, y + 0.5});
+                    }
+                if (b.dots.size() >= kFlush)
+                    flushDots(b);
+            }
+            return;
+        }
+    }
+    for (std::uint32_t k = s.nodeCellsStart[ni]; k < s.nodeCellsStart[ni + 1]; ++k) {
+        const NodeCells& nc = s.nodeCells[k];
+        Batch& b = batch(nc.argb);
+        for (int w = 0; w < kNodeGrid * kNodeGrid / 64; ++w)
+            for (std::uint64_t bits = nc.cells[w]; bits; bits &= bits - 1) {
+                const int bit = w * 64 + __builtin_ctzll(bits);
+                const int i = bit % kNodeGrid, j = bit / kNodeGrid;
+                dot(b, origin.x + i * du.x + j * dv.x, origin.y + i * du.y + j * dv.y);
+            }
+    }
+}
+
+void Pass::centreDot(Batch& b, const Bounds& box, const Affine& a)
+{
+    const Point2 p = a.apply(box.x1 / 2 + box.x2 / 2, box.y1 / 2 + box.y2 / 2);
+    dot(b, p.x, p.y);
+}
+
+}  // namespace drawing

@@ -1,0 +1,296 @@
+// The pass's batches and its items: each kind of item to segments, dots,
+// polygons and text runs in panel pixels.
+
+#include "RenderPass.h"
+
+#include "Flatten.h"
+#include "HatchFill.h"
+#include "PolygonClip.h"
+#include "TextPlacement.h"
+
+#include <algorithm>
+
+namespace drawing {
+
+namespace {
+
+// Batches outlive a pass, so their arrays keep their capacity: fresh arrays
+// this large would come from the system and fault in page by page on every
+// redraw. Likewise the bitmap of dotted pixels.
+thread_local std::vector<Batch> tBatches;
+thread_local std::vector<std::uint64_t> tDotted;
+
+}  // namespace
+
+Pass::Pass(const Model& m, const View& v, Output& out, RenderOptions o)
+    : m_(m), out_(out), o_(o), near_{-kPad, -kPad, v.width + kPad, v.height + kPad},
+      nearBox_{near_.left, near_.top, near_.right, near_.bottom}, empty_(v.width <= 0 || v.height <= 0),
+      width_(v.width), height_(v.height), batches_(std::move(tBatches)), dotted_(std::move(tDotted))
+{
+    base_.m00 = v.scale;
+    base_.m11 = -v.scale;
+    base_.ox = v.x1;
+    base_.oy = v.y1;
+    base_.ty = v.panelH;
+    // Outside blocks a style always gives the same colour: resolved once.
+    topBatch_.assign(m.styles.size(), -1);
+}
+
+Pass::~Pass()
+{
+    for (Batch& b : batches_) {
+        b.segments.clear();
+        b.dots.clear();
+    }
+    tBatches = std::move(batches_);
+    tDotted = std::move(dotted_);
+}
+
+void Pass::run()
+{
+    if (empty_)
+        return;
+    drawSpace(m_.modelSpace, base_, ColourContext{});
+    for (std::size_t i = 0; i < used_; ++i)
+        flush(batches_[i]);
+}
+
+void Pass::clearDotted()
+{
+    if (!dottedClear_) {
+        dotted_.assign((std::size_t(width_) * std::size_t(height_) + 63) / 64, 0);
+        dottedClear_ = true;
+    }
+}
+
+void Pass::dot(Batch& b, double x, double y)
+{
+    if (!(x >= near_.left && x <= near_.right && y >= near_.top && y <= near_.bottom))
+        return;
+    if (x >= 0 && y >= 0 && x < width_ && y < height_) {
+        clearDotted();
+        const std::size_t bit = std::size_t(y) * std::size_t(width_) + std::size_t(x);
+        std::uint64_t& word = dotted_[bit / 64];
+        const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
+        if (word & mask)
+            return;
+        word |= mask;
+        // The dot stands for its pixel: at the pixel's centre, whichever
+        // point of it came first.
+        x = std::floor(x) + 0.5;
+        y = std::floor(y) + 0.5;
+    }
+    b.dots.push_back({x, y});
+    if (b.dots.size() >= kFlush)
+        flushDots(b);
+}
+
+Batch& Pass::batch(std::uint32_t argb)
+{
+    if (last_ < used_ && batches_[last_].argb == argb)
+        return batches_[last_];
+    for (std::size_t i = 0; i < used_; ++i)
+        if (batches_[i].argb == argb)
+            return batches_[last_ = i];
+    if (used_ == batches_.size()) {
+        batches_.emplace_back();
+        batches_.back().segments.reserve(kFlush);
+    }
+    batches_[used_].argb = argb;
+    last_ = used_++;
+    return batches_[last_];
+}
+
+void Pass::flushSegments(Batch& b)
+{
+    if (b.segments.empty())
+        return;
+    stats.segments += b.segments.size();
+    out_.lines(b.argb, b.segments.data(), b.segments.size());
+    b.segments.clear();
+}
+
+void Pass::flushDots(Batch& b)
+{
+    if (b.dots.empty())
+        return;
+    stats.points += b.dots.size();
+    out_.points(b.argb, b.dots.data(), b.dots.size());
+    b.dots.clear();
+}
+
+void Pass::flush(Batch& b)
+{
+    flushSegments(b);
+    flushDots(b);
+}
+
+Batch& Pass::batchOf(const Item& it, const ColourContext& c)
+{
+    if (!c.inBlock) {
+        std::int32_t& k = topBatch_[it.style];
+        if (k < 0) {
+            batch(drawnArgb(styleRgb(m_, m_.styles[it.style], c)));
+            k = std::int32_t(last_);
+        }
+        return batches_[std::size_t(k)];
+    }
+    if (it.style != memo_.style || c.inBlock != memo_.inBlock || c.layer != memo_.layer ||
+        c.byBlockRgb != memo_.byBlock)
+        memo_ = {it.style, c.layer, c.byBlockRgb, c.inBlock, drawnArgb(styleRgb(m_, m_.styles[it.style], c))};
+    return batch(memo_.argb);
+}
+
+void Pass::drawItem(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
+{
+    ++stats.itemsVisited;
+    const double* d = s.data.data() + it.at;
+    const bool lod = o_.levelOfDetail;
+    switch (it.kind) {
+    case Kind::Line: {
+        const Point2 p = a.apply(d[0], d[1]), q = a.apply(d[2], d[3]);
+        Batch& b = batchOf(it, c);
+        if (lod && std::fabs(q.x - p.x) < 1 && std::fabs(q.y - p.y) < 1)
+            dot(b, p.x, p.y);
+        else
+            segment(b, p.x, p.y, q.x, q.y);
+        break;
+    }
+    case Kind::Polyline:
+        polyline(batchOf(it, c), d, it.count, it.flags & kBulged, it.flags & kClosed, a);
+        break;
+    case Kind::Circle:
+    case Kind::Arc:
+    case Kind::Ellipse:
+        curve(batchOf(it, c), mappedCurve(it.kind, d, a));
+        break;
+    case Kind::Spline:
+        spline(batchOf(it, c), d, it.count, a);
+        break;
+    case Kind::Point: {
+        const Point2 p = a.apply(d[0], d[1]);
+        dot(batchOf(it, c), p.x, p.y);
+        break;
+    }
+    case Kind::Solid: {
+        std::vector<std::vector<PixelPoint>> loops(1);
+        for (int i = 0; i < 4; ++i) {
+            const Point2 p = a.apply(d[2 * i], d[2 * i + 1]);
+            loops[0].push_back({p.x, p.y});
+        }
+        fill(batchOf(it, c), loops);
+        break;
+    }
+    case Kind::Hatch:
+        hatch(batchOf(it, c), d, it.count, it.flags & kFilled, a);
+        break;
+    case Kind::Text:
+        text(batchOf(it, c), s.texts[it.count].text, a);
+        break;
+    case Kind::Insert:
+        insert(s, it, a, c);
+        break;
+    }
+}
+
+void Pass::polyline(Batch& b, const double* d, std::uint32_t n, bool bulged, bool closed, const Affine& a)
+{
+    Chain chain(*this, b, o_.levelOfDetail);
+    flattenPolyline(chain, d, n, bulged, closed, a, near_);
+}
+
+// An elliptic arc already in pixels.
+void Pass::curve(Batch& b, const EllipseArc& e)
+{
+    const double r = largestAxis(e.u, e.v);
+    if (o_.levelOfDetail && r < 0.5) {
+        dot(b, e.c.x, e.c.y);
+        return;
+    }
+    const double ex = std::fabs(e.u.x) + std::fabs(e.v.x), ey = std::fabs(e.u.y) + std::fabs(e.v.y);
+    if (!(e.c.x + ex >= near_.left && e.c.x - ex <= near_.right && e.c.y + ey >= near_.top &&
+          e.c.y - ey <= near_.bottom))
+        return;
+    Chain chain(*this, b, o_.levelOfDetail);
+    flattenArc(chain, e, near_, false);
+}
+
+void Pass::spline(Batch& b, const double* d, std::uint32_t pieces, const Affine& a)
+{
+    const int degree = int(d[0]);
+    // The control points hold the curve: a hull under a pixel is a dot,
+    // one off the panel nothing.
+    std::optional<Bounds> hull;
+    for (std::size_t i = 0; i < pieces * std::size_t(degree + 1); ++i) {
+        const Point2 p = a.apply(d[1 + 3 * i], d[2 + 3 * i]);
+        include(hull, p.x, p.y);
+    }
+    if (!hull || !touches(*hull, nearBox_))
+        return;
+    if (o_.levelOfDetail && hull->x2 - hull->x1 < 1 && hull->y2 - hull->y1 < 1) {
+        dot(b, hull->x1 / 2 + hull->x2 / 2, hull->y1 / 2 + hull->y2 / 2);
+        return;
+    }
+    Chain chain(*this, b, o_.levelOfDetail);
+    flattenSpline(chain, d, pieces, a, near_);
+}
+
+void Pass::hatch(Batch& b, const double* d, std::uint32_t loops, bool filled, const Affine& a)
+{
+    if (!filled) {
+        const double* q = d;
+        for (std::uint32_t l = 0; l < loops; ++l) {
+            const auto n = std::uint32_t(q[0]);
+            polyline(b, q + 1, n, true, true, a);
+            q += 1 + 3 * std::size_t(n);
+        }
+        return;
+    }
+    auto outlines = hatchOutlines(d, loops, a);
+    fill(b, outlines);
+}
+
+// Clips each loop to the padded panel; a loop smaller than a pixel is a dot.
+void Pass::fill(Batch& b, std::vector<std::vector<PixelPoint>>& loops)
+{
+    std::optional<Bounds> box;
+    for (const auto& l : loops)
+        for (const PixelPoint& p : l)
+            include(box, p.x, p.y);
+    if (!box || !std::isfinite(box->x1) || !std::isfinite(box->x2) || !std::isfinite(box->y1) ||
+        !std::isfinite(box->y2))
+        return;
+    if (!touches(*box, nearBox_))
+        return;
+    if (o_.levelOfDetail && box->x2 - box->x1 < 1 && box->y2 - box->y1 < 1) {
+        dot(b, box->x1 / 2 + box->x2 / 2, box->y1 / 2 + box->y2 / 2);
+        return;
+    }
+    std::vector<std::vector<PixelPoint>> clipped;
+    for (auto& loop : loops) {
+        auto cur = clipLoop(std::move(loop), near_);
+        if (cur.size() >= 3)
+            clipped.push_back(std::move(cur));
+    }
+    if (clipped.empty())
+        return;
+    ++stats.polygons;
+    out_.polygon(b.argb, clipped);
+}
+
+void Pass::text(Batch& b, const Text& t, const Affine& a)
+{
+    const Bounds box = textBoxOnPanel(t, a);
+    if (!touches(box, nearBox_))
+        return;
+    if (o_.levelOfDetail && textHeightPixels(t, a) < 1) {
+        dot(b, box.x1 / 2 + box.x2 / 2, box.y1 / 2 + box.y2 / 2);
+        return;
+    }
+    placeTextLines(t, a, b.argb, [&](const TextRun& r) {
+        ++stats.texts;
+        out_.text(r);
+    });
+}
+
+}  // namespace drawing

@@ -1,0 +1,165 @@
+#pragma once
+// The drawing pass's working state, shared by the files that draw one
+// concern each: RenderPass.cpp (batches and the items), IndexWalk.cpp (the
+// index walk and level of detail), InsertArray.cpp (inserts and their
+// arrays). Internal to the pass; `render` (Render.h) is its entry.
+
+#include "Colour.h"
+#include "LineMath.h"
+#include "Model.h"
+#include "Render.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace drawing {
+
+// Segments and dots gathered per colour before they are handed out; bounds
+// the pass's memory whatever the drawing's size.
+inline constexpr std::size_t kFlush = 8192;
+// Room around the bitmap in which geometry is kept unclipped: the stroke's
+// width and caps, as for the built-in figure's lines.
+inline constexpr double kPad = 3;
+
+struct Batch {
+    std::uint32_t argb = 0;
+    std::vector<PixelSegment> segments;
+    std::vector<PixelPoint> dots;
+};
+
+class Pass;
+
+// A chain of points drawn as connected segments. With level of detail on,
+// a point closer than a pixel (on both axes) to the last one drawn is held
+// back; a chain that never leaves its first pixel becomes one dot.
+class Chain {
+public:
+    Chain(Pass& pass, Batch& batch, bool merge) : pass_(pass), batch_(batch), merge_(merge) {}
+    ~Chain() { end(); }
+    inline void to(double x, double y);
+    // Ends the chain; the next point starts a new one.
+    inline void end();
+
+private:
+    Pass& pass_;
+    Batch& batch_;
+    bool merge_;
+    bool started_ = false, drew_ = false, held_ = false;
+    PixelPoint first_{}, last_{}, pending_{};
+};
+
+class Pass {
+public:
+    Pass(const Model& m, const View& v, Output& out, RenderOptions o);
+    ~Pass();
+
+    // Model space at the view.
+    void run();
+
+    RenderStats stats;
+
+    void segment(Batch& b, double x1, double y1, double x2, double y2)
+    {
+        if (x1 >= near_.left && x1 <= near_.right && x2 >= near_.left && x2 <= near_.right &&
+            y1 >= near_.top && y1 <= near_.bottom && y2 >= near_.top && y2 <= near_.bottom) {
+            b.segments.push_back({x1, y1, x2, y2});
+        } else {
+            const auto c = lines::clipToRect({x1, y1, x2, y2}, near_);
+            if (!c)
+                return;
+            b.segments.push_back({c->x1, c->y1, c->x2, c->y2});
+        }
+        if (b.segments.size() >= kFlush)
+            flushSegments(b);
+    }
+
+    void dot(Batch& b, double x, double y);
+
+private:
+    const Model& m_;
+    Output& out_;
+    RenderOptions o_;
+    lines::Rect near_;
+    Bounds nearBox_;   // near_ as a box
+    bool empty_;
+    int width_, height_;
+    Affine base_;
+    std::vector<Batch> batches_;
+    // Pixels that already have a dot: far out, many small things share a
+    // pixel, and one dot (of whichever colour came first) shows them all.
+    std::vector<std::uint64_t> dotted_;
+    bool dottedClear_ = false;   // dotted_ has been cleared for this pass
+    std::size_t used_ = 0;       // batches_[0, used_) hold this pass's colours
+    std::size_t last_ = 0;
+
+    Batch& batch(std::uint32_t argb);
+    void flushSegments(Batch& b);
+    void flushDots(Batch& b);
+    void flush(Batch& b);
+    void clearDotted();
+
+    // --- colour (Colour.h) -----------------------------------------------------
+    // Consecutive items mostly share their style and context; the last
+    // resolution is kept.
+    struct Memo {
+        std::uint32_t style = ~0u, layer = 0, byBlock = 0;
+        bool inBlock = false;
+        std::uint32_t argb = 0;
+    } memo_;
+    std::vector<std::int32_t> topBatch_;   // per style, outside blocks: its batch
+    Batch& batchOf(const Item& it, const ColourContext& c);
+
+    // --- the index walk and level of detail (IndexWalk.cpp) ----------------------
+    void drawSpace(const Space& s, const Affine& a, const ColourContext& c);
+    void coarseNode(const Space& s, std::uint32_t ni, const Affine& a);
+    void centreDot(Batch& b, const Bounds& box, const Affine& a);
+
+    // --- inserts and their arrays (InsertArray.cpp) -------------------------------
+    void insert(const Space& s, const Item& it, const Affine& a, const ColourContext& c);
+    void drawCell(const Space& block, const Affine& cell, const Bounds& box, const ColourContext& inner);
+    void coarse(const Space& block, const Affine& cell, const ColourContext& c, std::uint32_t cells, int n);
+
+    // --- items (RenderPass.cpp) ------------------------------------------------------
+    void drawItem(const Space& s, const Item& it, const Affine& a, const ColourContext& c);
+    void polyline(Batch& b, const double* d, std::uint32_t n, bool bulged, bool closed, const Affine& a);
+    void curve(Batch& b, const EllipseArc& e);
+    void spline(Batch& b, const double* d, std::uint32_t pieces, const Affine& a);
+    void hatch(Batch& b, const double* d, std::uint32_t loops, bool filled, const Affine& a);
+    void fill(Batch& b, std::vector<std::vector<PixelPoint>>& loops);
+    void text(Batch& b, const Text& t, const Affine& a);
+
+    friend class Chain;
+};
+
+inline void Chain::to(double x, double y)
+{
+    if (!started_) {
+        first_ = last_ = {x, y};
+        started_ = true;
+        drew_ = held_ = false;
+        return;
+    }
+    if (merge_ && std::fabs(x - last_.x) < 1 && std::fabs(y - last_.y) < 1) {
+        pending_ = {x, y};
+        held_ = true;
+        return;
+    }
+    pass_.segment(batch_, last_.x, last_.y, x, y);
+    last_ = {x, y};
+    drew_ = true;
+    held_ = false;
+}
+
+inline void Chain::end()
+{
+    if (!started_)
+        return;
+    if (held_ && drew_)
+        pass_.segment(batch_, last_.x, last_.y, pending_.x, pending_.y);
+    else if (!drew_)
+        pass_.dot(batch_, first_.x, first_.y);
+    started_ = false;
+}
+
+}  // namespace drawing
