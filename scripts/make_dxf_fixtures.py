@@ -12,7 +12,7 @@ import os
 import sys
 
 import ezdxf
-from ezdxf.math import Vec3
+from ezdxf.math import Vec2, Vec3
 
 VERSIONS = ["R12", "R2000", "R2018"]
 MODERN = ["R2000", "R2018"]   # kinds R12 has no entity for
@@ -148,6 +148,123 @@ def unsupported(msp):
     msp.add_line((0, 0), (1, 1))
 
 
+def face3d(msp):
+    # Edges 2 (second to third corner) and 4 hidden: flags 2 | 8.
+    msp.add_3dface([(0, 0, 0), (4, 0, 0), (4, 3, 1), (0, 3, 0)], dxfattribs={"invisible": 10})
+
+
+def polyface(msp):
+    pf = msp.add_polyface()
+    pf.append_face([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)])
+    pf.append_face([(1, 0, 0), (2, 0, 0), (2, 1, 0), (1, 1, 0)])
+    pf.optimize()
+
+
+def polymesh(msp):
+    mesh = msp.add_polymesh(size=(2, 3))
+    for m in range(2):
+        for n in range(3):
+            mesh.set_mesh_vertex((m, n), (n * 2.0, m * 3.0, 0))
+
+
+def mesh(msp):
+    m = msp.add_mesh()
+    with m.edit_data() as data:
+        data.vertices = [(0, 0, 0), (2, 0, 0), (2, 2, 0), (0, 2, 0)]
+        data.faces = [(0, 1, 2, 3)]
+
+
+def xlines(msp):
+    msp.add_xline((1, 1), (0, 2))
+    msp.add_ray((5, 5), (-3, 0))
+
+
+def wipeout(doc, msp):
+    msp.add_wipeout([(0, 0), (4, 0), (4, 2), (0, 2)])
+    doc.set_wipeout_variables(frame=0)
+
+
+def image(doc, msp):
+    image_def = doc.add_image_def(filename="picture.png", size_in_pixel=(200, 100))
+    msp.add_image(insert=(10, 20), size_in_units=(8, 4), image_def=image_def, rotation=0)
+
+
+def mleader(doc, msp):
+    from ezdxf.render import mleader as ml
+    builder = msp.add_multileader_mtext("Standard")
+    builder.set_content("Note", char_height=1.0)
+    builder.add_leader_line(ml.ConnectionSide.left, [Vec2(-10, -5)])
+    builder.build(insert=Vec2(5, 0))
+
+
+def mtext_columns(doc, msp):
+    msp.add_mtext_static_columns(["First column", "Second column"], width=10, gutter_width=2, height=20,
+                                 dxfattribs={"char_height": 1.0, "insert": (0, 50)})
+
+
+def linetypes(doc, msp):
+    doc.header["$LTSCALE"] = 0.5
+    doc.layers.add("AXES", linetype="DASHDOT", color=3)
+    msp.add_line((0, 0), (10, 0), dxfattribs={"linetype": "DASHED", "ltscale": 2})
+    msp.add_line((0, 1), (10, 1), dxfattribs={"layer": "AXES"})
+    msp.add_line((0, 2), (10, 2), dxfattribs={"linetype": "BYBLOCK"})
+    msp.add_line((0, 3), (10, 3), dxfattribs={"linetype": "Continuous"})
+
+
+def widths(doc, msp):
+    msp.add_lwpolyline([(0, 0), (5, 0), (5, 5)], dxfattribs={"const_width": 0.5})
+    msp.add_lwpolyline([(0, 10, 0, 1, 0), (5, 10, 1, 0, 0), (5, 15, 0, 0, 0)], format="xyseb")
+    pl = msp.add_polyline2d([(0, 20), (5, 20)], dxfattribs={"default_start_width": 2, "default_end_width": 0})
+
+
+def hatch_pattern(doc, msp):
+    # Pattern lines and seed points far from the two loops: neither may
+    # become a vertex.
+    h = msp.add_hatch(color=5)
+    h.set_pattern_fill("ANSI31", scale=0.5)
+    h.paths.add_polyline_path([(0, 0), (4, 0), (4, 3), (0, 3)], is_closed=True)
+    h.paths.add_polyline_path([(1, 1), (2, 1), (2, 2), (1, 2)], is_closed=True)
+    h.set_seed_points([(-169.6, -502.5), (-168.7, -502.5)])
+
+
+def hatch_edges(doc, msp):
+    # A square of four line edges, an island bounded by a clockwise arc and a
+    # line, an elliptic arc and a spline.
+    h = msp.add_hatch(color=1)
+    edges = h.paths.add_edge_path()
+    edges.add_line((0, 0), (10, 0))
+    edges.add_line((10, 0), (10, 10))
+    edges.add_line((10, 10), (0, 10))
+    edges.add_line((0, 10), (0, 0))
+    island = h.paths.add_edge_path()
+    island.add_arc((5, 5), 2, 0, 180, ccw=False)
+    island.add_line((3, 5), (7, 5))
+    h2 = msp.add_hatch(color=2)
+    e2 = h2.paths.add_edge_path()
+    e2.add_ellipse((20, 0), major_axis=(4, 0), ratio=0.5, start_angle=0, end_angle=180)
+    e2.add_line((16, 0), (24, 0))
+    h3 = msp.add_hatch(color=3)
+    e3 = h3.paths.add_edge_path()
+    e3.add_spline(control_points=[(30, 0), (32, 4), (34, 4), (36, 0)], degree=3)
+    e3.add_line((36, 0), (30, 0))
+
+
+def text_styles(doc, msp):
+    doc.styles.new("NARROW", dxfattribs={"font": "DejaVuSans.ttf", "width": 0.8, "oblique": 15})
+    msp.add_text("Styled", dxfattribs={"style": "NARROW", "height": 2}).set_placement((0, 0))
+    t = msp.add_text("Fit", dxfattribs={"height": 1})
+    t.set_placement((0, 5), (10, 5), align=ezdxf.enums.TextEntityAlignment.FIT)
+    t = msp.add_text("Aligned", dxfattribs={"height": 1, "text_generation_flag": 6})
+    t.set_placement((0, 8), (6, 11), align=ezdxf.enums.TextEntityAlignment.ALIGNED)
+
+
+WITH_DOC_MODERN = {
+    "wipeout": wipeout, "image": image, "mleader": mleader, "mtext_columns": mtext_columns,
+    "linetypes": linetypes, "widths": widths, "hatch_pattern": hatch_pattern, "hatch_edges": hatch_edges,
+    "text_styles": text_styles,
+}
+
+
 KINDS = {
     "line": (VERSIONS, line), "polyline": (VERSIONS, polyline), "circle": (VERSIONS, circle),
     "arc": (VERSIONS, arc), "point": (VERSIONS, point), "solid": (VERSIONS, solid),
@@ -155,6 +272,8 @@ KINDS = {
     "extrusion": (VERSIONS, extrusion), "unsupported": (MODERN, unsupported),
     "lwpolyline": (MODERN, lwpolyline), "ellipse": (MODERN, ellipse), "spline": (MODERN, spline),
     "hatch": (MODERN, hatch), "mtext": (MODERN, mtext), "leader": (MODERN, leader),
+    "face3d": (VERSIONS, face3d), "polyface": (VERSIONS, polyface), "polymesh": (VERSIONS, polymesh),
+    "xlines": (MODERN, xlines), "mesh": (["R2018"], mesh),
 }
 def tokens(version, out):
     """One drawing saved as text and as binary DXF: the tokenizer must read the
@@ -192,6 +311,15 @@ def main():
             fill(doc, msp)
             doc.saveas(os.path.join(out, f"{name}_{v}.dxf"))
 
+    for name, fill in WITH_DOC_MODERN.items():
+        for v in MODERN:
+            doc = ezdxf.new(v, setup=True)
+            fill(doc, doc.modelspace())
+            doc.saveas(os.path.join(out, f"{name}_{v}.dxf"))
+            if v == "R2018":
+                # The same drawing in binary must read the same.
+                doc.saveas(os.path.join(out, f"{name}_{v}_bin.dxf"), fmt="bin")
+
     # R12 has 1-byte group codes in binary, later versions 2-byte ones.
     for v in ("R12", "R2018"):
         tokens(v, out)
@@ -207,6 +335,13 @@ def main():
     import subprocess
     subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "gen_city.py"),
                     os.path.join(out, "city_R2000.dxf"), "--segments", "2000"], check=True)
+
+    # Two kinds not drawn, one drawn kind with data that cannot be drawn, and
+    # a line.
+    with open(os.path.join(out, "notdrawn.dxf"), "w") as f:
+        f.write("0\nSECTION\n2\nENTITIES\n0\nHELIX\n8\n0\n0\nBODY\n8\n0\n"
+                "0\nCIRCLE\n8\n0\n10\n1\n20\n1\n40\n0\n"
+                "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n5\n0\nENDSEC\n0\nEOF\n")
 
     # Broken on purpose.
     with open(os.path.join(out, "line_R2000.dxf"), "rb") as f:

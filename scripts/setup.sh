@@ -12,6 +12,8 @@ PACKAGES=(
   libdxflib-dev                      # DXF reading
   python3-ezdxf                      # DXF test drawings and the benchmark's large drawing
   fonts-ipafont-gothic               # glyphs for the Japanese status texts
+  fonts-dejavu-core                  # the plain sans texts are drawn and measured in (text tests assume it)
+  python3-matplotlib                 # ezdxf's drawing add-on: the second opinion on our pictures
   dpkg-dev file                      # the Debian package: dependencies from the linked libraries
   lintian                            # the Debian package: checked as Debian checks its own
   xvfb xauth openbox x11-utils wmctrl xdotool  # real-window tests: X server, window manager, window tools, X input

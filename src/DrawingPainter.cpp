@@ -7,10 +7,6 @@
 
 namespace {
 
-// Glyphs are laid out at this size and scaled to the text's height, so one
-// font serves every text.
-constexpr int kLayoutPixels = 100;
-
 QColor colour(std::uint32_t argb)
 {
     return QColor::fromRgba(argb);
@@ -18,14 +14,7 @@ QColor colour(std::uint32_t argb)
 
 }  // namespace
 
-DrawingPainter::DrawingPainter(QPainter& painter) : painter_(painter)
-{
-    font_.setFamily(QStringLiteral("Sans Serif"));
-    font_.setStyleHint(QFont::SansSerif);
-    font_.setPixelSize(kLayoutPixels);
-    const double cap = QFontMetricsF(font_).capHeight();
-    capHeight_ = cap > 0 ? cap : 0.7 * kLayoutPixels;
-}
+DrawingPainter::DrawingPainter(QPainter& painter) : painter_(painter) {}
 
 void DrawingPainter::lines(std::uint32_t argb, const drawing::PixelSegment* s, std::size_t n)
 {
@@ -108,18 +97,21 @@ void DrawingPainter::polygon(std::uint32_t argb, const std::vector<std::vector<d
 void DrawingPainter::text(const drawing::TextRun& t)
 {
     const QString s = QString::fromUtf8(t.utf8.data(), qsizetype(t.utf8.size()));
-    const double k = capHeight_;
-    // Glyph space (y down, font pixels) to panel pixels: text units are
-    // glyph pixels over the cap height with y turned up, then the run's map.
-    const QTransform toPanel(t.m00 / k, t.m10 / k, -t.m01 / k, -t.m11 / k, t.anchor.x, t.anchor.y);
+    const DrawingFonts::Face& face = fonts_.face(t.face);
+    const double k = face.capHeight;
+    const double w = face.metrics->horizontalAdvance(s);
+    // Fitted to the advance the layout measured (the same font's, so this
+    // only absorbs rounding), so the next run starts where its glyphs end.
+    const double fit = t.advance > 0 && w > 0 ? t.advance * k / w : 1;
+    // Glyph space (y down, font pixels) to panel pixels: glyph units are
+    // font pixels over the cap height with y turned up, then the run's map.
+    const QTransform toPanel(t.m00 * fit / k, t.m10 * fit / k, -t.m01 / k, -t.m11 / k, t.anchor.x, t.anchor.y);
     double x = 0;
-    if (t.hAlign) {
-        const double w = QFontMetricsF(font_).horizontalAdvance(s);
+    if (t.hAlign)
         x = t.hAlign == 1 ? -w / 2 : -w;
-    }
     painter_.save();
     painter_.setTransform(toPanel, true);
-    painter_.setFont(font_);
+    painter_.setFont(face.font);
     painter_.setPen(colour(t.argb));
     painter_.drawText(QPointF(x, 0), s);
     painter_.restore();

@@ -4,6 +4,7 @@
 // text line. The drawing is drawn crisp, one pixel wide and without
 // antialiasing, as CAD programs draw thin lines.
 
+#include "DrawingFonts.h"
 #include "Render.h"
 
 #include <QFont>
@@ -29,8 +30,7 @@ private:
     QPainter& painter_;
     std::vector<QLineF> lines_;
     std::vector<QPointF> points_;
-    QFont font_;
-    double capHeight_ = 1;   // of font_, in its pixels
+    DrawingFonts fonts_;
 };
 
 // Draws the drawing for the view into the painter's device (bitmap pixels

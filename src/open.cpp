@@ -12,6 +12,7 @@
 #include "UnitVal.h"
 #include "LoadReport.h"
 #include "Texts.h"
+#include "DrawingFonts.h"
 #include "drawing/Drawing.h"
 
 #include <QDragEnterEvent>
@@ -115,7 +116,9 @@ void TForm1::DrawingLoad::run(const std::shared_ptr<DrawingLoad>& job)
         return true;
     };
     try {
-        drawing::DrawingBuilder builder;
+        // Texts are laid out with the fonts they are drawn in.
+        const DrawingFonts fonts;
+        drawing::DrawingBuilder builder(fonts);
         job->result = job->read(job->file, builder, [&](double f) { return progress(f * kReadShare); });
         if (job->result.status == dxf::ReadResult::Ok) {
             job->drawing =

@@ -67,6 +67,7 @@ void normaliseSweep(double& a0, double& a1)
 
 struct DrawingBuilder::State {
     std::unique_ptr<Model> m = std::make_unique<Model>();
+    const FontMetrics& metrics;
     Space* space = nullptr;   // where entities go now
     Space discard;            // a repeated block definition's entities
     std::unordered_map<std::string, std::uint32_t> blockIndex;   // name key -> block
@@ -75,7 +76,7 @@ struct DrawingBuilder::State {
     std::unordered_map<std::uint64_t, std::uint32_t> styleIndex;
     std::size_t pendingLayerCount = 0;
 
-    State()
+    explicit State(const FontMetrics& fm) : metrics(fm)
     {
         m->layers.push_back(Layer{"0", Colour{Colour::Index, 7}, true});
         m->linetypes.push_back(Linetype{"Continuous", {}});
@@ -128,7 +129,7 @@ struct DrawingBuilder::State {
     void finishSpaces(const std::function<bool(double)>& progress);
 };
 
-DrawingBuilder::DrawingBuilder() : s_(std::make_unique<State>()) {}
+DrawingBuilder::DrawingBuilder(const FontMetrics& metrics) : s_(std::make_unique<State>(metrics)) {}
 DrawingBuilder::~DrawingBuilder() = default;
 
 void DrawingBuilder::addLayer(const Layer& layer)
@@ -296,16 +297,26 @@ void DrawingBuilder::add(const Props& p, const Text& e)
 {
     if (!allFinite(e.position.x, e.position.y, e.height, e.rotation, e.widthFactor))
         return;
-    if (e.utf8.empty() || !(e.height > 0))
+    if ((e.utf8.empty() && e.formatted.empty()) || !(e.height > 0))
         return;
-    Item& it = s_->item(p, Kind::Text, 0);
-    it.count = std::uint32_t(s_->space->texts.size());
     Text t = e;
     if (!(t.widthFactor > 0))
         t.widthFactor = 1;
+    if (!std::isfinite(t.oblique))
+        t.oblique = 0;
     t.hAlign = std::min<std::uint8_t>(t.hAlign, 2);
     t.vAlign = std::min<std::uint8_t>(t.vAlign, 3);
-    s_->space->texts.push_back(TextItem{std::move(t)});
+    if (!allFinite(t.first.x, t.first.y, t.second.x, t.second.y))
+        t.hasSecond = false, t.first = t.position, t.second = t.position;
+    LaidText laid = layoutText(t, s_->metrics);
+    // Whatever numbers the text held, only a finite layout is kept.
+    const Bounds& b = laid.box;
+    const Point2 o = laid.origin;
+    if (!allFinite(b.x1, b.y1, b.x2, b.y2, o.x, o.y, laid.rotation) || laid.runs.empty())
+        return;
+    Item& it = s_->item(p, Kind::Text, 0);
+    it.count = std::uint32_t(s_->space->texts.size());
+    s_->space->texts.push_back(TextItem{std::move(t), std::move(laid)});
 }
 
 void DrawingBuilder::add(const Props& p, const Insert& e)
@@ -529,7 +540,7 @@ std::shared_ptr<const Drawing> DrawingBuilder::finish(const std::function<bool(d
         drawing = std::make_shared<const Drawing>(std::move(s_->m));
     } catch (const FinishStopped&) {
     }
-    s_ = std::make_unique<State>();
+    s_ = std::make_unique<State>(s_->metrics);
     return drawing;
 }
 

@@ -9,6 +9,7 @@
 // inserted, and drawn through each insert's transform.
 
 #include "Entities.h"
+#include "FontMetrics.h"
 
 #include <cstddef>
 #include <functional>
@@ -48,7 +49,9 @@ private:
 
 class DrawingBuilder : public Sink {
 public:
-    DrawingBuilder();
+    // Texts are laid out with `metrics`, which must outlive the builder;
+    // without fonts, by the fixed estimate.
+    explicit DrawingBuilder(const FontMetrics& metrics = fallbackMetrics());
     ~DrawingBuilder() override;
 
     void addLayer(const Layer& layer) override;

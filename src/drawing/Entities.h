@@ -151,13 +151,17 @@ struct TextBackground {
     Colour colour;
     double scale = 1.5;
 };
-// MTEXT columns (75: 0 none, 1 static, 2 dynamic).
+// MTEXT columns (type 0 none, 1 static, 2 dynamic), from the entity (75..79,
+// 48, 49, 50) before R2018, from its embedded object from R2018 on. Before
+// R2018 each further column is an MTEXT of its own, at its own place.
 struct TextColumns {
     int type = 0;
     int count = 0;
     double width = 0, gutter = 0;
     bool autoHeight = false, flowReversed = false;
-    std::vector<double> heights;
+    double definedHeight = 0;             // 46: the column height
+    double totalWidth = 0, totalHeight = 0;
+    std::vector<double> heights;          // dynamic columns with manual heights
 };
 
 struct Text {
@@ -181,7 +185,10 @@ struct Text {
 
     // MTEXT.
     bool mtext = false;
-    std::string formatted;     // the content with its inline codes, UTF-8
+    // The content as the file writes it, in UTF-8 with the caret escapes
+    // resolved: MTEXT's inline codes (\P, \S...), \U+XXXX and %% codes
+    // left in place (TEXT's %%u / %%o toggles too).
+    std::string formatted;
     double referenceWidth = 0; // 41 (0: no wrap)
     double lineSpacing = 1;    // 44
     std::uint8_t lineSpacingStyle = 1;   // 73: 1 at least, 2 exactly

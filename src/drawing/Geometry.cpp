@@ -14,14 +14,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846264338327950288;
 constexpr double kTwoPi = 2 * kPi;
 
-// Text metrics of a plain sans-serif font, in units of the text height (the
-// height of a capital): advance of a narrow and of a wide (CJK) character,
-// depth below the baseline, and the distance between lines.
-constexpr double kNarrowAdvance = 0.62;
-constexpr double kWideAdvance = 1.0;
-constexpr double kDescent = 0.25;
-constexpr double kLineSpacing = 5.0 / 3.0;
-
 // Item visits one box computation may make inside rotated inserts before it
 // falls back to the transformed box of a block, which is slightly larger
 // than exact but keeps deep or wide nesting cheap.
@@ -212,12 +204,12 @@ void boundsOf(const Model& m, const Space& s, const Item& it, const Affine& a,
         break;
     }
     case Kind::Text: {
-        const Text& t = s.texts[it.count].text;
-        const Bounds b = textBoxLocal(t);
-        const double c = std::cos(t.rotation), sn = std::sin(t.rotation);
+        const LaidText& t = s.texts[it.count].laid;
+        const Bounds b = t.box;
         for (const Point2 k : {Point2{b.x1, b.y1}, Point2{b.x2, b.y1}, Point2{b.x1, b.y2},
                                Point2{b.x2, b.y2}}) {
-            const Point2 p = a.apply(t.position.x + c * k.x - sn * k.y, t.position.y + sn * k.x + c * k.y);
+            const Point2 w = t.toSpace(k);
+            const Point2 p = a.apply(w.x, w.y);
             include(out, p.x, p.y);
         }
         break;
@@ -332,70 +324,6 @@ EllipseArc bulgeArc(Point2 p, Point2 q, double bulge)
         return {c, {r, 0}, {0, r}, a0, a0 + sweep};
     // Clockwise: with v pointing down, t runs the other way round.
     return {c, {r, 0}, {0, -r}, -a0, -a0 + sweep};
-}
-
-namespace {
-
-// Widest line in units of the text height, and the number of lines.
-std::pair<double, int> textMeasure(const std::string& s)
-{
-    double longest = 0, width = 0;
-    int lines = 1;
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '\n') {
-            longest = std::max(longest, width);
-            width = 0;
-            ++lines;
-            ++i;
-            continue;
-        }
-        // Lead byte to code point, far enough to tell wide characters.
-        std::uint32_t cp = c;
-        std::size_t len = 1;
-        if (c >= 0xF0) { len = 4; cp = c & 0x07; }
-        else if (c >= 0xE0) { len = 3; cp = c & 0x0F; }
-        else if (c >= 0xC0) { len = 2; cp = c & 0x1F; }
-        for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        width += cp >= 0x1100 ? kWideAdvance : kNarrowAdvance;
-        i += len;
-    }
-    return {std::max(longest, width), lines};
-}
-
-}  // namespace
-
-TextLayout textLayout(const Text& t)
-{
-    const int lines = textMeasure(t.utf8).second;
-    const double h = t.height;
-    // Relative to the first line's baseline the text reaches from the last
-    // line's descent up to the first line's cap height.
-    const double bottom = -(lines - 1) * kLineSpacing * h - kDescent * h, top = h;
-    double shift = 0;
-    if (t.vAlign == 1)
-        shift = -bottom;
-    else if (t.vAlign == 2)
-        shift = -(bottom + top) / 2;
-    else if (t.vAlign == 3)
-        shift = -top;
-    return {shift, kLineSpacing * h, lines};
-}
-
-Bounds textBoxLocal(const Text& t)
-{
-    const auto [longest, lines] = textMeasure(t.utf8);
-    const double h = t.height;
-    const double w = longest * h * t.widthFactor;
-    double x1 = 0;
-    if (t.hAlign == 1)
-        x1 = -w / 2;
-    else if (t.hAlign == 2)
-        x1 = -w;
-    const TextLayout l = textLayout(t);
-    const double y1 = l.firstBaseline - (lines - 1) * l.lineStep - kDescent * h;
-    return {x1, y1, x1 + w, l.firstBaseline + h};
 }
 
 }  // namespace drawing

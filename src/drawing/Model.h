@@ -9,6 +9,7 @@
 // visits only the groups that touch the view.
 
 #include "Drawing.h"
+#include "TextLayout.h"
 
 #include <cstdint>
 #include <string>
@@ -45,8 +46,10 @@ struct Item {
     std::uint8_t flags = 0;
 };
 
+// A text as read and as laid out by the fonts the model was built with.
 struct TextItem {
     Text text;
+    LaidText laid;
 };
 
 struct Node {
@@ -148,7 +151,7 @@ void include(std::optional<Bounds>& b, const Bounds& other);
 
 // The exact box of the item's geometry as mapped by `a` (arcs, bulges and
 // ellipses as the ellipse arcs they map to, splines by their curve, texts by
-// an estimate of their box, inserts through their own transform).
+// the box of their layout, inserts through their own transform).
 void itemBounds(const Model& m, const Space& s, const Item& item, const Affine& a,
                 std::optional<Bounds>& out);
 
@@ -161,19 +164,5 @@ void arcBounds(const EllipseArc& e, std::optional<Bounds>& out);
 // The arc of a bulged polyline edge from p to q, in the same form.
 EllipseArc bulgeArc(Point2 p, Point2 q, double bulge);
 
-// Where a text's lines sit in its own frame before rotation, in drawing
-// units: the first line's baseline lies `firstBaseline` above the insertion
-// point, each further line `lineStep` below the one before.
-struct TextLayout {
-    double firstBaseline = 0, lineStep = 0;
-    int lines = 1;
-};
-TextLayout textLayout(const Text& t);
-
-// A text's box in its own frame before rotation: left, bottom, right, top
-// relative to the insertion point, from the height, width factor, number of
-// lines and characters and the alignment. The width is an estimate that
-// matches a plain sans-serif font closely enough for fitting.
-Bounds textBoxLocal(const Text& t);
 
 }  // namespace drawing

@@ -11,6 +11,7 @@
 
 #include "Colour.h"
 #include "Drawing.h"
+#include "FontMetrics.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,15 +27,21 @@ struct PixelSegment {
     double x1, y1, x2, y2;
 };
 
-// One line of a text, placed in panel pixels.
+// A run of glyphs in one font, placed in panel pixels.
 struct TextRun {
     std::string utf8;
     std::uint32_t argb = 0;
-    PixelPoint anchor;   // the line's alignment point on its baseline
-    // Maps text units (x along the line, y up, 1 = the text height, width
-    // factor included) to a pixel offset from the anchor.
+    PixelPoint anchor;   // the run's alignment point on its baseline
+    // Maps glyph units (x along the line before the width factor, y up,
+    // 1 = the capital height) to a pixel offset from the anchor; width
+    // factor, oblique angle and mirroring included.
     double m00 = 1, m01 = 0, m10 = 0, m11 = -1;
-    std::uint8_t hAlign = 0;   // 0: the anchor is the line's left end, 1 its middle, 2 its right end
+    std::uint8_t hAlign = 0;   // 0: the anchor is the run's left end, 1 its middle, 2 its right end
+    // The run's advance in glyph units as the layout measured it (0: as
+    // the font sets it); the painter fits the glyphs to it, so a run ends
+    // where the layout placed the next one.
+    double advance = 0;
+    FontFace face;
 };
 
 // What the pass hands out; every array is valid during the call only.

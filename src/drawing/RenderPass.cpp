@@ -20,6 +20,15 @@ namespace {
 thread_local std::vector<Batch> tBatches;
 thread_local std::vector<std::uint64_t> tDotted;
 
+// Text backgrounds: the panel's own white, or their colour as it is (a
+// light fill behind dark text is what they are for, so it is not darkened
+// as lines are).
+constexpr std::uint32_t kCanvasArgb = 0xFFFFFFFF;
+std::uint32_t backgroundArgb(std::uint32_t rgb)
+{
+    return 0xFF000000 | (rgb & 0xFFFFFF);
+}
+
 }  // namespace
 
 Pass::Pass(const Model& m, const View& v, Output& out, RenderOptions o)
@@ -185,7 +194,7 @@ void Pass::drawItem(const Space& s, const Item& it, const Affine& a, const Colou
         hatch(batchOf(it, c), d, it.count, it.flags & kFilled, a);
         break;
     case Kind::Text:
-        text(batchOf(it, c), s.texts[it.count].text, a);
+        text(it, s.texts[it.count], a, c);
         break;
     case Kind::Insert:
         insert(s, it, a, c);
@@ -278,19 +287,60 @@ void Pass::fill(Batch& b, std::vector<std::vector<PixelPoint>>& loops)
     out_.polygon(b.argb, clipped);
 }
 
-void Pass::text(Batch& b, const Text& t, const Affine& a)
+void Pass::flushAll()
 {
+    for (std::size_t i = 0; i < used_; ++i)
+        flush(batches_[i]);
+}
+
+void Pass::text(const Item& it, const TextItem& item, const Affine& a, const ColourContext& c)
+{
+    const LaidText& t = item.laid;
     const Bounds box = textBoxOnPanel(t, a);
     if (!touches(box, nearBox_))
         return;
-    if (o_.levelOfDetail && textHeightPixels(t, a) < 1) {
+    Batch& b = batchOf(it, c);
+    const std::uint32_t argb = b.argb;
+    if (o_.levelOfDetail && textHeightPixels(t, item.text.height, a) < 1) {
         dot(b, box.x1 / 2 + box.x2 / 2, box.y1 / 2 + box.y2 / 2);
         return;
     }
-    placeTextLines(t, a, b.argb, [&](const TextRun& r) {
+    const std::uint32_t layer = effectiveLayer(m_.styles[it.style], c);
+    auto colourOf = [&](bool has, Colour colour) {
+        return has ? drawnArgb(resolveRgb(m_, colour, layer, c)) : argb;
+    };
+    auto stroke = [&](std::uint32_t rgba, Point2 p, Point2 q) {
+        const Point2 pp = textToPanel(t, p, a), qq = textToPanel(t, q, a);
+        segment(batch(rgba), pp.x, pp.y, qq.x, qq.y);
+    };
+    const TextBackdrop& bd = t.backdrop;
+    for (const Bounds& k : bd.boxes) {
+        const Point2 corners[4] = {{k.x1, k.y1}, {k.x2, k.y1}, {k.x2, k.y2}, {k.x1, k.y2}};
+        if (bd.fill) {
+            // The background covers what was drawn before the text, so
+            // what is batched so far goes out first.
+            flushAll();
+            std::vector<std::vector<PixelPoint>> loops(1);
+            for (const Point2& p : corners) {
+                const Point2 q = textToPanel(t, p, a);
+                loops[0].push_back({q.x, q.y});
+            }
+            Batch& fillBatch = batch(bd.canvas ? kCanvasArgb : backgroundArgb(resolveRgb(m_, bd.colour, layer, c)));
+            fill(fillBatch, loops);
+        }
+        if (bd.frame)
+            for (int i = 0; i < 4; ++i)
+                stroke(argb, corners[i], corners[(i + 1) % 4]);
+    }
+    for (const PlacedRun& r : t.runs) {
+        if (r.utf8.find_first_not_of(' ') == std::string::npos)
+            continue;
+        const TextRun run = placeRun(t, r, a, colourOf(r.hasColour, r.colour));
         ++stats.texts;
-        out_.text(r);
-    });
+        out_.text(run);
+    }
+    for (const PlacedStroke& s : t.strokes)
+        stroke(colourOf(s.hasColour, s.colour), s.a, s.b);
 }
 
 }  // namespace drawing

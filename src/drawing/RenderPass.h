@@ -127,7 +127,8 @@ private:
     void spline(Batch& b, const double* d, std::uint32_t pieces, const Affine& a);
     void hatch(Batch& b, const double* d, std::uint32_t loops, bool filled, const Affine& a);
     void fill(Batch& b, std::vector<std::vector<PixelPoint>>& loops);
-    void text(Batch& b, const Text& t, const Affine& a);
+    void text(const Item& it, const TextItem& t, const Affine& a, const ColourContext& c);
+    void flushAll();
 
     friend class Chain;
 };

@@ -4,53 +4,65 @@
 
 namespace drawing {
 
-Bounds textBoxOnPanel(const Text& t, const Affine& a)
+namespace {
+
+// The frame's axes in the entity's space, mirroring included.
+struct Axes {
+    Point2 x, y;
+};
+Axes axes(const LaidText& t)
 {
     const double c = std::cos(t.rotation), s = std::sin(t.rotation);
-    const Bounds local = textBoxLocal(t);
+    return {{t.sx * c, t.sx * s}, {-t.sy * s, t.sy * c}};
+}
+
+}  // namespace
+
+Point2 textToPanel(const LaidText& t, Point2 local, const Affine& a)
+{
+    const Point2 p = t.toSpace(local);
+    return a.apply(p.x, p.y);
+}
+
+Bounds textBoxOnPanel(const LaidText& t, const Affine& a)
+{
+    const Bounds& b = t.box;
     std::optional<Bounds> box;
-    for (const Point2 k : {Point2{local.x1, local.y1}, Point2{local.x2, local.y1}, Point2{local.x1, local.y2},
-                           Point2{local.x2, local.y2}}) {
-        const Point2 p = a.apply(t.position.x + c * k.x - s * k.y, t.position.y + s * k.x + c * k.y);
+    for (const Point2 k : {Point2{b.x1, b.y1}, Point2{b.x2, b.y1}, Point2{b.x1, b.y2}, Point2{b.x2, b.y2}}) {
+        const Point2 p = textToPanel(t, k, a);
         include(box, p.x, p.y);
     }
     return *box;
 }
 
-double textHeightPixels(const Text& t, const Affine& a)
+double textHeightPixels(const LaidText& t, double height, const Affine& a)
 {
-    const Point2 uy = a.linear(-std::sin(t.rotation) * t.height, std::cos(t.rotation) * t.height);
+    const Axes e = axes(t);
+    const Point2 uy = a.linear(e.y.x * height, e.y.y * height);
     return std::hypot(uy.x, uy.y);
 }
 
-void placeTextLines(const Text& t, const Affine& a, std::uint32_t argb,
-                    const std::function<void(const TextRun&)>& run)
+TextRun placeRun(const LaidText& t, const PlacedRun& r, const Affine& a, std::uint32_t argb)
 {
-    const double c = std::cos(t.rotation), s = std::sin(t.rotation);
-    // Text units to pixels: along the line (width factor included) and up.
-    const Point2 ux = a.linear(c * t.height * t.widthFactor, s * t.height * t.widthFactor);
-    const Point2 uy = a.linear(-s * t.height, c * t.height);
-    const TextLayout layout = textLayout(t);
-    std::size_t from = 0;
-    for (int line = 0; from <= t.utf8.size(); ++line) {
-        std::size_t to = t.utf8.find('\n', from);
-        if (to == std::string::npos)
-            to = t.utf8.size();
-        const double up = layout.firstBaseline - line * layout.lineStep;
-        const Point2 anchor = a.apply(t.position.x - s * up, t.position.y + c * up);
-        TextRun r;
-        r.utf8 = t.utf8.substr(from, to - from);
-        r.argb = argb;
-        r.anchor = {anchor.x, anchor.y};
-        r.m00 = ux.x;
-        r.m10 = ux.y;
-        r.m01 = uy.x;
-        r.m11 = uy.y;
-        r.hAlign = t.hAlign;
-        if (!r.utf8.empty())
-            run(r);
-        from = to + 1;
-    }
+    const Axes e = axes(t);
+    // Glyph units to the frame: x by height × width factor, y by height,
+    // leaning by tan(oblique) per unit up; then the frame's axes and `a`.
+    const double h = r.height;
+    const double gx = h * r.widthFactor, lean = h * std::tan(r.oblique);
+    const Point2 ux = a.linear(e.x.x * gx, e.x.y * gx);
+    const Point2 uy = a.linear(e.x.x * lean + e.y.x * h, e.x.y * lean + e.y.y * h);
+    const Point2 anchor = textToPanel(t, r.origin, a);
+    TextRun run;
+    run.utf8 = r.utf8;
+    run.argb = argb;
+    run.anchor = {anchor.x, anchor.y};
+    run.m00 = ux.x;
+    run.m10 = ux.y;
+    run.m01 = uy.x;
+    run.m11 = uy.y;
+    run.advance = r.advance;
+    run.face = r.face;
+    return run;
 }
 
 }  // namespace drawing

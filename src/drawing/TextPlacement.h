@@ -1,21 +1,20 @@
 #pragma once
-// Where a text lands on the panel: its box, its height in pixels, and each
-// of its lines as a run the painter draws at an anchor with a text-units-to-
+// Where a laid-out text lands on the panel: its box, its height in pixels,
+// and each run as the painter draws it, at an anchor with a glyph-units-to-
 // pixels matrix.
 
 #include "Model.h"
 #include "Render.h"
 
-#include <functional>
-
 namespace drawing {
 
+// A point of the text's frame on the panel.
+Point2 textToPanel(const LaidText& t, Point2 local, const Affine& a);
 // The text's box mapped by `a` (the box around its mapped corners).
-Bounds textBoxOnPanel(const Text& t, const Affine& a);
-// The length on the panel of the text's height.
-double textHeightPixels(const Text& t, const Affine& a);
-// Each non-empty line of the text, placed by `a`, in colour `argb`.
-void placeTextLines(const Text& t, const Affine& a, std::uint32_t argb,
-                    const std::function<void(const TextRun&)>& run);
+Bounds textBoxOnPanel(const LaidText& t, const Affine& a);
+// The length on the panel of `height` across the text's lines.
+double textHeightPixels(const LaidText& t, double height, const Affine& a);
+// The run on the panel, in colour `argb`.
+TextRun placeRun(const LaidText& t, const PlacedRun& r, const Affine& a, std::uint32_t argb);
 
 }  // namespace drawing

@@ -1,601 +1,447 @@
+// The sections of a DXF file: HEADER for the settings the drawing needs,
+// TABLES for linetypes, layers, text styles and block records, BLOCKS and
+// ENTITIES for the geometry, OBJECTS for the wipeout frame. Everything else
+// is skipped a group at a time.
+
 #include "DxfReader.h"
 
-#include "Adapter.h"
-#include "ChildReader.h"
-#include "RecordStream.h"
-
-#include <dxflib/dl_dxf.h>
+#include "Context_p.h"
+#include "EntityReader_p.h"
+#include "ReadMessages.h"
+#include "Tokenizer.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <csignal>
+#include <cmath>
 #include <cstring>
-#include <locale>
 #include <new>
-#include <memory>
-#include <optional>
-#include <sstream>
-#include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace dxf {
 
 namespace {
 
-constexpr char kBinarySentinel[] = "AutoCAD Binary DXF";
+enum class Section { None, Header, Tables, Blocks, Entities, Objects, Other };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == '\x1a'; }
-
-// The next line of `s` from `pos`, without its line end and outer blanks.
-std::string nextLine(const char* s, std::size_t size, std::size_t& pos)
+Section sectionOf(std::string_view name)
 {
-    std::size_t end = pos;
-    while (end < size && s[end] != '\n')
-        ++end;
-    std::size_t a = pos, b = end;
-    while (a < b && isBlank(s[a]))
-        ++a;
-    while (b > a && isBlank(s[b - 1]))
-        --b;
-    pos = end < size ? end + 1 : end;
-    return std::string(s + a, b - a);
+    if (name == "HEADER")
+        return Section::Header;
+    if (name == "TABLES")
+        return Section::Tables;
+    if (name == "BLOCKS")
+        return Section::Blocks;
+    if (name == "ENTITIES")
+        return Section::Entities;
+    if (name == "OBJECTS")
+        return Section::Objects;
+    return Section::Other;
 }
 
-ReadResult failure(ReadResult::Status status, std::string message)
-{
-    ReadResult r;
-    r.status = status;
-    r.message = std::move(message);
-    return r;
-}
+// One table entry (LTYPE, LAYER, STYLE, BLOCK_RECORD) as its groups arrive.
+struct TableEntry {
+    enum Kind { None, Linetype, Layer, Style, BlockRecord } kind = None;
+    std::string name, handle, linetype, font, family;
+    long long flags = 0, colour = 7, trueColour = -1, fontFlags = 0;
+    double width = 1, oblique = 0;
+    std::vector<double> dashes;
+    bool xdata = false;
 
-// Writes all of `size` bytes to a pipe; a reader that went away ends the child.
-void writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::_exit(3);
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-// The child may take what it has plus this much address space: a malformed
-// count that makes the library allocate gigabytes fails there, not here.
-void limitChildMemory()
-{
-    long pages = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld", &pages) != 1)
-            pages = 0;
-        std::fclose(f);
-    }
-    const rlim_t extra = rlim_t{4} << 30;
-    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + extra;
-    const rlimit rl{limit, limit};
-    setrlimit(RLIMIT_AS, &rl);
-}
-
-// What a child reads: byte ranges of the file, then a literal tail.
-struct Input {
-    std::vector<std::pair<long long, long long>> ranges;   // offset, length
-    std::string tail;
-    long long total() const
+    void start(std::string_view type)
     {
-        long long t = static_cast<long long>(tail.size());
-        for (const auto& r : ranges)
-            t += r.second;
-        return t;
+        kind = type == "LTYPE" ? Linetype : type == "LAYER" ? Layer : type == "STYLE" ? Style
+             : type == "BLOCK_RECORD" ? BlockRecord : None;
+        name.clear();
+        handle.clear();
+        linetype.clear();
+        font.clear();
+        family.clear();
+        flags = fontFlags = 0;
+        colour = 7;
+        trueColour = -1;
+        width = 1;
+        oblique = 0;
+        dashes.clear();
+        xdata = false;
+    }
+
+    void group(const Group& g)
+    {
+        const int c = g.code;
+        if (c == 1001)
+            xdata = true;
+        if (xdata) {
+            // A style's font family and its bold/italic flags.
+            if (kind == Style && c == 1000 && family.empty())
+                family.assign(g.value);
+            else if (kind == Style && c == 1071)
+                fontFlags = g.integerOr(0);
+            return;
+        }
+        switch (c) {
+        case 2: name.assign(g.value); break;
+        case 5: handle.assign(g.trimmed()); break;
+        case 6: linetype.assign(g.trimmed()); break;
+        case 3: if (kind == Style) font.assign(g.value); break;
+        case 70: flags = g.integerOr(0); break;
+        case 62: colour = g.integerOr(7); break;
+        case 420: trueColour = g.integerOr(-1); break;
+        case 41: if (kind == Style) width = g.realOr(1); break;
+        case 50: if (kind == Style) oblique = g.realOr(0); break;
+        case 49:
+            if (kind == Linetype && dashes.size() < 1000) {
+                double v = 0;
+                dashes.push_back(g.real(v) ? v : 0);
+            }
+            break;
+        default: break;
+        }
+    }
+
+    void finish(Context& cx)
+    {
+        switch (kind) {
+        case None:
+            return;
+        case Linetype: {
+            drawing::Linetype lt;
+            lt.name = cx.decode(name);
+            // A pattern of nothing but zeros has no length to repeat.
+            if (std::any_of(dashes.begin(), dashes.end(), [](double d) { return d != 0; }))
+                lt.pattern = dashes;
+            cx.tableLinetype(std::move(lt));
+            return;
+        }
+        case Layer: {
+            drawing::Layer l;
+            l.name = cx.decode(name);
+            if (trueColour >= 0)
+                l.colour = {drawing::Colour::True, std::uint32_t(trueColour) & 0xFFFFFFu};
+            else if (std::llabs(colour) >= 1 && std::llabs(colour) <= 255)
+                l.colour = {drawing::Colour::Index, std::uint32_t(std::llabs(colour))};
+            // A negative colour turns the layer off; flag 1 freezes it.
+            l.frozen = (flags & 1) != 0;
+            l.visible = colour >= 0 && !l.frozen;
+            cx.tableLayer(std::move(l), linetype);
+            return;
+        }
+        case Style: {
+            TextStyle st;
+            st.widthFactor = width > 0 && std::isfinite(width) ? width : 1;
+            st.oblique = std::isfinite(oblique) ? oblique * 3.14159265358979323846 / 180 : 0;
+            st.font = cx.decode(family.empty() ? font : family);
+            // The font flags of the ACAD extended data: 0x2000000 bold,
+            // 0x1000000 italic.
+            st.bold = (fontFlags & 0x2000000) != 0;
+            st.italic = (fontFlags & 0x1000000) != 0;
+            cx.styles[upperKey(cx.decode(name))] = std::move(st);
+            return;
+        }
+        case BlockRecord:
+            if (!handle.empty())
+                cx.blockRecords[upperKey(handle)] = cx.decode(name);
+            return;
+        }
     }
 };
 
-struct InputCursor {
-    int fd = -1;
-    const Input* input = nullptr;
-    std::size_t range = 0;
-    long long inRange = 0;
-    std::size_t inTail = 0;
-    long long served = 0;
+class SectionReader {
+public:
+    SectionReader(Source& source, drawing::Sink& sink, const std::function<bool(double)>& progress)
+        : source_(source), tokens_(source, progress), cx_(sink), entities_(cx_)
+    {
+        cx_.codePage.setPage("ANSI_1252");
+    }
+
+    // Reads the whole file; whatever ends the read, a block begun is ended.
+    ReadResult run()
+    {
+        ReadResult r = read();
+        closeBlock();
+        return r;
+    }
+
+private:
+    ReadResult read();
+    ReadResult fail(ReadResult::Status status, std::string message)
+    {
+        ReadResult r;
+        r.status = status;
+        r.message = std::move(message);
+        return r;
+    }
+    void headerGroup(const Group& g);
+    void endHeader();
+    void blocksGroup(const Group& g);
+    void closeBlock();
+
+    Source& source_;
+    Tokenizer tokens_;
+    Context cx_;
+    EntityReader entities_;
+
+    // HEADER: the variable whose value groups follow.
+    std::string variable_;
+    bool headerSent_ = false;
+    // TABLES.
+    TableEntry entry_;
+    // BLOCKS: a BLOCK's own groups until its first entity.
+    enum class BlockState { Outside, Head, Body } block_ = BlockState::Outside;
+    std::string blockName_, blockName3_;
+    double blockX_ = 0, blockY_ = 0;
+    // OBJECTS.
+    bool wipeoutVariables_ = false;
+    bool wipeoutFrameSeen_ = false;
 };
 
-ssize_t readInput(void* cookie, char* buf, std::size_t size)
+void SectionReader::headerGroup(const Group& g)
 {
-    auto* c = static_cast<InputCursor*>(cookie);
-    while (c->range < c->input->ranges.size()) {
-        const auto [offset, length] = c->input->ranges[c->range];
-        if (c->inRange >= length) {
-            ++c->range;
-            c->inRange = 0;
-            continue;
-        }
-        const std::size_t want = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(size), length - c->inRange));
-        const ssize_t n = ::pread(c->fd, buf, want, offset + c->inRange);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0) {   // the file got shorter: on to what follows
-            ++c->range;
-            c->inRange = 0;
-            continue;
-        }
-        c->inRange += n;
-        c->served += n;
-        return n;
+    if (g.code == 9) {
+        variable_.assign(g.trimmed());
+        return;
     }
-    const std::size_t n = std::min(size, c->input->tail.size() - c->inTail);
-    std::memcpy(buf, c->input->tail.data() + c->inTail, n);
-    c->inTail += n;
-    c->served += static_cast<long long>(n);
-    return static_cast<ssize_t>(n);
+    if (variable_ == "$ACADVER" && g.code == 1) {
+        cx_.header.version.assign(g.trimmed());
+        cx_.codePage.setUtf8(cx_.header.version >= "AC1021");
+    } else if (variable_ == "$DWGCODEPAGE" && g.code == 3) {
+        cx_.codePage.setPage(std::string(g.trimmed()));
+    } else if (variable_ == "$LTSCALE" && g.code == 40) {
+        const double v = g.realOr(1);
+        cx_.header.linetypeScale = v > 0 ? v : 1;
+    } else if (variable_ == "$PDMODE" && g.code == 70) {
+        cx_.header.pointMode = int(g.integerOr(0));
+    } else if (variable_ == "$PDSIZE" && g.code == 40) {
+        cx_.header.pointSize = g.realOr(0);
+    }
 }
 
-[[noreturn]] void childMain(const std::string& path, int out, const Input& input, bool countBlocks,
-                            const ChildOptions& options)
+void SectionReader::endHeader()
 {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    std::signal(SIGPIPE, SIG_DFL);
-    limitChildMemory();
-    std::locale::global(std::locale::classic());
-    if (options.childHook)
-        options.childHook();
-
-    RecordWriter writer([out](const char* p, std::size_t n) { writeAll(out, p, n); }, std::size_t{1} << 17);
-    InputCursor cursor;
-    cursor.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    cursor.input = &input;
-    if (cursor.fd < 0) {
-        writer.error(ReadResult::CannotOpen, std::string("The file cannot be opened: ") + std::strerror(errno) + ".");
-        writer.finish();
-        ::_exit(0);
-    }
-    std::FILE* fp = fopencookie(&cursor, "r", cookie_io_functions_t{readInput, nullptr, nullptr, nullptr});
-    static char buffer[1 << 20];
-    std::setvbuf(fp, buffer, _IOFBF, sizeof buffer);
-    const double total = static_cast<double>(std::max<long long>(1, input.total()));
-    try {
-        const std::size_t skipped = runLibrary(
-            fp, writer, [&] { writer.progress(static_cast<double>(cursor.served) / total); }, countBlocks);
-        writer.end(skipped);
-    } catch (const std::bad_alloc&) {
-        writer.error(ReadResult::Failed, "The drawing needs more memory than is available.");
-    } catch (const std::exception& e) {
-        writer.error(ReadResult::Failed, std::string("The DXF reader failed: ") + e.what());
-    } catch (...) {
-        writer.error(ReadResult::Failed, "The DXF reader failed.");
-    }
-    writer.finish();
-    ::_exit(0);
+    if (headerSent_)
+        return;
+    headerSent_ = true;
+    cx_.sink.setHeader(cx_.header);
 }
 
-ReadResult decoderResult(const RecordDecoder& dec)
+void SectionReader::closeBlock()
 {
+    if (block_ == BlockState::Outside)
+        return;
+    if (block_ == BlockState::Head) {
+        cx_.sendLayers();
+        cx_.sink.beginBlock(cx_.decode(blockName_.empty() ? blockName3_ : blockName_), {blockX_, blockY_});
+    }
+    entities_.flush();
+    cx_.sink.endBlock();
+    block_ = BlockState::Outside;
+}
+
+void SectionReader::blocksGroup(const Group& g)
+{
+    if (g.code == 0) {
+        const std::string_view type = g.trimmed();
+        if (type == "BLOCK") {
+            closeBlock();
+            block_ = BlockState::Head;
+            blockName_.clear();
+            blockName3_.clear();
+            blockX_ = blockY_ = 0;
+            return;
+        }
+        if (type == "ENDBLK") {
+            closeBlock();
+            return;
+        }
+        if (block_ == BlockState::Outside)
+            return;   // an entity outside any block: nowhere to put it
+        if (block_ == BlockState::Head) {
+            cx_.sendLayers();
+            double x = blockX_, y = blockY_;
+            if (!std::isfinite(x) || !std::isfinite(y))
+                x = y = 0;
+            cx_.sink.beginBlock(cx_.decode(blockName_.empty() ? blockName3_ : blockName_), {x, y});
+            block_ = BlockState::Body;
+        }
+        entities_.begin(type, true);
+        return;
+    }
+    if (block_ == BlockState::Head) {
+        switch (g.code) {
+        case 2: if (blockName_.empty()) blockName_.assign(g.value); break;
+        case 3: if (blockName3_.empty()) blockName3_.assign(g.value); break;
+        case 10: blockX_ = g.realOr(0); break;
+        case 20: blockY_ = g.realOr(0); break;
+        default: break;
+        }
+        return;
+    }
+    if (block_ == BlockState::Body)
+        entities_.group(g);
+}
+
+ReadResult SectionReader::read()
+{
+    Group g;
+    Section section = Section::None;
+    bool sectionNameNext = false;
+    bool first = true;
+    bool sawEof = false;
+    
+    for (;;) {
+        const Tokenizer::Status st = tokens_.next(g);
+        if (st == Tokenizer::Status::Cancelled)
+            return fail(ReadResult::Cancelled, {});
+        if (st == Tokenizer::Status::Changed)
+            return fail(ReadResult::Changed, messages::kChanged);
+        if (st == Tokenizer::Status::Error) {
+            if (first)
+                return fail(ReadResult::NotDxf, messages::kNotDxf);
+            return fail(ReadResult::NotDxf,
+                        messages::at(tokens_.binary(), tokens_.position()) + tokens_.message() + ".");
+        }
+        if (st == Tokenizer::Status::End) {
+            if (first)
+                return fail(ReadResult::NotDxf, source_.size() == 0 ? messages::kEmpty : messages::kNotDxf);
+            break;
+        }
+        if (first) {
+            // A drawing starts with a comment or a section.
+            first = false;
+            if (!(g.code == 999 || (g.code == 0 && (g.trimmed() == "SECTION" || g.trimmed() == "EOF"))))
+                return fail(ReadResult::NotDxf, messages::kNotDxf);
+        }
+        if (g.code == 0) {
+            const std::string_view v = g.trimmed();
+            if (v == "EOF") {
+                sawEof = true;
+                break;   // what follows (transfer padding) is not read
+            }
+            if (v == "SECTION") {
+                sectionNameNext = true;
+                continue;
+            }
+            if (v == "ENDSEC") {
+                if (section == Section::Header)
+                    endHeader();
+                if (section == Section::Tables)
+                    entry_.finish(cx_), entry_.kind = TableEntry::None;
+                if (section == Section::Blocks)
+                    closeBlock();
+                if (section == Section::Entities)
+                    entities_.flush();
+                section = Section::None;
+                continue;
+            }
+        }
+        if (sectionNameNext) {
+            sectionNameNext = false;
+            if (g.code == 2) {
+                section = sectionOf(g.trimmed());
+                if (section == Section::Blocks || section == Section::Entities) {
+                    endHeader();
+                    entry_.finish(cx_);
+                    entry_.kind = TableEntry::None;
+                    cx_.sendLayers();
+                }
+                continue;
+            }
+        }
+        switch (section) {
+        case Section::Header:
+            headerGroup(g);
+            break;
+        case Section::Tables:
+            if (g.code == 0) {
+                entry_.finish(cx_);
+                const std::string_view type = g.trimmed();
+                entry_.start(type == "TABLE" || type == "ENDTAB" ? std::string_view() : type);
+            } else if (entry_.kind != TableEntry::None) {
+                entry_.group(g);
+            }
+            break;
+        case Section::Blocks:
+            blocksGroup(g);
+            break;
+        case Section::Entities:
+            if (g.code == 0)
+                entities_.begin(g.trimmed(), false);
+            else
+                entities_.group(g);
+            break;
+        case Section::Objects:
+            if (g.code == 0)
+                wipeoutVariables_ = g.trimmed() == "WIPEOUTVARIABLES";
+            else if (wipeoutVariables_ && g.code == 70) {
+                cx_.header.wipeoutFrame = g.integerOr(1) != 0;
+                wipeoutFrameSeen_ = true;
+            }
+            break;
+        case Section::None:
+        case Section::Other:
+            break;
+        }
+    }
+    if (!sawEof)
+        return fail(ReadResult::Truncated, messages::kTruncated);
+    if (source_.changed())
+        return fail(ReadResult::Changed, messages::kChanged);
+    // Whatever the sections left open.
+    endHeader();
+    closeBlock();
+    entities_.flush();
+    cx_.sendLayers();
+    if (wipeoutFrameSeen_)
+        cx_.sink.setHeader(cx_.header);
     ReadResult r;
-    switch (dec.state()) {
-    case RecordDecoder::State::Ended:
-        r.skipped = static_cast<std::size_t>(dec.skipped());
-        return r;
-    case RecordDecoder::State::Errored: {
-        const std::uint8_t s = dec.errorStatus();
-        r.status = s >= ReadResult::CannotOpen && s <= ReadResult::Failed ? static_cast<ReadResult::Status>(s)
-                                                                           : ReadResult::Failed;
-        r.message = dec.errorMessage().substr(0, 500);
-        if (r.message.empty())
-            r.message = "The DXF reader failed.";
-        return r;
-    }
-    case RecordDecoder::State::Corrupt:
-        return failure(ReadResult::Failed, "The DXF reader sent malformed data.");
-    case RecordDecoder::State::Reading:
-        break;
-    }
-    return failure(ReadResult::Failed, "The DXF reader stopped before the end of the file.");
+    r.skipped = cx_.skippedCount;
+    r.invalid = cx_.invalidCount;
+    r.skippedKinds.assign(cx_.skippedKinds.begin(), cx_.skippedKinds.end());
+    return r;
 }
 
 }  // namespace
 
-ReadResult checkBytes(const char* head, std::size_t headSize, const char* tail, std::size_t tailSize)
+ReadResult readSource(Source& source, drawing::Sink& sink, const std::function<bool(double)>& progress)
 {
-    if (headSize == 0)
-        return failure(ReadResult::NotDxf, "The file is empty.");
-    if (headSize >= sizeof kBinarySentinel - 1 &&
-        std::memcmp(head, kBinarySentinel, sizeof kBinarySentinel - 1) == 0)
-        return failure(ReadResult::Binary, "The file is a binary DXF file; only text DXF files can be read.");
-    std::size_t pos = 0;
-    if (headSize >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0)
-        pos = 3;
-    // Leading comments (999) are allowed; then a section must begin.
-    for (int guard = 0; guard < 64; ++guard) {
-        std::string code = nextLine(head, headSize, pos);
-        if (code.empty() && pos >= headSize)
-            break;
-        if (code == "999") {
-            nextLine(head, headSize, pos);
-            continue;
-        }
-        if (code == "0") {
-            const std::string value = nextLine(head, headSize, pos);
-            if (value == "SECTION" || (value == "EOF" && pos >= headSize))
-                break;
-        }
-        return failure(ReadResult::NotDxf, "The file is not a DXF drawing.");
+    // UTF-16 text starts with its byte order mark.
+    char head[2] = {};
+    if (source.size() >= 2 && source.read(0, head, 2) == 2 &&
+        ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF'))) {
+        ReadResult r;
+        r.status = ReadResult::NotDxf;
+        r.message = messages::kNotDxfUtf16;
+        return r;
     }
-    if (pos >= headSize && headSize < 8)
-        return failure(ReadResult::NotDxf, "The file is not a DXF drawing.");
-
-    // A complete file ends with the group 0 EOF.
-    std::size_t end = tailSize;
-    while (end > 0 && isBlank(tail[end - 1]))
-        --end;
-    const std::size_t eofLen = 3;
-    bool complete = end >= eofLen && std::memcmp(tail + end - eofLen, "EOF", eofLen) == 0;
-    if (complete) {
-        std::size_t p = end - eofLen;
-        if (p > 0 && !(tail[p - 1] == '\n'))
-            complete = false;
-        else {
-            // The line before holds the code 0.
-            std::size_t b = p > 0 ? p - 1 : 0;
-            while (b > 0 && isBlank(tail[b - 1]) && tail[b - 1] != '\n')
-                --b;
-            std::size_t a = b;
-            while (a > 0 && tail[a - 1] != '\n')
-                --a;
-            std::string code(tail + a, b - a);
-            code.erase(0, code.find_first_not_of(" \t"));
-            complete = code == "0";
-        }
+    try {
+        SectionReader reader(source, sink, progress);
+        return reader.run();
+    } catch (const std::bad_alloc&) {
+        ReadResult r;
+        r.status = ReadResult::Failed;
+        r.message = messages::kNoMemory;
+        return r;
     }
-    if (!complete)
-        return failure(ReadResult::Truncated, "The file is truncated: it ends before its EOF marker.");
-    return {};
-}
-
-std::size_t runLibrary(std::FILE* fp, drawing::Sink& sink, const std::function<void()>& tick, bool countBlocks)
-{
-    Adapter adapter(sink);
-    adapter.setCountBlocks(countBlocks);
-    DL_Dxf dxf;
-    // in() on an empty stream readies the reader's state for the group loop
-    // below, which works on our own stream so that progress can be told.
-    std::istringstream empty;
-    dxf.in(empty, &adapter);
-    unsigned groups = 0;
-    while (dxf.readDxfGroups(fp, &adapter)) {
-        if ((++groups & 8191) == 0 && tick)
-            tick();
-    }
-    adapter.finish();
-    return static_cast<std::size_t>(adapter.skipped());
 }
 
 ReadResult parseBuffer(const char* data, std::size_t size, drawing::Sink& sink)
 {
-    const std::size_t tailSize = std::min<std::size_t>(size, 256);
-    ReadResult check = checkBytes(data, std::min<std::size_t>(size, 4096), data + size - tailSize, tailSize);
-    if (check.status != ReadResult::Ok)
-        return check;
-
-    RecordDecoder decoder(sink);
-    RecordWriter writer([&decoder](const char* p, std::size_t n) { decoder.feed(p, n); });
-    std::FILE* fp = fmemopen(const_cast<char*>(data), size, "r");
-    if (!fp)
-        return failure(ReadResult::Failed, std::strerror(errno));
-    try {
-        const std::size_t skipped = runLibrary(fp, writer, nullptr);
-        writer.end(skipped);
-    } catch (const std::bad_alloc&) {
-        writer.error(ReadResult::Failed, "The drawing needs more memory than is available.");
-    } catch (...) {
-        writer.error(ReadResult::Failed, "The DXF reader failed.");
-    }
-    std::fclose(fp);
-    writer.finish();
-    decoder.close();
-    return decoderResult(decoder);
+    MemorySource source(data, size);
+    return readSource(source, sink, {});
 }
 
 ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress)
 {
-    return readFileWith(path, sink, progress, ChildOptions{});
-}
-
-namespace {
-
-// One reading child and the records it has sent.
-struct Child {
-    explicit Child(drawing::Sink& sink) : decoder(sink) {}
-    pid_t pid = -1;
-    int fd = -1;
-    RecordDecoder decoder;
-    bool started = true;    // decoding into the sink (a second half waits for the first)
-    std::string held;       // bytes of a second half that has not started
-    bool eof = false;
-    std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
-};
-
-bool startChild(Child& c, const std::string& path, const Input& input, bool countBlocks, const ChildOptions& options)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return false;
-    ::fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return false;
+    FileSource::Open why = FileSource::Open::Ok;
+    errno = 0;
+    const std::unique_ptr<FileSource> source = FileSource::open(path, why);
+    if (!source) {
+        ReadResult r;
+        r.status = ReadResult::CannotOpen;
+        r.message = why == FileSource::Open::NotRegular
+                        ? std::string(messages::kNotRegular)
+                        : messages::kCannotOpenPrefix + std::string(std::strerror(errno ? errno : ENOENT)) + ".";
+        return r;
     }
-    if (pid == 0) {
-        ::close(fds[0]);
-        childMain(path, fds[1], input, countBlocks, options);
-    }
-    ::close(fds[1]);
-    c.pid = pid;
-    c.fd = fds[0];
-    return true;
-}
-
-// Ends a child for good and tells how it ended.
-int stopChild(Child& c)
-{
-    if (c.fd >= 0)
-        ::close(c.fd);
-    c.fd = -1;
-    int status = 0;
-    if (c.pid > 0) {
-        ::kill(c.pid, SIGKILL);
-        while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    c.pid = -1;
-    return status;
-}
-
-// Whether a line of `text` (without line end) is a bare integer group code.
-bool isCode(const std::string& line)
-{
-    std::size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos)
-        return false;
-    if (line[i] == '-')
-        ++i;
-    return i < line.size() && std::all_of(line.begin() + static_cast<std::ptrdiff_t>(i), line.end(),
-                                          [](char ch) { return ch >= '0' && ch <= '9'; });
-}
-
-}  // namespace
-
-std::optional<Split> findSplit(int fd, long long size)
-{
-    // The head up to the ENTITIES section: it must come after the BLOCKS
-    // section, as it does in every file written by the usual programs.
-    std::string head;
-    const long long limit = std::min<long long>(size / 2, 64ll << 20);
-    std::size_t entities = std::string::npos;
-    while (static_cast<long long>(head.size()) < limit && entities == std::string::npos) {
-        const std::size_t at = head.size();
-        head.resize(at + (1 << 20));
-        const ssize_t n = ::pread(fd, &head[at], 1 << 20, static_cast<off_t>(at));
-        head.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-        if (n <= 0)
-            break;
-        const std::size_t from = at > 16 ? at - 16 : 0;
-        for (std::size_t p = head.find("\nENTITIES", from); p != std::string::npos; p = head.find("\nENTITIES", p + 1)) {
-            std::size_t e = p + 9;
-            if (e < head.size() && head[e] == '\r')
-                ++e;
-            if (e < head.size() && head[e] == '\n' && head.rfind("SECTION", p) != std::string::npos) {
-                entities = e + 1;
-                break;
-            }
-        }
-    }
-    if (entities == std::string::npos || head.find("\nBLOCKS") == std::string::npos ||
-        head.find("\nBLOCKS") > entities)
-        return std::nullopt;
-
-    // From the middle on, the first group 0 of an entity that stands on its
-    // own (not a vertex or an attribute of the one before). A line "0"
-    // followed by a line that is not a number is a group code, never a value.
-    static const char* const kEntities[] = {"LINE", "LWPOLYLINE", "POLYLINE", "CIRCLE", "ARC", "ELLIPSE",
-                                            "SPLINE", "POINT", "SOLID", "TRACE", "HATCH", "TEXT", "MTEXT",
-                                            "DIMENSION", "LEADER", "INSERT"};
-    const long long mid = std::max<long long>(static_cast<long long>(entities), size / 2);
-    std::string window(1 << 20, '\0');
-    const ssize_t n = ::pread(fd, &window[0], window.size(), static_cast<off_t>(mid));
-    if (n <= 0)
-        return std::nullopt;
-    window.resize(static_cast<std::size_t>(n));
-    std::size_t pos = window.find('\n');
-    std::string previous;
-    std::size_t previousAt = 0;
-    while (pos != std::string::npos && pos + 1 < window.size()) {
-        const std::size_t lineAt = pos + 1;
-        const std::size_t next = window.find('\n', lineAt);
-        if (next == std::string::npos)
-            break;
-        std::string line = window.substr(lineAt, next - lineAt);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::string trimmed = previous;
-        trimmed.erase(0, trimmed.find_first_not_of(" \t"));
-        if (trimmed == "0" && !isCode(line) &&
-            std::any_of(std::begin(kEntities), std::end(kEntities), [&](const char* k) { return line == k; }))
-            return Split{static_cast<long long>(entities), mid + static_cast<long long>(previousAt)};
-        previous = line;
-        previousAt = lineAt;
-        pos = next;
-    }
-    return std::nullopt;
-}
-
-ReadResult readFileWith(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress,
-                        const ChildOptions& options)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return failure(ReadResult::CannotOpen, std::string("The file cannot be opened: ") + std::strerror(errno) + ".");
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return failure(ReadResult::CannotOpen, "The file cannot be opened: it is not a regular file.");
-    }
-    char head[4096];
-    char tail[256];
-    const ssize_t headSize = ::pread(fd, head, sizeof head, 0);
-    const off_t tailAt = std::max<off_t>(0, st.st_size - static_cast<off_t>(sizeof tail));
-    const ssize_t tailSize = ::pread(fd, tail, sizeof tail, tailAt);
-    if (headSize < 0 || tailSize < 0) {
-        ::close(fd);
-        return failure(ReadResult::CannotOpen, std::string("The file cannot be read: ") + std::strerror(errno) + ".");
-    }
-    ReadResult check = checkBytes(head, static_cast<std::size_t>(headSize), tail, static_cast<std::size_t>(tailSize));
-    if (check.status != ReadResult::Ok) {
-        ::close(fd);
-        return check;
-    }
-    const long long size = st.st_size;
-    const std::optional<Split> split = size >= options.splitAbove ? findSplit(fd, size) : std::nullopt;
-    ::close(fd);
-
-    // One child reads the whole file, or two read one half each: the first
-    // up to the split, where its entities end; the second the head and then
-    // from the split on.
-    std::vector<std::unique_ptr<Child>> children;
-    std::vector<Input> inputs;
-    if (split) {
-        inputs.push_back({{{0, split->split}}, "  0\nENDSEC\n  0\nEOF\n"});
-        inputs.push_back({{{0, split->entities}, {split->split, size - split->split}}, ""});
-    } else {
-        inputs.push_back({{{0, size}}, ""});
-    }
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        children.push_back(std::make_unique<Child>(sink));
-        children.back()->started = i == 0;
-        if (!startChild(*children.back(), path, inputs[i], i == 0, options)) {
-            const std::string why = std::strerror(errno);
-            for (auto& c : children)
-                stopChild(*c);
-            return failure(ReadResult::Failed, "The reader cannot start: " + why + ".");
-        }
-    }
-    auto stopAll = [&] {
-        for (auto& c : children)
-            stopChild(*c);
-    };
-
-    std::vector<char> buffer(std::size_t{1} << 20);
-    double shown = -1;
-    try {
-        for (;;) {
-            // The second half goes on where the first ended.
-            if (children.size() == 2 && !children[1]->started &&
-                children[0]->decoder.state() == RecordDecoder::State::Ended) {
-                Child& second = *children[1];
-                second.decoder.continueAfter(children[0]->decoder);
-                second.started = true;
-                second.decoder.feed(second.held.data(), second.held.size());
-                std::string().swap(second.held);
-            }
-            // A child that has said all it will say is done; one that stops
-            // in the middle has crashed.
-            for (auto& c : children) {
-                const RecordDecoder::State state = c->decoder.state();
-                if (state == RecordDecoder::State::Errored || state == RecordDecoder::State::Corrupt) {
-                    stopAll();
-                    return decoderResult(c->decoder);
-                }
-                if (c->eof && c->started && state == RecordDecoder::State::Reading) {
-                    c->decoder.close();
-                    const int status = stopChild(*c);
-                    stopAll();
-                    if (c->decoder.state() == RecordDecoder::State::Corrupt)
-                        return decoderResult(c->decoder);
-                    if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
-                        return failure(ReadResult::Failed, std::string("The DXF reader crashed on this file (") +
-                                                               strsignal(WTERMSIG(status)) + ").");
-                    return failure(ReadResult::Failed, "The DXF reader stopped before the end of the file.");
-                }
-            }
-            if (std::all_of(children.begin(), children.end(), [](const auto& c) {
-                    return c->started && c->decoder.state() == RecordDecoder::State::Ended;
-                }))
-                break;
-
-            std::vector<pollfd> polls;
-            std::vector<Child*> polled;
-            for (auto& c : children) {
-                if (!c->eof && c->fd >= 0 && c->decoder.state() == RecordDecoder::State::Reading) {
-                    polls.push_back({c->fd, POLLIN, 0});
-                    polled.push_back(c.get());
-                }
-            }
-            const int ready = polls.empty() ? 0 : ::poll(polls.data(), polls.size(), 100);
-            if (ready < 0 && errno != EINTR) {
-                stopAll();
-                return failure(ReadResult::Failed, std::string("The reader's data cannot be read: ") +
-                                                       std::strerror(errno) + ".");
-            }
-            const auto now = std::chrono::steady_clock::now();
-            for (std::size_t i = 0; i < polls.size(); ++i) {
-                Child& c = *polled[i];
-                if (ready > 0 && (polls[i].revents & (POLLIN | POLLHUP | POLLERR))) {
-                    const ssize_t n = ::read(c.fd, buffer.data(), buffer.size());
-                    if (n < 0 && errno != EINTR && errno != EAGAIN)
-                        c.eof = true;
-                    if (n == 0)
-                        c.eof = true;
-                    if (n > 0) {
-                        c.lastByte = now;
-                        if (c.started)
-                            c.decoder.feed(buffer.data(), static_cast<std::size_t>(n));
-                        else
-                            c.held.append(buffer.data(), static_cast<std::size_t>(n));
-                    }
-                } else if (std::chrono::duration<double>(now - c.lastByte).count() > options.silenceLimit) {
-                    stopAll();
-                    return failure(ReadResult::Failed, "The DXF reader stopped responding while reading the file.");
-                }
-            }
-            // Both halves are read at the same pace; the first one's share
-            // stands for the whole until it is done.
-            const Child& lead = children[0]->decoder.state() == RecordDecoder::State::Ended ? *children.back()
-                                                                                            : *children[0];
-            const double f = lead.started ? lead.decoder.progress() : 0;
-            if (progress && (ready == 0 || f - shown >= 0.005)) {
-                shown = std::max(shown, f);
-                if (!progress(shown)) {
-                    stopAll();
-                    return failure(ReadResult::Cancelled, "Loading was cancelled.");
-                }
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        stopAll();
-        return failure(ReadResult::Failed, "The drawing needs more memory than is available.");
-    }
-    stopAll();
-    ReadResult r;
-    for (auto& c : children) {
-        c->decoder.close();
-        r.skipped += static_cast<std::size_t>(c->decoder.skipped());
-    }
-    if (progress)
-        progress(1.0);
-    return r;
+    return readSource(*source, sink, progress);
 }
 
 }  // namespace dxf

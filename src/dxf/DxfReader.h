@@ -1,8 +1,8 @@
 #pragma once
-// Reading a DXF file into a drawing model. The parsing is libdxflib's; this
-// reader turns its callbacks into `drawing::Sink` calls (two-dimensional, radians,
-// UTF-8) and keeps a malformed file that crashes or hangs the library from
-// taking the viewer with it.
+// Reading a DXF file, text or binary, into a drawing model: the file's
+// sections and entities turned into `drawing::Sink` calls (two-dimensional,
+// radians, UTF-8), in this process, at about the speed of a scan of the file.
+// Every number handed to the sink is finite.
 
 #include "drawing/Entities.h"
 
@@ -13,8 +13,10 @@
 
 namespace dxf {
 
+class Source;
+
 struct ReadResult {
-    enum Status { Ok, CannotOpen, NotDxf, Truncated, Binary, Cancelled, Changed, Failed };
+    enum Status { Ok, CannotOpen, NotDxf, Truncated, Cancelled, Changed, Failed };
     Status status = Ok;
     std::string message;      // what is wrong, for the message box (empty when Ok)
     std::size_t skipped = 0;  // entities of kinds not drawn
@@ -22,11 +24,15 @@ struct ReadResult {
     std::vector<std::string> skippedKinds;   // the kinds not drawn, sorted, each once
 };
 
-// Parses DXF bytes in this process; every coordinate handed to the sink is finite.
+// Reads from any source; `progress` gets 0..1 after every block read and
+// returns false to stop (status Cancelled).
+ReadResult readSource(Source& source, drawing::Sink& sink, const std::function<bool(double)>& progress);
+
+// Reads DXF bytes in memory.
 ReadResult parseBuffer(const char* data, std::size_t size, drawing::Sink& sink);
 
-// Reads a file as the viewer does: the library runs in a child process so a malformed file
-// that crashes or hangs it cannot take the viewer down; progress gets 0..1 and returns false to cancel.
+// Reads a file; a FIFO, a device or a directory is refused before a byte is
+// read, and a file that changes while it is read gives status Changed.
 ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress);
 
 }  // namespace dxf

@@ -224,16 +224,20 @@ TEST(RenderPlacement, FillsTextsAndDots)
     EXPECT_EQ(ab.hAlign, 0);
     // Turned up a quarter, width factor 2, right aligned, top at the point:
     // the first baseline one height to the left of it (up the text is -x),
-    // the second 5/3 heights further.
+    // the second 5/3 heights further. Each run is anchored at its left end,
+    // its measured width (0.62 heights per character without fonts, times
+    // the width factor) before the point: "two" 37.2 pixels, "lines" 62.
     const TextRun& two = r.texts[1];
     EXPECT_EQ(two.utf8, "two");
     EXPECT_NEAR(two.anchor.x, 310, 1e-9);
-    EXPECT_NEAR(two.anchor.y, 100, 1e-9);
+    EXPECT_NEAR(two.anchor.y, 137.2, 1e-9);
     EXPECT_NEAR(two.m10, -20, 1e-9);   // along the line: 2 × 10 pixels up the panel
     EXPECT_NEAR(two.m01, -10, 1e-9);   // text up: towards −x
-    EXPECT_EQ(two.hAlign, 2);
+    EXPECT_EQ(two.hAlign, 0);
+    EXPECT_NEAR(two.advance, 1.86, 1e-12);
     EXPECT_EQ(r.texts[2].utf8, "lines");
     EXPECT_NEAR(r.texts[2].anchor.x, 310 + 50.0 / 3, 1e-9);
+    EXPECT_NEAR(r.texts[2].anchor.y, 162, 1e-9);
 
     const auto dots = r.allDots();
     ASSERT_EQ(dots.size(), 1u);

@@ -13,6 +13,9 @@ class Recorder : public drawing::Sink {
 public:
     std::vector<std::string> calls;
     bool allFinite = true;
+    // Leaves out what only the viewer's own reader hands over (linetypes,
+    // widths, pattern lines), so that its calls compare with libdxflib's.
+    bool basic = false;
 
     // The calls without layers and without the empty layout blocks every
     // writer adds.
@@ -35,8 +38,26 @@ public:
 
     void addLayer(const drawing::Layer& l) override
     {
-        calls.push_back("LAYER " + l.name + " " + colour(l.colour) + (l.visible ? "" : " hidden"));
+        calls.push_back("LAYER " + l.name + " " + colour(l.colour) + (l.visible ? "" : " hidden") +
+                        (basic || !l.frozen ? "" : " frozen") +
+                        (basic || !l.linetype ? "" : " lt" + std::to_string(l.linetype)));
     }
+    void addLinetype(const drawing::Linetype& l) override
+    {
+        std::string s = "LTYPE " + l.name;
+        for (double d : l.pattern)
+            s += " " + num(d);
+        linetypes.push_back(s);
+    }
+    void setHeader(const drawing::Header& h) override
+    {
+        header = "HEADER " + h.version + " ltscale " + num(h.linetypeScale) + " pdmode " +
+                 std::to_string(h.pointMode) + " pdsize " + num(h.pointSize) + (h.wipeoutFrame ? " frame" : " noframe");
+    }
+    std::vector<std::string> linetypes;
+    std::string header;
+    // Texts in full: every field the drawing pass may use.
+    std::vector<std::string> textDetails;
     void beginBlock(const std::string& name, drawing::Point2 base) override
     {
         calls.push_back("BLOCK " + name + " " + pt(base));
@@ -95,6 +116,14 @@ public:
         std::string s = "HATCH " + props(p) + (e.solidFill ? " solid" : " pattern");
         for (const auto& l : e.loops)
             s += " [" + vertices(l).substr(1) + "]";
+        if (e.gradient && !basic)
+            s += " gradient " + colour(e.gradientColour);
+        for (const auto& l : basic ? std::vector<drawing::PatternLine>() : e.pattern) {
+            s += " {" + num(l.angle) + " " + pt(l.base) + " " + pt(l.offset);
+            for (double d : l.dashes)
+                s += " " + num(d);
+            s += "}";
+        }
         calls.push_back(s);
     }
     void add(const drawing::Props& p, const drawing::Text& e) override
@@ -103,6 +132,16 @@ public:
                         " rot" + num(e.rotation) + " wf" + num(e.widthFactor) + " align" +
                         std::to_string(e.hAlign) + std::to_string(e.vAlign));
         check({e.height, e.rotation, e.widthFactor});
+        std::string d = e.mtext ? "MTEXT" : "TEXT";
+        d += " \"" + e.formatted + "\" font " + e.font + " oblique " + num(e.oblique) + " gen" +
+             std::to_string(e.generation) + " just" + std::to_string(e.hJustify) + std::to_string(e.vJustify) +
+             " first " + pt(e.first) + (e.hasSecond ? " second " + pt(e.second) : "");
+        if (e.mtext)
+            d += " width " + num(e.referenceWidth) + " spacing " + num(e.lineSpacing) + " attach" +
+                 std::to_string(e.attachment) + " bg" + std::to_string(e.background.flags) + " columns" +
+                 std::to_string(e.columns.type) + "x" + std::to_string(e.columns.count) + " w" +
+                 num(e.columns.width) + " g" + num(e.columns.gutter) + " h" + num(e.columns.definedHeight);
+        textDetails.push_back(d);
     }
     void add(const drawing::Props& p, const drawing::Insert& e) override
     {
@@ -165,6 +204,8 @@ private:
         for (const auto& x : v) {
             check({x.x, x.y, x.bulge});
             s += " " + num(x.x) + "," + num(x.y) + (x.bulge != 0 ? "," + num(x.bulge) : "");
+            if (!basic && (x.startWidth != 0 || x.endWidth != 0))
+                s += " w" + num(x.startWidth) + "-" + num(x.endWidth);
         }
         return s;
     }
@@ -182,5 +223,18 @@ private:
         }
         return "?";
     }
-    std::string props(const drawing::Props& p) { return "L" + std::to_string(p.layer) + " " + colour(p.colour); }
+    // The linetype only where it is not ByLayer at scale 1.
+    std::string props(const drawing::Props& p)
+    {
+        std::string s = "L" + std::to_string(p.layer) + " " + colour(p.colour);
+        if (basic)
+            return s;
+        if (p.linetype == drawing::kLinetypeByBlock)
+            s += " ltBB";
+        else if (p.linetype != drawing::kLinetypeByLayer)
+            s += " lt" + std::to_string(p.linetype);
+        if (p.linetypeScale != 1)
+            s += " lts" + num(p.linetypeScale);
+        return s;
+    }
 };

@@ -1,5 +1,4 @@
-# The DXF targets: the whole reading path from a file's bytes, and the
-# viewer's decoder of the reading child's record stream. Both feed the real
+# The DXF target: the whole reading path from a file's bytes into the real
 # drawing builder through the checks of DrawingCheck.h.
 file(GLOB FUZZ_DXF_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/dxf/*.cpp)
 file(GLOB FUZZ_DRAWING_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/drawing/*.cpp)
@@ -12,17 +11,5 @@ viewer_fuzz_target(dxf
   CORPORA ${CMAKE_SOURCE_DIR}/tests/fixtures/dxf
   SOURCES ${FUZZ_DIR}/fuzz_dxf.cpp ${FUZZ_DIR}/DrawingCheck.cpp
           ${FUZZ_DXF_SOURCES} ${FUZZ_DRAWING_SOURCES}
-  INCLUDES ${FUZZ_DXF_INCLUDES}
-  LIBS PkgConfig::DXFLIB)
+  INCLUDES ${FUZZ_DXF_INCLUDES})
 
-viewer_fuzz_target(dxfstream
-  SOURCES ${FUZZ_DIR}/fuzz_dxfstream.cpp ${FUZZ_DIR}/DrawingCheck.cpp
-          ${FUZZ_DXF_SOURCES} ${FUZZ_DRAWING_SOURCES}
-  INCLUDES ${FUZZ_DXF_INCLUDES}
-  LIBS PkgConfig::DXFLIB)
-
-# Not a test: regenerates corpus/dxfstream from DXF files (see its source).
-add_executable(make_stream_seeds EXCLUDE_FROM_ALL ${FUZZ_DIR}/make_stream_seeds.cpp
-               ${FUZZ_DXF_SOURCES})
-target_include_directories(make_stream_seeds PRIVATE ${FUZZ_DXF_INCLUDES})
-target_link_libraries(make_stream_seeds PRIVATE PkgConfig::DXFLIB)

@@ -168,7 +168,7 @@ TEST(Open, UnreadableFilesGetOneMessageAndChangeNothing)
     };
     const Case cases[] = {
         {"truncated.dxf", "The file is truncated: it ends before its EOF marker."},
-        {"binary.dxf", "The file is a binary DXF file; only text DXF files can be read."},
+        {"empty.dxf", "The file is empty."},
         {"garbage.dxf", "The file is not a DXF drawing."},
         {"no such file.dxf", "The file cannot be opened: No such file or directory."},
     };
@@ -191,7 +191,8 @@ TEST(Open, UnreadableFilesGetOneMessageAndChangeNothing)
         v.messages.clear();
         v->OpenDrawing(fixture(c.file));
         waitForLoad(*v);
-        EXPECT_EQ(v.messages, QStringList{fixture(c.file) + QLatin1Char('\n') + QString::fromUtf8(c.says)});
+        EXPECT_EQ(v.messages.join('|').toStdString(),
+                  (fixture(c.file) + QLatin1Char('\n') + QString::fromUtf8(c.says)).toStdString());
         EXPECT_EQ(LoadedDrawing, drawing);
         EXPECT_TRUE(data() == before);
         EXPECT_EQ(WinScale, scale);
@@ -205,10 +206,10 @@ TEST(Open, SkippedEntitiesAreReportedInTheMessageLine)
     WriteIni(std::nullopt);
     Viewer v;
     v.setPanelSize(900, 300);
-    v->OpenDrawing(fixture("unsupported_R2000.dxf"));
+    v->OpenDrawing(fixture("notdrawn.dxf"));
     waitForLoad(*v);
     EXPECT_TRUE(v.messages.isEmpty()) << v.messages.join('|').toStdString();
-    EXPECT_EQ(v->LabelMess->text(), QStringLiteral("unsupported_R2000.dxf: 1 entity; 3 not drawn"));
+    EXPECT_EQ(v->LabelMess->text().toStdString(), "notdrawn.dxf: 1 entity; 2 not drawn (BODY, HELIX); 1 invalid");
 }
 
 TEST(Open, LoadReportLines)

@@ -1,0 +1,76 @@
+#pragma once
+// Private to the reader: what the table sections leave for the entities
+// (layers, linetypes, text styles, block names by handle, the code page),
+// and the counts of what could not be drawn.
+
+#include "TextDecode.h"
+#include "drawing/Entities.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace dxf {
+
+// Names compare as CAD programs compare them: without regard to ASCII case.
+std::string upperKey(std::string_view s);
+
+struct TextStyle {
+    double widthFactor = 1;
+    double oblique = 0;   // radians
+    std::string font;     // family when the style names one, else the font file
+    bool bold = false, italic = false;
+};
+
+class Context {
+public:
+    explicit Context(drawing::Sink& sink) : sink(sink) {}
+
+    drawing::Sink& sink;
+    CodePage codePage;
+    drawing::Header header;
+
+    // Layers: held back until the first block or entity so that "0" comes
+    // first; a layer an entity names that the table lacks is made then.
+    void tableLayer(drawing::Layer layer, std::string_view linetypeName);
+    void sendLayers();
+    std::uint32_t layer(std::string_view raw);
+
+    // Linetypes by name; ByLayer and ByBlock are references, not entries.
+    void tableLinetype(drawing::Linetype lt);
+    std::uint32_t linetype(std::string_view raw);
+
+    std::unordered_map<std::string, TextStyle> styles;   // by upper-case name
+    const TextStyle& style(std::string_view raw);
+
+    std::unordered_map<std::string, std::string> blockRecords;   // handle -> block name
+
+    std::string decode(std::string_view bytes) { return codePage.toUtf8(std::string(bytes)); }
+
+    // What is not drawn: kinds not drawn (by name) and invalid data.
+    void notDrawn(std::string_view kind);
+    void invalid() { ++invalidCount; }
+    std::size_t skippedCount = 0, invalidCount = 0;
+    std::set<std::string> skippedKinds;
+
+private:
+    std::vector<std::pair<drawing::Layer, std::string>> tableLayers_;
+    bool layersSent_ = false;
+    std::unordered_map<std::string, std::uint32_t> layerIndex_;
+    std::uint32_t layerCount_ = 0;
+    std::string lastLayerRaw_;
+    std::uint32_t lastLayer_ = 0;
+    bool hasLastLayer_ = false;
+
+    std::unordered_map<std::string, std::uint32_t> linetypeIndex_;
+    std::uint32_t linetypeCount_ = 1;   // 0 is Continuous
+    std::string lastLinetypeRaw_;
+    std::uint32_t lastLinetype_ = drawing::kLinetypeByLayer;
+    bool hasLastLinetype_ = false;
+};
+
+}  // namespace dxf

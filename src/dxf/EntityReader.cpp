@@ -1,0 +1,944 @@
+#include "EntityState_p.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace dxf {
+
+EntityKind entityKind(std::string_view type)
+{
+    using K = EntityKind;
+    static const std::unordered_map<std::string_view, K> kinds = {
+        {"LINE", K::Line}, {"POINT", K::Point}, {"CIRCLE", K::Circle}, {"ARC", K::Arc},
+        {"ELLIPSE", K::Ellipse}, {"LWPOLYLINE", K::LwPolyline}, {"POLYLINE", K::Polyline},
+        {"VERTEX", K::Vertex}, {"SEQEND", K::SeqEnd}, {"SPLINE", K::Spline}, {"SOLID", K::Solid},
+        {"TRACE", K::Solid}, {"3DFACE", K::Face3D}, {"TEXT", K::Text}, {"ATTRIB", K::Attrib},
+        {"MTEXT", K::MText}, {"INSERT", K::Insert}, {"DIMENSION", K::Dimension},
+        {"ARC_DIMENSION", K::Dimension}, {"LEADER", K::Leader}, {"HATCH", K::Hatch}, {"XLINE", K::XLine},
+        {"RAY", K::Ray}, {"IMAGE", K::Image}, {"WIPEOUT", K::Wipeout}, {"MESH", K::Mesh},
+        {"ACAD_TABLE", K::Table}, {"MULTILEADER", K::MLeader}, {"MLEADER", K::MLeader},
+        // Structure, definitions and what shows nothing in model space.
+        {"ATTDEF", K::Silent}, {"VIEWPORT", K::Silent}, {"BLOCK", K::Silent}, {"ENDBLK", K::Silent},
+    };
+    const auto it = kinds.find(type);
+    return it == kinds.end() ? K::Other : it->second;
+}
+
+void Slots::take(const Group& g)
+{
+    const int c = g.code;
+    if (c >= 10 && c < 60) {
+        const std::uint64_t bit = std::uint64_t(1) << (c - 10);
+        if (realSeen & bit)
+            return;
+        realSeen |= bit;
+        double v;
+        real[c - 10] = g.real(v) ? v : std::nan("");
+    } else if (c >= 60 && c < 100) {
+        const std::uint64_t bit = std::uint64_t(1) << (c - 60);
+        if (intSeen & bit)
+            return;
+        intSeen |= bit;
+        integer[c - 60] = g.integerOr(0);
+    }
+}
+
+std::string resolveCarets(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '^' && i + 1 < s.size()) {
+            const char n = s[i + 1];
+            if (n == ' ') {
+                out += '^';
+                ++i;
+                continue;
+            }
+            if (n >= '@' && n <= '_') {
+                out += char(n - '@');
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+EntityReader::EntityReader(Context& context) : cx_(context), s_(std::make_unique<State>()) {}
+EntityReader::~EntityReader() = default;
+
+void EntityReader::begin(std::string_view type, bool inBlock)
+{
+    end();
+    const EntityKind k = entityKind(type);
+    // A sequence ends at its SEQEND, or leniently at any entity that cannot
+    // belong to it.
+    if (s_->polylineOpen && k != EntityKind::Vertex)
+        endSequence();
+    if (s_->attribsFollow && k != EntityKind::Attrib)
+        s_->attribsFollow = false;
+    s_->reset(k, type, inBlock);
+}
+
+void EntityReader::flush()
+{
+    end();
+    if (s_->polylineOpen)
+        endSequence();
+    s_->attribsFollow = false;
+    s_->kind = EntityKind::None;
+}
+
+void EntityReader::group(const Group& g)
+{
+    State& s = *s_;
+    if (s.kind == EntityKind::None || s.kind == EntityKind::Silent || s.kind == EntityKind::SeqEnd)
+        return;
+    const int c = g.code;
+    if (c >= 1000) {
+        if (c == 1001)
+            s.xdata = true;
+        if (s.kind == EntityKind::MText)
+            textGroup(g);
+        return;
+    }
+    if (s.xdata)
+        return;
+    if (c == 102) {
+        const std::string_view v = g.trimmed();
+        s.inGroup102 = !v.empty() && v.front() == '{';
+        return;
+    }
+    if (s.inGroup102)
+        return;
+    if (c == 100) {
+        s.subclass.assign(g.trimmed());
+        ++s.subclassCount;
+        s.entityPart = s.subclass == "AcDbEntity";
+        return;
+    }
+    if (c == 101) {
+        s.embedded = true;
+        s.entityPart = false;
+        if (s.kind == EntityKind::MText)
+            textGroup(g);
+        return;
+    }
+    if (s.entityPart && !s.embedded) {
+        switch (c) {
+        case 8:
+            s.layer.assign(g.value);
+            s.hasLayer = true;
+            return;
+        case 6:
+            s.linetype.assign(g.trimmed());
+            s.hasLinetype = true;
+            return;
+        case 62:
+            s.colour = g.integerOr(256);
+            return;
+        case 420:
+            s.trueColour = g.integerOr(-1);
+            return;
+        case 48:
+            s.linetypeScale = g.realOr(1);
+            return;
+        case 60:
+            s.invisible = g.integerOr(0) != 0;
+            return;
+        case 67:
+            s.paper = g.integerOr(0) != 0;
+            return;
+        default:
+            break;
+        }
+        // Files without subclass markers give everything in one part.
+        if (s.subclassCount > 0)
+            return;
+    }
+    if ((c == 210 || c == 220 || c == 230) && !s.embedded && s.kind != EntityKind::MLeader) {
+        s.ext[(c - 210) / 10] = g.realOr(c == 230 ? 1 : 0);
+        return;
+    }
+
+    switch (s.kind) {
+    case EntityKind::LwPolyline:
+    case EntityKind::Leader:
+        if (s.embedded)
+            return;
+        if (c == 10) {
+            s.vertices.push_back({g.realOr(std::nan("")), 0, 0, 0, 0});
+            if (!finite(s.vertices.back().x))
+                s.bad = true;
+        } else if (!s.vertices.empty() && (c == 20 || c == 40 || c == 41 || c == 42)) {
+            double v = 0;
+            if (!g.real(v)) {
+                if (c == 20)
+                    s.bad = true;
+                v = 0;
+            }
+            drawing::Vertex& x = s.vertices.back();
+            (c == 20 ? x.y : c == 40 ? x.startWidth : c == 41 ? x.endWidth : x.bulge) = v;
+        } else {
+            s.slots.take(g);
+        }
+        return;
+    case EntityKind::Spline:
+        if (s.embedded)
+            return;
+        switch (c) {
+        case 10:
+        case 11: {
+            double v = 0;
+            if (!g.real(v))
+                s.bad = true;
+            (c == 10 ? s.points : s.points2).push_back({v, 0});
+            s.lastPointCode = c;
+            return;
+        }
+        case 20:
+        case 21: {
+            auto& list = c == 20 ? s.points : s.points2;
+            double v = 0;
+            if (!g.real(v))
+                s.bad = true;
+            if (!list.empty())
+                list.back().y = v;
+            return;
+        }
+        case 40:
+        case 41: {
+            double v = 0;
+            if (!g.real(v))
+                s.bad = true;
+            (c == 40 ? s.numbers : s.numbers2).push_back(v);
+            return;
+        }
+        default:
+            s.slots.take(g);
+            return;
+        }
+    case EntityKind::Image:
+    case EntityKind::Wipeout:
+        if (c == 14 || c == 24) {
+            double v = 0;
+            if (!g.real(v))
+                s.bad = true;
+            if (c == 14)
+                s.points.push_back({v, 0});
+            else if (!s.points.empty())
+                s.points.back().y = v;
+            return;
+        }
+        s.slots.take(g);
+        return;
+    case EntityKind::Mesh:
+        if (s.embedded)
+            return;
+        // Vertices after 92, the face list after 93, edges after 94, each
+        // list's numbers in group 90.
+        if (c == 92) {
+            s.meshPhase = 1;
+        } else if (c == 93) {
+            s.meshPhase = 2;
+        } else if (c == 94) {
+            s.meshPhase = 3;
+        } else if (c == 95) {
+            s.meshPhase = 4;
+        } else if (c == 10 && s.meshPhase == 1) {
+            double v = 0;
+            if (!g.real(v))
+                s.bad = true;
+            s.points.push_back({v, 0});
+        } else if (c == 20 && s.meshPhase == 1 && !s.points.empty()) {
+            double v = 0;
+            if (!g.real(v))
+                s.bad = true;
+            s.points.back().y = v;
+        } else if (c == 90 && (s.meshPhase == 2 || s.meshPhase == 3)) {
+            (s.meshPhase == 2 ? s.meshFaces : s.meshEdges).push_back(g.integerOr(-1));
+        }
+        return;
+    case EntityKind::Text:
+    case EntityKind::Attrib:
+    case EntityKind::MText:
+        textGroup(g);
+        return;
+    case EntityKind::Hatch:
+        hatchGroup(g);
+        return;
+    case EntityKind::MLeader:
+        mleaderGroup(g);
+        return;
+    case EntityKind::Insert:
+    case EntityKind::Dimension:
+    case EntityKind::Table:
+        if (s.embedded)
+            return;
+        if (c == 2 && s.name2.empty())
+            s.name2.assign(g.value);
+        else
+            s.slots.take(g);
+        return;
+    default:
+        if (!s.embedded)
+            s.slots.take(g);
+        return;
+    }
+}
+
+// ------------------------------------------------------------------ ending
+
+bool EntityReader::startProps(drawing::Props& p)
+{
+    State& s = *s_;
+    if (s.invisible || (s.paper && !s.inBlock))
+        return false;
+    cx_.sendLayers();
+    p.layer = cx_.layer(s.hasLayer ? std::string_view(s.layer) : std::string_view("0"));
+    if (s.trueColour >= 0)
+        p.colour = {drawing::Colour::True, std::uint32_t(s.trueColour) & 0xFFFFFFu};
+    else if (s.colour == 0)
+        p.colour = {drawing::Colour::ByBlock, 0};
+    else if (s.colour >= 1 && s.colour <= 255)
+        p.colour = {drawing::Colour::Index, std::uint32_t(s.colour)};
+    else
+        p.colour = {drawing::Colour::ByLayer, 0};
+    p.linetype = s.hasLinetype ? cx_.linetype(s.linetype) : drawing::kLinetypeByLayer;
+    p.linetypeScale = finite(s.linetypeScale) && s.linetypeScale > 0 ? s.linetypeScale : 1;
+    return true;
+}
+
+void EntityReader::end()
+{
+    State& s = *s_;
+    const EntityKind k = s.kind;
+    s.kind = EntityKind::None;
+    switch (k) {
+    case EntityKind::None:
+    case EntityKind::Silent:
+        return;
+    case EntityKind::SeqEnd:
+        if (s_->polylineOpen)
+            endSequence();
+        s_->attribsFollow = false;
+        return;
+    case EntityKind::Other:
+        if (!(s.paper && !s.inBlock))
+            cx_.notDrawn(s.type);
+        return;
+    case EntityKind::Line: return emitLine();
+    case EntityKind::Point: return emitPoint();
+    case EntityKind::Circle: return emitCircle(false);
+    case EntityKind::Arc: return emitCircle(true);
+    case EntityKind::Ellipse: return emitEllipse();
+    case EntityKind::LwPolyline: return emitLwPolyline();
+    case EntityKind::Polyline: return emitPolyline();
+    case EntityKind::Vertex: {
+        if (!s.polylineOpen)
+            return;
+        const Slots& v = s.slots;
+        State::PolyVertex pv{v.r(10), v.r(20), v.r(30), v.r(42), v.r(40), v.r(41),
+                             v.has(40) || v.has(41), v.i(70),
+                             {v.i(71), v.i(72), v.i(73), v.i(74)}};
+        s.polyVertices.push_back(pv);
+        return;
+    }
+    case EntityKind::Spline: return emitSpline();
+    case EntityKind::Solid: return emitSolid();
+    case EntityKind::Face3D: return emitFace();
+    case EntityKind::Text: return emitText(false);
+    case EntityKind::Attrib: return emitText(true);
+    case EntityKind::MText: return emitMText();
+    case EntityKind::Insert: return emitInsert();
+    case EntityKind::Dimension: return emitDimension();
+    case EntityKind::Leader: return emitLeader();
+    case EntityKind::Hatch: return emitHatch();
+    case EntityKind::XLine: return emitXLine(false);
+    case EntityKind::Ray: return emitXLine(true);
+    case EntityKind::Image: return emitImage(false);
+    case EntityKind::Wipeout: return emitImage(true);
+    case EntityKind::Mesh: return emitMesh();
+    case EntityKind::Table: return emitTable();
+    case EntityKind::MLeader: return emitMLeader();
+    }
+}
+
+// ------------------------------------------------------------ simple kinds
+
+void EntityReader::emitLine()
+{
+    const Slots& v = s_->slots;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    const drawing::Line e{{v.r(10), v.r(20)}, {v.r(11), v.r(21)}};
+    if (!finite(e.a) || !finite(e.b))
+        return cx_.invalid();
+    cx_.sink.add(p, e);
+}
+
+void EntityReader::emitPoint()
+{
+    const Slots& v = s_->slots;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    const drawing::PointMark e{{v.r(10), v.r(20)}};
+    if (!finite(e.p))
+        return cx_.invalid();
+    cx_.sink.add(p, e);
+}
+
+void EntityReader::emitCircle(bool arc)
+{
+    const Slots& v = s_->slots;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    const Ocs o = s_->ocs();
+    const double cx = v.r(10), cy = v.r(20), cz = v.r(30), r = v.r(40);
+    double a0 = arc ? v.r(50) * kDegree : 0, a1 = arc ? v.r(51) * kDegree : 0;
+    if (!finite(cx) || !finite(cy) || !finite(cz) || !finite(r) || !(r > 0) || !finite(a0) || !finite(a1))
+        return cx_.invalid();
+    const drawing::Point2 c = o.point(cx, cy, cz);
+    if (o.kind() == Ocs::Kind::Plain) {
+        if (arc)
+            cx_.sink.add(p, drawing::Arc{c, r, a0, a1});
+        else
+            cx_.sink.add(p, drawing::Circle{c, r});
+        return;
+    }
+    if (o.kind() == Ocs::Kind::Mirror) {
+        // Seen from below: x mirrored, so an angle a turns to π − a and the
+        // arc runs the other way round.
+        if (arc)
+            cx_.sink.add(p, drawing::Arc{c, r, kPi - a1, kPi - a0});
+        else
+            cx_.sink.add(p, drawing::Circle{c, r});
+        return;
+    }
+    // Tilted: the circle is seen as an ellipse.
+    const drawing::Point2 px = o.xAxis(), py = o.yAxis();
+    if (!arc)
+        a1 = a0 + 2 * kPi;
+    else if (a1 <= a0)
+        a1 += 2 * kPi * std::ceil((a0 - a1) / (2 * kPi) + 1e-12);
+    const drawing::Ellipse e =
+        ellipseFromConjugate(c, {px.x * r, px.y * r}, {py.x * r, py.y * r}, a0, a1);
+    if (!finite(e.major) || !(std::hypot(e.major.x, e.major.y) > 0) || !(e.ratio > 1e-9))
+        return;   // seen edge-on: nothing to draw
+    cx_.sink.add(p, e);
+}
+
+void EntityReader::emitEllipse()
+{
+    const Slots& v = s_->slots;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    const Ocs o = s_->ocs();
+    const double mx = v.r(11), my = v.r(21), mz = v.r(31), ratio = v.r(40, 1);
+    drawing::Ellipse e{{v.r(10), v.r(20)}, {mx, my}, ratio, v.r(41, 0), v.r(42, 2 * kPi)};
+    if (!finite(e.centre) || !finite(e.major) || !finite(mz) || !finite(ratio) || !(ratio > 0) ||
+        !finite(e.t0) || !finite(e.t1) || (mx == 0 && my == 0 && mz == 0))
+        return cx_.invalid();
+    if (o.kind() == Ocs::Kind::Plain) {
+        cx_.sink.add(p, e);
+        return;
+    }
+    // The minor axis is N × major scaled by the ratio, both in the world.
+    double minor[3];
+    o.normalCross(mx, my, mz, minor);
+    const drawing::Ellipse seen =
+        ellipseFromConjugate(e.centre, {mx, my}, {minor[0] * ratio, minor[1] * ratio}, e.t0, e.t1);
+    if (!(std::hypot(seen.major.x, seen.major.y) > 0) || !finite(seen.major))
+        return;
+    cx_.sink.add(p, seen);
+}
+
+namespace {
+
+// A polyline's vertices in object coordinates seen from above. Bulges keep
+// their meaning under a mirror with their sign turned; under a tilt the
+// arcs are no longer circular, so each is replaced by chords.
+void placeVertices(const Ocs& o, double elevation, std::vector<drawing::Vertex>& v, bool closed)
+{
+    if (o.kind() == Ocs::Kind::Plain)
+        return;
+    if (o.kind() == Ocs::Kind::Mirror) {
+        for (drawing::Vertex& x : v) {
+            x.x = -x.x;
+            x.bulge = -x.bulge;
+        }
+        return;
+    }
+    std::vector<drawing::Vertex> out;
+    const std::size_t n = v.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const drawing::Vertex& a = v[i];
+        const drawing::Point2 p = o.point(a.x, a.y, elevation);
+        out.push_back({p.x, p.y, 0, a.startWidth, a.endWidth});
+        if (a.bulge == 0 || (i + 1 == n && !closed))
+            continue;
+        const drawing::Vertex& b = v[(i + 1) % n];
+        // The arc through a and b with bulge β = tan(θ/4): its centre lies on
+        // the chord's perpendicular bisector, at distance (1 − β²)/(4β)·|ab|
+        // to the left of the chord's midpoint.
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double k = (1 - a.bulge * a.bulge) / (4 * a.bulge);
+        const double cx = (a.x + b.x) / 2 - k * dy, cy = (a.y + b.y) / 2 + k * dx;
+        const double theta = 4 * std::atan(a.bulge);
+        const double start = std::atan2(a.y - cy, a.x - cx);
+        const double r = std::hypot(a.x - cx, a.y - cy);
+        for (int j = 1; j < 16; ++j) {
+            const double t = start + theta * j / 16;
+            const drawing::Point2 q = o.point(cx + r * std::cos(t), cy + r * std::sin(t), elevation);
+            out.push_back({q.x, q.y, 0, a.startWidth, a.endWidth});
+        }
+    }
+    v.swap(out);
+}
+
+bool anyWidth(const std::vector<drawing::Vertex>& v)
+{
+    return std::any_of(v.begin(), v.end(), [](const drawing::Vertex& x) { return x.startWidth != 0 || x.endWidth != 0; });
+}
+
+}  // namespace
+
+void EntityReader::emitLwPolyline()
+{
+    State& s = *s_;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    if (s.vertices.empty() || s.bad || !finite(s.slots.r(38)))
+        return cx_.invalid();
+    drawing::Polyline e;
+    e.vertices.swap(s.vertices);
+    const double w = s.slots.r(43);
+    for (drawing::Vertex& x : e.vertices) {
+        if (!finite(x.bulge))
+            x.bulge = 0;
+        if (!finite(x.startWidth) || x.startWidth < 0)
+            x.startWidth = 0;
+        if (!finite(x.endWidth) || x.endWidth < 0)
+            x.endWidth = 0;
+        if (x.startWidth == 0 && x.endWidth == 0 && finite(w) && w > 0)
+            x.startWidth = x.endWidth = w;
+    }
+    e.closed = (s.slots.i(70) & 1) != 0;
+    placeVertices(s.ocs(), s.slots.r(38), e.vertices, e.closed);
+    e.hasWidths = anyWidth(e.vertices);
+    cx_.sink.add(p, e);
+    s.vertices.swap(e.vertices);
+}
+
+void EntityReader::emitPolyline()
+{
+    State& s = *s_;
+    const Slots& v = s.slots;
+    s.polylineOpen = true;
+    s.polylineSkip = !startProps(s.polylineProps);
+    s.polylineFlags = v.i(70);
+    s.meshM = v.i(71);
+    s.meshN = v.i(72);
+    s.polylineElevation = finite(v.r(30)) ? v.r(30) : 0;
+    s.polylineWidth0 = finite(v.r(40)) && v.r(40) > 0 ? v.r(40) : 0;
+    s.polylineWidth1 = finite(v.r(41)) && v.r(41) > 0 ? v.r(41) : 0;
+    s.polylineOcs = s.ocs();
+    s.polyVertices.clear();
+}
+
+void EntityReader::endSequence()
+{
+    State& s = *s_;
+    s.polylineOpen = false;
+    if (s.polylineSkip)
+        return;
+    const drawing::Props& p = s.polylineProps;
+    const long long flags = s.polylineFlags;
+    auto finiteVertex = [](const State::PolyVertex& x) { return finite(x.x) && finite(x.y) && finite(x.z); };
+
+    if (flags & 64) {
+        // Polyface mesh: vertices (flag 64 with 128) and faces (128 alone)
+        // whose 1-based indices turn negative where the edge from that
+        // corner is hidden.
+        drawing::Mesh m;
+        std::vector<const State::PolyVertex*> faces;
+        for (const auto& x : s.polyVertices) {
+            if ((x.flags & 64) || !(x.flags & 128)) {
+                if (!finiteVertex(x))
+                    return cx_.invalid();
+                m.vertices.push_back({x.x, x.y});
+            } else {
+                faces.push_back(&x);
+            }
+        }
+        for (const auto* f : faces) {
+            long long idx[4];
+            int n = 0;
+            for (long long i : f->index)
+                if (i != 0)
+                    idx[n++] = i;
+            for (int i = 0; i < n; ++i) {
+                const long long a = idx[i], b = idx[(i + 1) % n];
+                if (a < 0 || n < 2)
+                    continue;
+                const unsigned long long ia = std::llabs(a) - 1, ib = std::llabs(b) - 1;
+                if (ia >= m.vertices.size() || ib >= m.vertices.size())
+                    continue;
+                m.edges.push_back(std::uint32_t(ia));
+                m.edges.push_back(std::uint32_t(ib));
+            }
+        }
+        if (m.vertices.empty() || m.edges.empty())
+            return cx_.invalid();
+        cx_.sink.add(p, m);
+        return;
+    }
+    if (flags & 16) {
+        // Polygon mesh: M rows of N vertices, closed in M (flag 1) or N (32).
+        drawing::Mesh m;
+        for (const auto& x : s.polyVertices) {
+            if (!finiteVertex(x))
+                return cx_.invalid();
+            m.vertices.push_back({x.x, x.y});
+        }
+        const long long M = s.meshM, N = s.meshN;
+        if (M < 1 || N < 1 || (unsigned long long)(M) * (unsigned long long)(N) > m.vertices.size())
+            return cx_.invalid();
+        auto at = [&](long long i, long long j) { return std::uint32_t(i * N + j); };
+        for (long long i = 0; i < M; ++i)
+            for (long long j = 0; j < N; ++j) {
+                if (j + 1 < N || (flags & 32)) {
+                    m.edges.push_back(at(i, j));
+                    m.edges.push_back(at(i, (j + 1) % N));
+                }
+                if (i + 1 < M || (flags & 1)) {
+                    m.edges.push_back(at(i, j));
+                    m.edges.push_back(at((i + 1) % M, j));
+                }
+            }
+        cx_.sink.add(p, m);
+        return;
+    }
+    const bool world = (flags & 8) != 0;
+    const bool splineFit = (flags & 4) != 0;
+    drawing::Polyline e;
+    e.closed = (flags & 1) != 0;
+    for (const auto& x : s.polyVertices) {
+        // The frame of a spline-fitted polyline (vertex flag 16) is not drawn.
+        if (x.flags & 16)
+            continue;
+        if (splineFit && !(x.flags & 8) && std::any_of(s.polyVertices.begin(), s.polyVertices.end(),
+                                                        [](const auto& y) { return (y.flags & 8) != 0; }))
+            continue;
+        if (!finiteVertex(x))
+            return cx_.invalid();
+        drawing::Vertex vx{x.x, x.y, world || !finite(x.bulge) ? 0 : x.bulge, 0, 0};
+        if (!world) {
+            vx.startWidth = x.hasWidth ? x.w0 : s.polylineWidth0;
+            vx.endWidth = x.hasWidth ? x.w1 : s.polylineWidth1;
+            if (!finite(vx.startWidth) || vx.startWidth < 0)
+                vx.startWidth = 0;
+            if (!finite(vx.endWidth) || vx.endWidth < 0)
+                vx.endWidth = 0;
+        }
+        e.vertices.push_back(vx);
+    }
+    if (e.vertices.empty())
+        return cx_.invalid();
+    if (!world)
+        placeVertices(s.polylineOcs, s.polylineElevation, e.vertices, e.closed);
+    e.hasWidths = anyWidth(e.vertices);
+    cx_.sink.add(p, e);
+}
+
+void EntityReader::emitSpline()
+{
+    State& s = *s_;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    if (s.bad)
+        return cx_.invalid();
+    drawing::Spline e;
+    e.degree = int(std::clamp<long long>(s.slots.i(71, 3), 1, 25));
+    const long long flags = s.slots.i(70);
+    e.closed = (flags & (1 | 2)) != 0;
+    e.knots.swap(s.numbers);
+    e.control.swap(s.points);
+    e.fit.swap(s.points2);
+    if (flags & 4) {
+        e.weights.swap(s.numbers2);
+        if (e.weights.size() != e.control.size() ||
+            std::all_of(e.weights.begin(), e.weights.end(), [](double w) { return w == 1; }))
+            e.weights.clear();
+        if (std::any_of(e.weights.begin(), e.weights.end(), [](double w) { return !(w > 0); }))
+            return cx_.invalid();
+    }
+    const bool control = !e.control.empty() && e.knots.size() == e.control.size() + std::size_t(e.degree) + 1;
+    if (!control) {
+        e.control.clear();
+        e.knots.clear();
+        e.weights.clear();
+    }
+    if (!control && e.fit.size() < 2)
+        return cx_.invalid();
+    cx_.sink.add(p, e);
+    s.numbers.swap(e.knots);
+    s.points.swap(e.control);
+    s.points2.swap(e.fit);
+}
+
+void EntityReader::emitSolid()
+{
+    const Slots& v = s_->slots;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    const Ocs o = s_->ocs();
+    // The file lists the corners zig-zag (1, 2, 3, 4 as 1, 2, 4, 3 around);
+    // a missing fourth corner is the third.
+    const int order[4] = {0, 1, 3, 2};
+    drawing::Solid e;
+    for (int i = 0; i < 4; ++i) {
+        int k = order[i];
+        if (k == 3 && !v.has(13))
+            k = 2;
+        const double x = v.r(10 + k), y = v.r(20 + k), z = v.r(30 + k);
+        if (!finite(x) || !finite(y) || !finite(z))
+            return cx_.invalid();
+        e.corners[i] = o.point(x, y, z);
+    }
+    cx_.sink.add(p, e);
+}
+
+void EntityReader::emitFace()
+{
+    const Slots& v = s_->slots;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    drawing::Face3D e;
+    for (int k = 0; k < 4; ++k) {
+        const int c = k == 3 && !v.has(13) ? 2 : k;
+        e.corners[k] = {v.r(10 + c), v.r(20 + c)};
+        if (!finite(e.corners[k]))
+            return cx_.invalid();
+    }
+    e.invisibleEdges = std::uint8_t(v.i(70) & 15);
+    cx_.sink.add(p, e);
+}
+
+void EntityReader::emitInsert()
+{
+    State& s = *s_;
+    const Slots& v = s.slots;
+    s.attribsFollow = v.i(66) != 0;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    const Ocs o = s.ocs();
+    drawing::Insert e;
+    e.block = cx_.decode(s.name2);
+    e.position = o.point(v.r(10), v.r(20), v.r(30));
+    e.scaleX = v.r(41, 1);
+    e.scaleY = v.r(42, 1);
+    const double rotation = v.r(50) * kDegree;
+    e.columns = std::uint32_t(std::clamp<long long>(v.i(70, 1), 1, 32767));
+    e.rows = std::uint32_t(std::clamp<long long>(v.i(71, 1), 1, 32767));
+    e.columnSpacing = v.r(44);
+    e.rowSpacing = v.r(45);
+    if (!finite(e.position) || !finite(e.scaleX) || !finite(e.scaleY) || !finite(rotation) ||
+        !finite(e.columnSpacing) || !finite(e.rowSpacing) || e.scaleX == 0 || e.scaleY == 0 || e.block.empty())
+        return cx_.invalid();
+    e.rotation = rotation;
+    if (o.kind() == Ocs::Kind::Mirror) {
+        // Mirror · R(θ) · S = R(−θ) · Mirror · S: the mirror moves into the x
+        // scale and the column spacing, and the rotation turns the other way.
+        e.rotation = -e.rotation;
+        e.scaleX = -e.scaleX;
+        e.columnSpacing = -e.columnSpacing;
+    } else if (o.kind() == Ocs::Kind::Tilted) {
+        e.rotation = o.angle(rotation);
+        if (o.flips()) {
+            e.scaleX = -e.scaleX;
+            e.columnSpacing = -e.columnSpacing;
+            e.rotation = o.angle(rotation) + kPi;
+            e.rotation = std::atan2(std::sin(e.rotation), std::cos(e.rotation));
+        }
+    }
+    cx_.sink.add(p, e);
+}
+
+// A dimension is drawn through its block, which holds the lines, arrows and
+// text as the writing program laid them out; without one, a linear or
+// aligned dimension is drawn from its definition points.
+void EntityReader::emitDimension()
+{
+    State& s = *s_;
+    const Slots& v = s.slots;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    if (!s.name2.empty()) {
+        drawing::Insert e;
+        e.block = cx_.decode(s.name2);
+        cx_.sink.add(p, e);
+        return;
+    }
+    const int type = int(v.i(70) & 7);
+    if (type != 0 && type != 1)
+        return cx_.notDrawn(s.type);
+    const drawing::Point2 a{v.r(13), v.r(23)}, b{v.r(14), v.r(24)}, dp{v.r(10), v.r(20)};
+    const double angle = type == 1 ? std::atan2(b.y - a.y, b.x - a.x) : v.r(50) * kDegree;
+    if (!finite(a) || !finite(b) || !finite(dp) || !finite(angle))
+        return cx_.invalid();
+    // The dimension line passes through the definition point at `angle`;
+    // each extension line runs from its point to the foot on that line.
+    const double ux = std::cos(angle), uy = std::sin(angle);
+    auto foot = [&](drawing::Point2 q) {
+        const double t = (q.x - dp.x) * ux + (q.y - dp.y) * uy;
+        return drawing::Point2{dp.x + t * ux, dp.y + t * uy};
+    };
+    const drawing::Point2 f1 = foot(a), f2 = foot(b);
+    if (!finite(f1) || !finite(f2))
+        return cx_.invalid();
+    cx_.sink.add(p, drawing::Line{a, f1});
+    cx_.sink.add(p, drawing::Line{b, f2});
+    cx_.sink.add(p, drawing::Line{f1, f2});
+}
+
+void EntityReader::emitLeader()
+{
+    State& s = *s_;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    if (s.vertices.empty() || s.bad)
+        return cx_.invalid();
+    drawing::Polyline e;
+    for (const drawing::Vertex& x : s.vertices)
+        e.vertices.push_back({x.x, x.y, 0, 0, 0});
+    cx_.sink.add(p, e);
+}
+
+void EntityReader::emitXLine(bool ray)
+{
+    const Slots& v = s_->slots;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    const drawing::XLine e{{v.r(10), v.r(20)}, {v.r(11), v.r(21)}, ray};
+    if (!finite(e.base) || !finite(e.direction) || (e.direction.x == 0 && e.direction.y == 0))
+        return cx_.invalid();
+    cx_.sink.add(p, e);
+}
+
+// IMAGE and WIPEOUT: u and v are one pixel's edges; the clip boundary is in
+// pixels from the image's top left corner (a rectangle by two corners),
+// and pixel centres sit half a pixel in.
+void EntityReader::emitImage(bool wipeout)
+{
+    State& s = *s_;
+    const Slots& v = s.slots;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    const drawing::Point2 ins{v.r(10), v.r(20)}, u{v.r(11), v.r(21)}, w{v.r(12), v.r(22)};
+    const double width = v.r(13), height = v.r(23);
+    if (!finite(ins) || !finite(u) || !finite(w) || !finite(width) || !finite(height) || s.bad ||
+        !(width > 0) || !(height > 0))
+        return cx_.invalid();
+    drawing::Image e;
+    e.wipeout = wipeout;
+    e.origin = ins;
+    e.u = {u.x * width, u.y * width};
+    e.v = {w.x * height, w.y * height};
+    const bool clipping = v.i(280, 0) != 0 && s.points.size() >= 2;
+    std::vector<drawing::Point2> path;
+    if (clipping) {
+        path = s.points;
+        if (path.size() == 2) {
+            const drawing::Point2 a = path[0], b = path[1];
+            path = {a, {b.x, a.y}, b, {a.x, b.y}};
+        }
+    } else {
+        path = {{-0.5, -0.5}, {width - 0.5, -0.5}, {width - 0.5, height - 0.5}, {-0.5, height - 0.5}};
+    }
+    const drawing::Point2 o{ins.x + u.x * 0.5 - w.x * 0.5, ins.y + u.y * 0.5 - w.y * 0.5};
+    for (const drawing::Point2& q : path) {
+        const double py = height - q.y;
+        const drawing::Point2 r{o.x + u.x * q.x + w.x * py, o.y + u.y * q.x + w.y * py};
+        if (!finite(r))
+            return cx_.invalid();
+        e.boundary.push_back(r);
+    }
+    if (e.boundary.size() > 3 && e.boundary.front().x == e.boundary.back().x &&
+        e.boundary.front().y == e.boundary.back().y)
+        e.boundary.pop_back();
+    if (e.boundary.size() < 3)
+        return cx_.invalid();
+    cx_.sink.add(p, e);
+}
+
+void EntityReader::emitMesh()
+{
+    State& s = *s_;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    if (s.bad || s.points.empty())
+        return cx_.invalid();
+    drawing::Mesh m;
+    m.vertices = s.points;
+    const std::size_t n = m.vertices.size();
+    auto edge = [&](long long a, long long b) {
+        if (a >= 0 && b >= 0 && std::size_t(a) < n && std::size_t(b) < n) {
+            m.edges.push_back(std::uint32_t(a));
+            m.edges.push_back(std::uint32_t(b));
+        }
+    };
+    if (!s.meshEdges.empty()) {
+        for (std::size_t i = 0; i + 1 < s.meshEdges.size(); i += 2)
+            edge(s.meshEdges[i], s.meshEdges[i + 1]);
+    } else {
+        // The face list: a count, then that many vertex indices, per face.
+        for (std::size_t i = 0; i < s.meshFaces.size();) {
+            const long long k = s.meshFaces[i++];
+            if (k < 1 || std::size_t(k) > s.meshFaces.size() - i)
+                break;
+            for (long long j = 0; j < k; ++j)
+                edge(s.meshFaces[i + std::size_t(j)], s.meshFaces[i + std::size_t((j + 1) % k)]);
+            i += std::size_t(k);
+        }
+    }
+    if (m.edges.empty())
+        return cx_.invalid();
+    cx_.sink.add(p, m);
+}
+
+// A table is drawn through its anonymous block, placed at the table's
+// insertion point.
+void EntityReader::emitTable()
+{
+    State& s = *s_;
+    const Slots& v = s.slots;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    drawing::Insert e;
+    e.block = cx_.decode(s.name2);
+    e.position = {v.r(10), v.r(20)};
+    if (e.block.empty() || !finite(e.position))
+        return cx_.invalid();
+    cx_.sink.add(p, e);
+}
+
+}  // namespace dxf

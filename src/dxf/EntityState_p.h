@@ -1,0 +1,207 @@
+#pragma once
+// Private to the reader: what one entity has shown so far, shared by the
+// files that read the different kinds.
+
+#include "EntityReader_p.h"
+#include "Ocs_p.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dxf {
+
+// A hatch boundary edge as the file gives it.
+struct HatchEdge {
+    int type = 0;   // 1 line, 2 arc, 3 elliptic arc, 4 spline
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // line: ends; arc/ellipse: centre (0), major (1)
+    double radius = 0, a0 = 0, a1 = 0;       // arc: radius; ellipse: ratio in radius
+    bool ccw = true;
+    int degree = 3;
+    std::vector<double> knots, weights;
+    std::vector<drawing::Point2> control, fit;
+    bool bad = false;
+};
+
+struct HatchLoop {
+    bool polyline = false;
+    bool hasBulge = false;
+    std::vector<drawing::Vertex> vertices;   // polyline loops
+    std::vector<HatchEdge> edges;
+};
+
+struct EntityReader::State {
+    EntityKind kind = EntityKind::None;
+    std::string type;          // the name after group 0, for the count of kinds not drawn
+    bool inBlock = false;
+
+    // Where in the entity the groups are.
+    bool entityPart = true;    // before any subclass marker, or in AcDbEntity
+    std::string subclass;      // the last subclass marker
+    int subclassCount = 0;
+    bool embedded = false;     // after 101: an embedded object
+    bool xdata = false;        // after 1001
+    bool inGroup102 = false;   // inside "{ACAD_..." ... "}"
+    bool bad = false;          // a number the kind needs is not finite
+
+    // AcDbEntity.
+    std::string layer;
+    bool hasLayer = false;
+    std::string linetype;
+    bool hasLinetype = false;
+    long long colour = 256;
+    long long trueColour = -1;
+    double linetypeScale = 1;
+    bool paper = false, invisible = false;
+    double ext[3] = {0, 0, 1};
+
+    Slots slots;
+    std::string text1, text3, name2, style7;
+
+    // Repeated codes: vertices of LWPOLYLINE, LEADER, SPLINE control and fit
+    // points, knots, weights, image clip vertices.
+    std::vector<drawing::Vertex> vertices;
+    std::vector<drawing::Point2> points, points2;
+    std::vector<double> numbers, numbers2;
+    int lastPointCode = 0;
+
+    // POLYLINE ... VERTEX ... SEQEND.
+    bool polylineOpen = false;
+    drawing::Props polylineProps;
+    bool polylineSkip = false;   // paper space, invisible
+    long long polylineFlags = 0;
+    long long meshM = 0, meshN = 0;
+    double polylineElevation = 0, polylineWidth0 = 0, polylineWidth1 = 0;
+    Ocs polylineOcs;
+    struct PolyVertex {
+        double x, y, z, bulge, w0, w1;
+        bool hasWidth;
+        long long flags;
+        long long index[4];
+    };
+    std::vector<PolyVertex> polyVertices;
+    // INSERT with attributes: ATTRIB ... SEQEND.
+    bool attribsFollow = false;
+
+    // MESH: vertex count then vertices, face list, edge list.
+    int meshPhase = 0;   // 0 header, 1 vertices, 2 faces, 3 edges, 4 rest
+    std::vector<long long> meshFaces, meshEdges;
+
+    // MTEXT.
+    drawing::TextColumns columns;
+    bool columnsFromEmbedded = false;
+    int mtextColumnXdata = 0;   // in ACAD_MTEXT_COLUMN_INFO: 1 inside
+    int xdataPendingCode = 0;
+    int xdataHeights = 0;
+    bool rotationSeen = false;
+    double rotation50 = 0;
+    std::uint32_t bgColourTrue = 0;
+    bool hasBgTrue = false;
+
+    // HATCH.
+    int hatchPhase = 0;   // 0 header, 1 boundary paths, 2 pattern, 3 seeds, 4 gradient
+    std::vector<HatchLoop> loops;
+    std::vector<drawing::PatternLine> pattern;
+    bool gradient = false;
+    bool gradientColourSeen = false;
+    drawing::Colour gradientColour;
+    std::string patternName;
+    bool solidFill = false;
+
+    // MULTILEADER.
+    struct LeaderLine {
+        std::vector<drawing::Point2> vertices;
+    };
+    struct Leader {
+        bool hasLast = false, hasDogleg = false;
+        drawing::Point2 last, dogleg{1, 0};
+        double doglegLength = 0;
+        std::vector<LeaderLine> lines;
+    };
+    int mlDepth = 0;   // 0 entity, 1 context, 2 leader, 3 leader line
+    int mlContent = 0; // 0 none, 1 mtext, 2 block (inside the context)
+    std::vector<Leader> leaders;
+    double mlScale = 1, mlArrowSize = 0, mlTextHeight = 0;
+    drawing::Point2 mlTextPos, mlTextDir{1, 0}, mlBlockPos, mlBlockScale{1, 1};
+    double mlTextWidth = 0, mlBlockRotation = 0;
+    long long mlTextAlign = 1, mlTextAttach = 1;
+    std::string mlText, mlBlockHandle;
+    bool mlHasText = false, mlHasBlock = false;
+    long long mlLineType = 1;   // 0 invisible, 1 straight, 2 spline
+    bool mlHasArrowFromEntity = false;
+
+    void reset(EntityKind k, std::string_view t, bool block)
+    {
+        kind = k;
+        type.assign(t);
+        inBlock = block;
+        entityPart = true;
+        subclass.clear();
+        subclassCount = 0;
+        embedded = xdata = inGroup102 = bad = false;
+        hasLayer = hasLinetype = false;
+        colour = 256;
+        trueColour = -1;
+        linetypeScale = 1;
+        paper = invisible = false;
+        ext[0] = ext[1] = 0;
+        ext[2] = 1;
+        slots.clear();
+        text1.clear();
+        text3.clear();
+        name2.clear();
+        style7.clear();
+        vertices.clear();
+        points.clear();
+        points2.clear();
+        numbers.clear();
+        numbers2.clear();
+        lastPointCode = 0;
+        meshPhase = 0;
+        meshFaces.clear();
+        meshEdges.clear();
+        columns = {};
+        columnsFromEmbedded = false;
+        mtextColumnXdata = 0;
+        xdataPendingCode = 0;
+        xdataHeights = 0;
+        rotationSeen = false;
+        rotation50 = 0;
+        hasBgTrue = false;
+        hatchPhase = 0;
+        loops.clear();
+        pattern.clear();
+        gradient = gradientColourSeen = false;
+        gradientColour = {};
+        patternName.clear();
+        solidFill = false;
+        mlDepth = mlContent = 0;
+        leaders.clear();
+        mlScale = 1;
+        mlArrowSize = mlTextHeight = 0;
+        mlTextPos = mlBlockPos = {};
+        mlTextDir = {1, 0};
+        mlBlockScale = {1, 1};
+        mlTextWidth = mlBlockRotation = 0;
+        mlTextAlign = mlTextAttach = 1;
+        mlText.clear();
+        mlBlockHandle.clear();
+        mlHasText = mlHasBlock = false;
+        mlLineType = 1;
+    }
+
+    Ocs ocs() const { return Ocs(ext[0], ext[1], ext[2]); }
+};
+
+inline bool finite(double v) { return std::isfinite(v); }
+inline bool finite(drawing::Point2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180.0;
+
+// The caret escapes of DXF strings (^J, ^I, "^ " ...) as the characters they
+// stand for.
+std::string resolveCarets(std::string_view s);
+
+}  // namespace dxf

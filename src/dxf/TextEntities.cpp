@@ -1,0 +1,268 @@
+// TEXT, ATTRIB and MTEXT.
+
+#include "EntityState_p.h"
+
+#include <algorithm>
+
+namespace dxf {
+
+namespace {
+
+// Control characters that are left once the caret escapes are resolved
+// show as blanks; in MTEXT a line feed is a line break.
+std::string blankControls(std::string s, bool keepNewlines)
+{
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 && !(keepNewlines && c == '\n'))
+            c = ' ';
+    return s;
+}
+
+// TEXT and ATTRIB (72, 73/74) as the drawing pass places them today: the
+// insertion point and the alignment it stands for.
+void place(drawing::Text& e)
+{
+    const int h = e.hJustify, v = e.vJustify;
+    if ((h == 0 && v == 0) || !e.hasSecond) {
+        e.position = e.first;
+    } else if (h == 3 || h == 5) {
+        // Aligned and fit texts run from the first point to the second.
+        e.position = e.first;
+        if (e.second.x != e.first.x || e.second.y != e.first.y)
+            e.rotation = std::atan2(e.second.y - e.first.y, e.second.x - e.first.x);
+    } else if (h == 4) {
+        e.position = e.second;
+        e.hAlign = 1;
+        e.vAlign = 2;
+    } else {
+        e.position = e.second;
+        e.hAlign = std::uint8_t(std::clamp(h, 0, 2));
+        e.vAlign = std::uint8_t(std::clamp(v, 0, 3));
+    }
+}
+
+void applyStyle(drawing::Text& e, const TextStyle& st)
+{
+    e.font = st.font;
+    e.bold = st.bold;
+    e.italic = st.italic;
+}
+
+}  // namespace
+
+void EntityReader::textGroup(const Group& g)
+{
+    State& s = *s_;
+    const int c = g.code;
+    if (s.kind != EntityKind::MText) {
+        if (s.embedded)
+            return;
+        if (c == 1) {
+            if (s.text1.empty())
+                s.text1.assign(g.value);
+        } else if (c == 7) {
+            s.style7.assign(g.trimmed());
+        } else {
+            s.slots.take(g);
+        }
+        return;
+    }
+
+    // MTEXT's extended data: the column settings of files before R2018, as
+    // pairs of a 1070 naming the setting and its value.
+    if (c >= 1000) {
+        if (c == 1000) {
+            const std::string_view v = g.trimmed();
+            if (v == "ACAD_MTEXT_COLUMN_INFO_BEGIN")
+                s.mtextColumnXdata = 1;
+            else if (v == "ACAD_MTEXT_COLUMN_INFO_END")
+                s.mtextColumnXdata = 0;
+            return;
+        }
+        if (s.mtextColumnXdata != 1 || s.columnsFromEmbedded)
+            return;
+        if (s.xdataHeights > 0 && c == 1040) {
+            --s.xdataHeights;
+            s.columns.heights.push_back(g.realOr(0));
+            return;
+        }
+        s.xdataHeights = 0;
+        if (s.xdataPendingCode == 0) {
+            s.xdataPendingCode = int(g.integerOr(-1));
+            return;
+        }
+        const int setting = s.xdataPendingCode;
+        s.xdataPendingCode = 0;
+        switch (setting) {
+        case 75: s.columns.type = int(g.integerOr(0)); break;
+        case 76: s.columns.count = int(std::clamp<long long>(g.integerOr(0), 0, 1000)); break;
+        case 78: s.columns.flowReversed = g.integerOr(0) != 0; break;
+        case 79: s.columns.autoHeight = g.integerOr(0) != 0; break;
+        case 48: s.columns.width = g.realOr(0); break;
+        case 49: s.columns.gutter = g.realOr(0); break;
+        case 50: s.xdataHeights = int(std::clamp<long long>(g.integerOr(0), 0, 1000)); break;
+        default: break;
+        }
+        return;
+    }
+    if (c == 101) {
+        s.columnsFromEmbedded = true;
+        s.columns = {};
+        return;
+    }
+    if (s.embedded) {
+        // The R2018 embedded object: column settings. It repeats 10/11/40
+        // (direction and insertion swapped), which never override the
+        // entity's own values.
+        drawing::TextColumns& col = s.columns;
+        switch (c) {
+        case 71: col.type = int(g.integerOr(0)); break;
+        case 72: col.count = int(std::clamp<long long>(g.integerOr(0), 0, 1000)); break;
+        case 44: col.width = g.realOr(0); break;
+        case 45: col.gutter = g.realOr(0); break;
+        case 73: col.autoHeight = g.integerOr(0) != 0; break;
+        case 74: col.flowReversed = g.integerOr(0) != 0; break;
+        case 41: col.definedHeight = g.realOr(0); break;
+        case 42: col.totalWidth = g.realOr(0); break;
+        case 43: col.totalHeight = g.realOr(0); break;
+        case 46:
+            if (col.heights.size() < 1000)
+                col.heights.push_back(g.realOr(0));
+            break;
+        default: break;
+        }
+        return;
+    }
+    switch (c) {
+    case 1:
+        s.text1.assign(g.value);
+        return;
+    case 3:
+        if (s.text3.size() < (std::size_t(64) << 20))
+            s.text3.append(g.value);
+        return;
+    case 7:
+        s.style7.assign(g.trimmed());
+        return;
+    case 50:
+        // After the column settings, 50 gives column heights.
+        if (s.slots.has(75)) {
+            if (s.columns.heights.size() < 1000)
+                s.columns.heights.push_back(g.realOr(0));
+        } else if (!s.rotationSeen) {
+            s.rotationSeen = true;
+            s.rotation50 = g.realOr(std::nan(""));
+        }
+        return;
+    case 421:
+        if (!s.hasBgTrue) {
+            s.hasBgTrue = true;
+            s.bgColourTrue = std::uint32_t(g.integerOr(0)) & 0xFFFFFFu;
+        }
+        return;
+    default:
+        s.slots.take(g);
+        return;
+    }
+}
+
+void EntityReader::emitText(bool attrib)
+{
+    State& s = *s_;
+    const Slots& v = s.slots;
+    // Flag 1 marks an invisible attribute.
+    if (attrib && (v.i(70) & 1))
+        return;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    const Ocs o = s.ocs();
+    const TextStyle& st = cx_.style(s.style7);
+    drawing::Text e;
+    const std::string raw = resolveCarets(cx_.decode(s.text1));
+    e.formatted = raw;
+    e.utf8 = blankControls(resolveEscapes(raw), false);
+    e.height = v.r(40, 1);
+    const double rotation = v.r(50) * kDegree;
+    e.widthFactor = v.has(41) && v.r(41) > 0 ? v.r(41) : st.widthFactor;
+    e.oblique = v.has(51) ? v.r(51) * kDegree : st.oblique;
+    e.generation = std::uint8_t(v.i(71) & 6);
+    e.hJustify = std::uint8_t(std::clamp<long long>(v.i(72), 0, 5));
+    e.vJustify = std::uint8_t(std::clamp<long long>(v.i(attrib ? 74 : 73), 0, 3));
+    const double z = v.r(30);
+    e.first = o.point(v.r(10), v.r(20), z);
+    e.hasSecond = v.has(11);
+    e.second = e.hasSecond ? o.point(v.r(11), v.r(21), z) : e.first;
+    applyStyle(e, st);
+    if (!finite(e.first) || !finite(e.second) || !finite(e.height) || !finite(rotation) || !finite(e.widthFactor) ||
+        !finite(e.oblique) || !finite(z) || !(e.height > 0))
+        return cx_.invalid();
+    e.rotation = o.angle(rotation);
+    if (o.kind() != Ocs::Kind::Plain && o.flips())
+        e.generation ^= 2;   // seen from below, the text reads backwards
+    place(e);
+    cx_.sink.add(p, e);
+}
+
+void EntityReader::emitMText()
+{
+    State& s = *s_;
+    const Slots& v = s.slots;
+    drawing::Props p;
+    if (!startProps(p))
+        return;
+    const TextStyle& st = cx_.style(s.style7);
+    drawing::Text e;
+    e.mtext = true;
+    s.text3 += s.text1;
+    e.formatted = resolveCarets(cx_.decode(s.text3));
+    e.utf8 = blankControls(resolveEscapes(stripMText(e.formatted)), true);
+    e.position = {v.r(10), v.r(20)};
+    e.first = e.position;
+    e.height = v.r(40, 1);
+    e.referenceWidth = v.r(41);
+    e.lineSpacing = v.r(44, 1);
+    e.lineSpacingStyle = std::uint8_t(std::clamp<long long>(v.i(73, 1), 1, 2));
+    e.attachment = std::uint8_t(std::clamp<long long>(v.i(71, 1), 1, 9));
+    e.direction = std::uint8_t(std::clamp<long long>(v.i(72, 1), 1, 5));
+    e.background.flags = std::uint32_t(v.i(90));
+    if (s.hasBgTrue)
+        e.background.colour = {drawing::Colour::True, s.bgColourTrue};
+    else if (v.has(63))
+        e.background.colour = {drawing::Colour::Index, std::uint32_t(std::clamp<long long>(v.i(63), 1, 255))};
+    e.background.scale = v.r(45, 1.5);
+    e.columns = std::move(s.columns);
+    if (!s.columnsFromEmbedded && v.has(75)) {
+        e.columns.type = int(v.i(75));
+        e.columns.count = int(std::clamp<long long>(v.i(76), 0, 1000));
+        e.columns.flowReversed = v.i(78) != 0;
+        e.columns.autoHeight = v.i(79) != 0;
+        e.columns.width = v.r(48);
+        e.columns.gutter = v.r(49);
+    }
+    if (!e.columns.definedHeight)
+        e.columns.definedHeight = v.r(46);
+    applyStyle(e, st);
+    e.widthFactor = st.widthFactor;
+    e.oblique = st.oblique;
+    // The direction vector (world) wins over the angle, given in degrees.
+    const double dx = v.r(11), dy = v.r(21);
+    if (v.has(11) && finite(dx) && finite(dy) && (dx != 0 || dy != 0))
+        e.rotation = std::atan2(dy, dx);
+    else if (s.rotationSeen)
+        e.rotation = s.ocs().angle(s.rotation50 * kDegree);
+    // Attachment 1..9: top, middle, bottom rows of left, centre, right.
+    const int a = e.attachment - 1;
+    e.hAlign = std::uint8_t(a % 3);
+    static const std::uint8_t kRowAlign[3] = {3, 2, 1};
+    e.vAlign = kRowAlign[a / 3];
+    if (!finite(e.position) || !finite(e.height) || !finite(e.rotation) || !(e.height > 0) ||
+        !finite(e.referenceWidth) || !finite(e.lineSpacing) || !finite(e.background.scale) ||
+        !finite(e.columns.width) || !finite(e.columns.gutter) || !finite(e.columns.definedHeight) ||
+        !finite(e.columns.totalWidth) || !finite(e.columns.totalHeight) ||
+        std::any_of(e.columns.heights.begin(), e.columns.heights.end(), [](double h) { return !finite(h); }))
+        return cx_.invalid();
+    cx_.sink.add(p, e);
+}
+
+}  // namespace dxf
