@@ -40,6 +40,10 @@ struct Row {
     bool bytes = false;
     double perUnit = 1;
     std::string goalText;   // printed instead of "<= goal" when not empty
+    // Rows of other quantities than microseconds (e.g. KiB): the samples
+    // are multiplied by `scale` and printed with `unit`.
+    double scale = 1;
+    const char* unit = "";
 };
 
 // Rows in the order they were first asked for; references stay valid.
@@ -100,13 +104,13 @@ inline void printTable()
             continue;
         }
         if (r.floor.empty()) {   // a floor row: its time is what the rows below divide by
-            std::printf("| %s | %s | %s | %.1f | - | - | %s |\n", r.name.c_str(), r.drawing.c_str(), r.panel.c_str(),
-                        c, goal.c_str());
+            std::printf("| %s | %s | %s | %.1f%s | - | - | %s |\n", r.name.c_str(), r.drawing.c_str(),
+                        r.panel.c_str(), c * r.scale, r.unit, goal.c_str());
             continue;
         }
         const double ratio = f > 0 ? c / f : 0;
-        std::printf("| %s | %s | %s | %.1f | %.1f | %.2f | %s%s |\n", r.name.c_str(), r.drawing.c_str(),
-                    r.panel.c_str(), c, f, ratio, goal.c_str(), f > 0 && r.goal > 0 && ratio > r.goal ? " (missed)" : "");
+        std::printf("| %s | %s | %s | %.1f%s | %.1f%s | %.2f | %s%s |\n", r.name.c_str(), r.drawing.c_str(),
+                    r.panel.c_str(), c * r.scale, r.unit, f * r.scale, r.unit, ratio, goal.c_str(), f > 0 && r.goal > 0 && ratio > r.goal ? " (missed)" : "");
     }
 }
 

@@ -1,30 +1,36 @@
-// Loading a drawing of 10^6 segments, and the memory it takes, each in the
-// same run as its floor:
-// - scan: the floor of reading a DXF file, timed alone: the file (in the
+// Reading a generated city plan (scripts/gen_city.py) of 10^6 segments, and
+// with VIEWER_BENCH_1E7=1 also of 10^7 (about 470 MB, written once into the
+// build tree), each row against its floor in the same run:
+// - scan: the floor of every reading row, timed alone: the file (in the
 //   page cache) read with pread in the tokenizer's blocks, every line found
 //   with memchr, every pair split, the code and every number of a numeric
 //   code through std::from_chars, on one thread, into nothing;
 // - tokenizer: every pair through dxf::Tokenizer::next, the numbers of
 //   numeric codes through Group::real, against the scan;
+// - reader alone: dxf::readFile into a Sink that only counts its calls,
+//   against the scan;
 // - libdxflib's bare parse with callbacks that do nothing, against the scan
-//   (a reference: the reader the viewer used before its own);
+//   (a reference: the library the viewer read with before; 10^6 only);
 // - load to first drawing on screen: the viewer's window opens the file as
-//   a user does (src/open.cpp: the reader runs the DXF library in child
-//   processes, records are decoded into the model as they arrive, the model
-//   is finished, the view fitted and the drawing painted), timed from the
-//   call to the end of Qt's paint of the panel; the floor is the DXF
-//   library's bare parse of the same file with callbacks that do nothing;
+//   a user does (src/open.cpp: the read on a worker thread, the model's
+//   finish, the fit, the redraw), timed from OpenDrawing to the end of Qt's
+//   paint of the panel, against the scan;
 // - peak memory with it loaded: the resident high-water mark of a fresh
 //   process of this program showing the viewer, after opening the file and
-//   painting it, above that of the same program showing the empty viewer.
+//   painting it, above that of the same program showing the empty viewer;
+//   and that peak against the memory still held once the drawing is shown;
+// - cancel latency (10^7): Esc's flag set while the worker reads (at half
+//   the file) or finishes the model, to the worker's read stopped.
 //
 //   build/viewer_bench --benchmark_filter=Load
+//   VIEWER_BENCH_1E7=1 build/viewer_bench --benchmark_filter=Load
 
 #include "BenchTable.h"
 #include "Drawing.h"
-#include "dxf/Tokenizer.h"
 #include "Unit1.h"
 #include "UnitVal.h"
+#include "dxf/DxfReader.h"
+#include "dxf/Tokenizer.h"
 
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
@@ -41,35 +47,41 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
 namespace {
 
-constexpr double kSegments = 1e6;
+struct Plan {
+    const char* drawing;   // the table's drawing column
+    const char* file;      // in the build tree
+    long segments;
+};
+const Plan kPlan6{"10^6 segments", "city_1e6.dxf", 1000000};
+const Plan kPlan7{"10^7 segments", "city_1e7.dxf", 10000000};
 
 // Written once per build tree by the repository's generator.
-const std::string& cityFile()
+std::string planFile(const Plan& plan)
 {
-    static const std::string path = [] {
-        const std::string p = std::string(VIEWER_BENCH_DIR) + "/city_1e6.dxf";
-        struct stat st {};
-        if (stat(p.c_str(), &st) != 0) {
-            const std::string cmd = "/usr/bin/python3 '" + std::string(VIEWER_SOURCE_DIR) +
-                                    "/scripts/gen_city.py' '" + p + "' --segments 1000000";
-            if (std::system(cmd.c_str()) != 0)
-                std::fprintf(stderr, "bench_load: could not generate %s\n", p.c_str());
-        }
-        return p;
-    }();
-    return path;
+    const std::string p = std::string(VIEWER_BENCH_DIR) + "/" + plan.file;
+    struct stat st {};
+    if (stat(p.c_str(), &st) != 0) {
+        const std::string cmd = "/usr/bin/python3 '" + std::string(VIEWER_SOURCE_DIR) + "/scripts/gen_city.py' '" +
+                                p + "' --segments " + std::to_string(plan.segments);
+        if (std::system(cmd.c_str()) != 0)
+            std::fprintf(stderr, "bench_load: could not generate %s\n", p.c_str());
+    }
+    return p;
 }
 
 void bareParse(const std::string& path)
@@ -163,44 +175,38 @@ double tokenize(const std::string& path)
     return sum;
 }
 
-void BM_ScanFloor(benchmark::State& state)
-{
-    benchtable::Row& r = benchtable::row("scan (floor of the reading rows)", "10^6 segments", "-", 0);
-    r.goalText = "floor";
-    const std::string& path = cityFile();
-    benchmark::DoNotOptimize(scan(path));
-    std::vector<double> c;
-    for (auto _ : state) {
-        const auto t0 = benchtable::Clock::now();
-        benchmark::DoNotOptimize(scan(path));
-        c.push_back(benchtable::microseconds(t0, benchtable::Clock::now()));
-    }
-    r.cycle.insert(r.cycle.end(), c.begin(), c.end());
-    state.counters["scan_us"] = benchtable::median(c);
-}
-BENCHMARK(BM_ScanFloor)->Iterations(9)->Unit(benchmark::kMillisecond);
+// A Sink that only counts: the reader's own cost, without a model.
+class CountingSink : public drawing::Sink {
+public:
+    std::size_t calls = 0;
+    void setHeader(const drawing::Header&) override { ++calls; }
+    void addLinetype(const drawing::Linetype&) override { ++calls; }
+    void addLayer(const drawing::Layer&) override { ++calls; }
+    void beginBlock(const std::string&, drawing::Point2) override { ++calls; }
+    void endBlock() override { ++calls; }
+    void add(const drawing::Props&, const drawing::Line&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::Polyline&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::Circle&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::Arc&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::Ellipse&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::Spline&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::PointMark&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::Solid&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::Hatch&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::Text&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::Insert&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::Face3D&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::Mesh&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::XLine&) override { ++calls; }
+    void add(const drawing::Props&, const drawing::Image&) override { ++calls; }
+};
 
-void BM_Tokenizer(benchmark::State& state)
+std::size_t readAlone(const std::string& path)
 {
-    benchtable::Row& r = benchtable::row("tokenizer: every pair, numbers as doubles", "10^6 segments", "-", 1.2);
-    r.goalText = "<= 1.20 x scan";
-    const std::string& path = cityFile();
-    if (tokenize(path) != scan(path))
-        state.SkipWithError("the tokenizer and the scan disagree on the city plan");
-    benchtable::measure(
-        state, r, [&] { benchmark::DoNotOptimize(tokenize(path)); }, [&] { benchmark::DoNotOptimize(scan(path)); });
+    CountingSink sink;
+    const dxf::ReadResult r = dxf::readFile(path, sink, {});
+    return r.status == dxf::ReadResult::Ok ? sink.calls : 0;
 }
-BENCHMARK(BM_Tokenizer)->Iterations(9)->Unit(benchmark::kMillisecond);
-
-void BM_BareParse(benchmark::State& state)
-{
-    benchtable::Row& r = benchtable::row("libdxflib's bare parse (reference)", "10^6 segments", "-", 0);
-    r.goalText = "reference";
-    const std::string& path = cityFile();
-    benchtable::measure(
-        state, r, [&] { bareParse(path); }, [&] { benchmark::DoNotOptimize(scan(path)); });
-}
-BENCHMARK(BM_BareParse)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Opens the file in the window as the viewer does and returns once Qt has
 // painted the panel with the drawing.
@@ -213,46 +219,86 @@ void openAndPaint(TForm1& f, const std::string& path)
     QCoreApplication::processEvents();
 }
 
-void BM_LoadToFirstDrawing(benchmark::State& state)
+void timeScan(benchmark::State& state, const Plan& plan)
 {
-    benchtable::Row& r = benchtable::row("load to first drawing on screen", "10^6 segments", "default", 1.3);
-    r.goalText = "<= 1.30 x bare parse";
-    const std::string& path = cityFile();
+    benchtable::Row& r = benchtable::row("scan (floor of the reading rows)", plan.drawing, "-", 0);
+    r.goalText = "floor";
+    const std::string path = planFile(plan);
+    benchmark::DoNotOptimize(scan(path));   // into the page cache
+    std::vector<double> c;
+    for (auto _ : state) {
+        const auto t0 = benchtable::Clock::now();
+        benchmark::DoNotOptimize(scan(path));
+        c.push_back(benchtable::microseconds(t0, benchtable::Clock::now()));
+    }
+    r.cycle.insert(r.cycle.end(), c.begin(), c.end());
+    state.counters["scan_us"] = benchtable::median(c);
+}
+
+void timeTokenizer(benchmark::State& state, const Plan& plan)
+{
+    benchtable::Row& r = benchtable::row("tokenizer: every pair, numbers as doubles", plan.drawing, "-", 1.2);
+    r.goalText = "<= 1.20 x scan";
+    const std::string path = planFile(plan);
+    if (tokenize(path) != scan(path))
+        state.SkipWithError("the tokenizer and the scan disagree on the city plan");
+    benchtable::measure(
+        state, r, [&] { benchmark::DoNotOptimize(tokenize(path)); }, [&] { benchmark::DoNotOptimize(scan(path)); });
+}
+
+void timeReader(benchmark::State& state, const Plan& plan)
+{
+    benchtable::Row& r = benchtable::row("reader alone: file to a counting Sink", plan.drawing, "-", 1.5);
+    r.goalText = "<= 1.50 x scan";
+    const std::string path = planFile(plan);
+    if (readAlone(path) == 0)
+        state.SkipWithError("the reader failed on the city plan");
+    benchtable::measure(
+        state, r, [&] { benchmark::DoNotOptimize(readAlone(path)); }, [&] { benchmark::DoNotOptimize(scan(path)); });
+}
+
+void timeBareParse(benchmark::State& state, const Plan& plan)
+{
+    benchtable::Row& r = benchtable::row("libdxflib's bare parse (reference)", plan.drawing, "-", 0);
+    r.goalText = "reference";
+    const std::string path = planFile(plan);
+    benchtable::measure(
+        state, r, [&] { bareParse(path); }, [&] { benchmark::DoNotOptimize(scan(path)); });
+}
+
+void timeFirstDrawing(benchmark::State& state, const Plan& plan)
+{
+    benchtable::Row& r = benchtable::row("load to first drawing on screen", plan.drawing, "default", 3);
+    r.goalText = "<= 3.00 x scan";
+    const std::string path = planFile(plan);
     TForm1 f;
     f.ShowMessage = [](const QString&) {};
     f.show();
     QCoreApplication::processEvents();
     // Both see the file in the page cache: the first read of each is not counted.
-    bareParse(path);
+    benchmark::DoNotOptimize(scan(path));
     openAndPaint(f, path);
     benchtable::measure(
-        state, r, [&] { openAndPaint(f, path); }, [&] { bareParse(path); });
+        state, r, [&] { openAndPaint(f, path); }, [&] { benchmark::DoNotOptimize(scan(path)); });
     state.counters["entities"] = LoadedDrawing ? double(LoadedDrawing->entityCount()) : 0;
     LoadedDrawing.reset();
 }
-BENCHMARK(BM_LoadToFirstDrawing)->Iterations(5)->Unit(benchmark::kSecond);
 
-long statusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(std::string(key).size()));
-    return 0;
-}
+struct Peak {
+    double hwm = 0, rss = 0;   // bytes
+};
 
-// Runs this program in peak-memory mode and returns the bytes it reports.
-double peakOfChild(const std::string& dxfPath)
+// Runs this program in peak-memory mode and returns what it reports.
+Peak peakOfChild(const std::string& dxfPath)
 {
     static char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
-        return 0;
+        return {};
     self[n] = '\0';
     int fds[2];
     if (pipe(fds) != 0)
-        return 0;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -270,35 +316,143 @@ double peakOfChild(const std::string& dxfPath)
     close(fds[0]);
     if (rc == 0)
         waitpid(pid, nullptr, 0);
-    long viewerKb = 0, readerKb = 0;
-    if (std::sscanf(out.c_str(), "%ld %ld", &viewerKb, &readerKb) != 2)
-        return 0;
-    if (!dxfPath.empty())
-        std::printf("peak memory: viewer %ld KiB, largest reader child %ld KiB\n", viewerKb, readerKb);
-    return double(viewerKb) * 1024;
+    long hwmKb = 0, rssKb = 0;
+    if (std::sscanf(out.c_str(), "%ld %ld", &hwmKb, &rssKb) != 2)
+        return {};
+    return {double(hwmKb) * 1024, double(rssKb) * 1024};
 }
 
-void BM_PeakMemoryLoaded(benchmark::State& state)
+void measurePeak(benchmark::State& state, const Plan& plan)
 {
-    benchtable::Row& r = benchtable::row("peak memory with it loaded", "10^6 segments", "default", 48);
+    benchtable::Row& r = benchtable::row("peak memory with it loaded", plan.drawing, "default", 48);
     r.bytes = true;
-    r.perUnit = kSegments;
+    r.perUnit = double(plan.segments);
     r.goalText = "<= 48 B per segment";
-    const std::string& path = cityFile();
+    benchtable::Row& during = benchtable::row("peak during the read / held once shown", plan.drawing, "default", 1.5);
+    during.goalText = "<= 1.50";
+    during.scale = 1.0 / 1024;
+    during.unit = " KiB";
+    const std::string path = planFile(plan);
     for (auto _ : state) {
-        r.cycle.push_back(peakOfChild(path));
-        r.floor.push_back(peakOfChild(""));
+        const Peak loaded = peakOfChild(path), empty = peakOfChild("");
+        r.cycle.push_back(loaded.hwm);
+        r.floor.push_back(empty.hwm);
+        during.cycle.push_back(loaded.hwm - empty.hwm);
+        during.floor.push_back(loaded.rss - empty.rss);
     }
-    state.counters["B_per_segment"] = (benchtable::median(r.cycle) - benchtable::median(r.floor)) / kSegments;
+    state.counters["B_per_segment"] =
+        (benchtable::median(r.cycle) - benchtable::median(r.floor)) / double(plan.segments);
 }
-BENCHMARK(BM_PeakMemoryLoaded)->Iterations(3)->Unit(benchmark::kSecond);
+
+// The model's finish, told of the cancel where it takes a progress callback.
+template <class B>
+auto finishModel(B& b, const std::function<bool(double)>& progress, int) -> decltype(b.finish(progress))
+{
+    return b.finish(progress);
+}
+template <class B>
+auto finishModel(B& b, const std::function<bool(double)>&, long)
+{
+    return b.finish();
+}
+
+// The viewer's worker (src/open.cpp) read and finish on a thread; the flag
+// Esc sets is set here once the worker is in the phase, and the time runs
+// until the worker stops.
+double cancelLatency(const std::string& path, bool inFinish)
+{
+    std::atomic<bool> cancel{false}, finishing{false}, done{false};
+    std::atomic<double> fraction{0};
+    benchtable::Clock::time_point stopped;
+    std::thread worker([&] {
+        drawing::DrawingBuilder builder;
+        const auto progress = [&](double f) {
+            fraction = f;
+            return !cancel;
+        };
+        const dxf::ReadResult r = dxf::readFile(path, builder, progress);
+        if (r.status == dxf::ReadResult::Ok) {
+            finishing = true;
+            benchmark::DoNotOptimize(finishModel(builder, progress, 0));
+        }
+        stopped = benchtable::Clock::now();
+        done = true;
+    });
+    while (!done && !(inFinish ? finishing.load() : fraction >= 0.5))
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const auto t0 = benchtable::Clock::now();
+    cancel = true;
+    worker.join();
+    return benchtable::microseconds(t0, stopped);
+}
+
+void measureCancel(benchmark::State& state, const Plan& plan, bool inFinish)
+{
+    benchtable::Row& r = benchtable::row(inFinish ? "cancel: Esc to read stopped, in the model's finish"
+                                                  : "cancel: Esc to read stopped, while reading (at 50 %)",
+                                         plan.drawing, "-", 0);
+    r.goalText = "reported";
+    const std::string path = planFile(plan);
+    for (auto _ : state)
+        r.cycle.push_back(cancelLatency(path, inFinish));
+    state.counters["latency_us"] = benchtable::median(r.cycle);
+}
+
+bool largePlan()
+{
+    const char* v = std::getenv("VIEWER_BENCH_1E7");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+// The rows of one plan, in the table's order.
+void registerPlan(const Plan& plan, const char* tag, bool large)
+{
+    using benchmark::RegisterBenchmark;
+    const std::string p = std::string("Load/");
+    const int quick = large ? 3 : 9;
+    RegisterBenchmark((p + "scan/" + tag).c_str(), [&plan](benchmark::State& s) { timeScan(s, plan); })
+        ->Iterations(quick)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark((p + "tokenizer/" + tag).c_str(), [&plan](benchmark::State& s) { timeTokenizer(s, plan); })
+        ->Iterations(quick)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark((p + "reader/" + tag).c_str(), [&plan](benchmark::State& s) { timeReader(s, plan); })
+        ->Iterations(quick)->Unit(benchmark::kMillisecond);
+    if (!large)
+        RegisterBenchmark((p + "bareParse/" + tag).c_str(), [&plan](benchmark::State& s) { timeBareParse(s, plan); })
+            ->Iterations(3)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark((p + "firstDrawing/" + tag).c_str(), [&plan](benchmark::State& s) { timeFirstDrawing(s, plan); })
+        ->Iterations(large ? 2 : 5)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark((p + "peakMemory/" + tag).c_str(), [&plan](benchmark::State& s) { measurePeak(s, plan); })
+        ->Iterations(large ? 1 : 3)->Unit(benchmark::kSecond);
+    if (large) {
+        for (bool inFinish : {false, true})
+            RegisterBenchmark((p + (inFinish ? "cancelInFinish/" : "cancelWhileReading/") + tag).c_str(),
+                              [&plan, inFinish](benchmark::State& s) { measureCancel(s, plan, inFinish); })
+                ->Iterations(3)->Unit(benchmark::kMillisecond);
+    }
+}
+
+const bool registered = [] {
+    registerPlan(kPlan6, "1e6", false);
+    if (largePlan())
+        registerPlan(kPlan7, "1e7", true);
+    return true;
+}();
+
+long statusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(std::string(key).size()));
+    return 0;
+}
 
 }  // namespace
 
-// The child of the peak-memory row: the viewer shown at its default size,
+// The child of the peak-memory rows: the viewer shown at its default size,
 // the file (if any) opened and painted; prints the process's resident
-// high-water mark and the largest of its finished children's (the reader's
-// processes), in KiB.
+// high-water mark and what it still holds resident, in KiB.
 int peakMemoryChild(const char* dxfPath, char* program)
 {
     int argc = 1;
@@ -311,9 +465,7 @@ int peakMemoryChild(const char* dxfPath, char* program)
     if (dxfPath && *dxfPath)
         openAndPaint(form, dxfPath);
     QCoreApplication::processEvents();
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    std::printf("%ld %ld\n", statusKb("VmHWM:"), children.ru_maxrss);
+    std::printf("%ld %ld\n", statusKb("VmHWM:"), statusKb("VmRSS:"));
     std::fflush(stdout);
     _exit(0);
 }

@@ -110,7 +110,7 @@ fuzz_one() {
   mkdir -p "$corpus" "$artifacts"
   # The reader's own fixtures seed the file targets.
   local extra=()
-  [[ ($name == dxf || $name == tokenizer) && -d $ROOT/tests/fixtures/dxf ]] && extra=("$ROOT/tests/fixtures/dxf")
+  [[ ($name == reader || $name == tokenizer) && -d $ROOT/tests/fixtures/dxf ]] && extra=("$ROOT/tests/fixtures/dxf")
   # A small quarantine: inputs allocate and free large buffers, and the
   # default 256 MB quarantine costs most of the time in recycling.
   ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=16 \
@@ -120,7 +120,7 @@ fuzz_one() {
 }
 
 targets=(settings tokenizer)
-if [[ -f $ROOT/src/dxf/DxfReader.h ]]; then targets+=(dxf dxfstream); fi
+if [[ -f $ROOT/src/dxf/DxfReader.h ]]; then targets+=(reader); fi
 step "fuzzing ${targets[*]}, ${FUZZ_SECONDS} s each"
 pids=()
 for t in "${targets[@]}"; do

@@ -119,7 +119,7 @@ private:
         }
         case Kind::Polyline: {
             Run run{*this, argb};
-            flattenPolyline(run, d, it.count, it.flags & kBulged, it.flags & kClosed, a, clip_);
+            flattenPolyline(run, d, it.count, (it.flags & kBulged) ? 3 : 2, it.flags & kClosed, a, clip_);
             break;
         }
         case Kind::Circle:
@@ -151,12 +151,14 @@ private:
             for (std::uint32_t l = 0; l < it.count; ++l) {
                 const auto n = std::uint32_t(d[0]);
                 Run run{*this, argb};
-                flattenPolyline(run, d + 1, n, true, true, a, clip_);
+                flattenPolyline(run, d + 1, n, 3, true, a, clip_);
                 d += 1 + 3 * std::size_t(n);
             }
             break;
         case Kind::Solid:
         case Kind::Text:
+        case Kind::WidePolyline:
+        case Kind::Wipeout:
             plain_ = false;
             break;
         case Kind::Insert:
@@ -182,10 +184,15 @@ private:
             const Point2 p = first.apply(k.x, k.y);
             include(box0, p.x, p.y);
         }
-        const Point2 u = a.linear(d[4] * d[8], d[5] * d[8]);
-        const Point2 v = a.linear(-d[5] * d[9], d[4] * d[9]);
+        Point2 u = a.linear(d[4] * d[8], d[5] * d[8]);
+        Point2 v = a.linear(-d[5] * d[9], d[4] * d[9]);
+        // Grid units are about half a pixel when the coarse form is drawn,
+        // so copies within a unit of each other mark the same cells.
+        double columns = d[6], rows = d[7];
+        thinArrayAxis(columns, u);
+        thinArrayAxis(rows, v);
         const std::size_t cells = std::size_t(std::max(0L, budget_)) + 1;
-        forVisibleCells(*box0, u, v, d[6], d[7], box_, cells, [&](double dx, double dy) {
+        forVisibleCells(*box0, u, v, columns, rows, box_, cells, [&](double dx, double dy) {
             if (!plain_ || !touches({box0->x1 + dx, box0->y1 + dy, box0->x2 + dx, box0->y2 + dy}, box_))
                 return;
             Affine cell = first;
@@ -222,8 +229,11 @@ void makeCoarse(const Model& m, Space& block)
         return;
     for (const Item& it : block.items)
         if (it.kind == Kind::Insert || it.kind == Kind::Text || it.kind == Kind::Solid ||
+            it.kind == Kind::WidePolyline || it.kind == Kind::Wipeout ||
             (it.kind == Kind::Hatch && (it.flags & kFilled)))
             return;
+    if (!block.xlines.empty())
+        return;
     // Traced onto a 256 × 256 grid over the block's box, then every quarter
     // step of every segment marks its cells.
     constexpr int kGrid = 256;

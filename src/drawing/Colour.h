@@ -35,10 +35,13 @@ std::uint32_t drawnArgb(std::uint32_t rgb);
 
 // Where the layer-0 entities and the ByBlock colours of a block come from:
 // the insert that draws it.
+// Linetypes resolve the same way: ByLayer to the effective layer's,
+// ByBlock to the insert's.
 struct ColourContext {
     bool inBlock = false;
     std::uint32_t layer = 0;
     std::uint32_t byBlockRgb = kWhiteRgb;
+    std::uint32_t byBlockLinetype = kLinetypeContinuous;
 };
 
 // The layer that decides for an item with this style: its own, or inside a
@@ -57,11 +60,24 @@ inline std::uint32_t styleRgb(const Model& m, const Style& s, const ColourContex
     return resolveRgb(m, s.colour, effectiveLayer(s, c), c);
 }
 
+// The linetype index an item with this style is drawn with in context `c`.
+inline std::uint32_t styleLinetype(const Model& m, const Style& s, const ColourContext& c)
+{
+    std::uint32_t lt = s.linetype;
+    if (lt == kLinetypeByBlock)
+        lt = c.byBlockLinetype;
+    else if (lt == kLinetypeByLayer) {
+        const std::uint32_t layer = effectiveLayer(s, c);
+        lt = m.layers[layer < m.layers.size() ? layer : 0].linetype;
+    }
+    return lt < m.linetypes.size() ? lt : kLinetypeContinuous;
+}
+
 // The context in which an insert with style `s`, itself drawn in `c`, draws
 // its block.
 inline ColourContext insertContext(const Model& m, const Style& s, const ColourContext& c)
 {
-    return ColourContext{true, effectiveLayer(s, c), styleRgb(m, s, c)};
+    return ColourContext{true, effectiveLayer(s, c), styleRgb(m, s, c), styleLinetype(m, s, c)};
 }
 
 }  // namespace drawing

@@ -73,7 +73,19 @@ struct DrawingBuilder::State {
     std::unordered_map<std::string, std::uint32_t> blockIndex;   // name key -> block
     std::vector<std::string> insertNames;                        // insert name ids
     std::unordered_map<std::string, std::uint32_t> nameIds;
-    std::unordered_map<std::uint64_t, std::uint32_t> styleIndex;
+    struct StyleKey {
+        std::uint64_t colour, mix;
+        double scale;
+        std::uint32_t linetype;
+        bool operator==(const StyleKey& o) const
+        {
+            return colour == o.colour && scale == o.scale && linetype == o.linetype;
+        }
+    };
+    struct StyleHash {
+        std::size_t operator()(const StyleKey& k) const { return std::hash<std::uint64_t>()(k.colour * 31 + k.mix); }
+    };
+    std::unordered_map<StyleKey, std::uint32_t, StyleHash> styleIndex;
     std::size_t pendingLayerCount = 0;
 
     explicit State(const FontMetrics& fm) : metrics(fm)
@@ -93,10 +105,17 @@ struct DrawingBuilder::State {
             c.value &= 0xFFFFFF;
         if (c.mode == Colour::ByLayer || c.mode == Colour::ByBlock)
             c.value = 0;
+        std::uint32_t linetype = p.linetype;
+        if (linetype != kLinetypeByLayer && linetype != kLinetypeByBlock && linetype >= m->linetypes.size())
+            linetype = kLinetypeContinuous;
+        const double scale = finite(p.linetypeScale) && p.linetypeScale > 0 ? p.linetypeScale : 1.0;
         const std::uint64_t key = (std::uint64_t(layer) << 34) | (std::uint64_t(c.mode) << 32) | c.value;
-        auto [it, added] = styleIndex.emplace(key, std::uint32_t(m->styles.size()));
+        std::uint64_t scaleBits = 0;
+        std::memcpy(&scaleBits, &scale, sizeof scale);
+        const StyleKey k{key, (std::uint64_t(linetype) << 32) ^ scaleBits ^ (scaleBits >> 32), scale, linetype};
+        auto [it, added] = styleIndex.emplace(k, std::uint32_t(m->styles.size()));
         if (added)
-            m->styles.push_back(Style{layer, c});
+            m->styles.push_back(Style{layer, c, linetype, scale});
         return it->second;
     }
 
@@ -181,16 +200,26 @@ void DrawingBuilder::add(const Props& p, const Polyline& e)
 {
     std::vector<Vertex> v;
     v.reserve(e.vertices.size());
+    auto width = [](double w) { return finite(w) && w > 0 ? w : 0.0; };
     for (const Vertex& x : e.vertices)
         if (allFinite(x.x, x.y))
-            v.push_back({x.x, x.y, finite(x.bulge) ? x.bulge : 0.0});
+            v.push_back({x.x, x.y, finite(x.bulge) ? x.bulge : 0.0, width(x.startWidth), width(x.endWidth)});
     if (v.empty())
         return;
+    const bool wide = std::any_of(v.begin(), v.end(), [](const Vertex& x) { return x.startWidth > 0 || x.endWidth > 0; });
+    auto& d = s_->space->data;
+    if (wide) {
+        Item& it = s_->item(p, Kind::WidePolyline, v.size() * 5);
+        it.count = std::uint32_t(v.size());
+        it.flags = e.closed ? kClosed : 0;
+        for (const Vertex& x : v)
+            d.insert(d.end(), {x.x, x.y, x.bulge, x.startWidth, x.endWidth});
+        return;
+    }
     const bool bulged = std::any_of(v.begin(), v.end(), [](const Vertex& x) { return x.bulge != 0; });
     Item& it = s_->item(p, Kind::Polyline, v.size() * 3);
     it.count = std::uint32_t(v.size());
     it.flags = std::uint8_t((e.closed ? kClosed : 0) | (bulged ? kBulged : 0));
-    auto& d = s_->space->data;
     for (const Vertex& x : v) {
         d.push_back(x.x);
         d.push_back(x.y);
@@ -279,9 +308,20 @@ void DrawingBuilder::add(const Props& p, const Hatch& e)
     }
     if (loops.empty())
         return;
-    Item& it = s_->item(p, Kind::Hatch, 0);
+    // A gradient is drawn as a solid fill of its first colour.
+    Props props = p;
+    if (e.gradient)
+        props.colour = e.gradientColour;
+    const bool filled = e.solidFill || e.gradient;
+    std::vector<const PatternLine*> pattern;
+    if (!filled)
+        for (const PatternLine& l : e.pattern)
+            if (allFinite(l.angle, l.base.x, l.base.y, l.offset.x, l.offset.y) &&
+                std::all_of(l.dashes.begin(), l.dashes.end(), [](double x) { return finite(x); }))
+                pattern.push_back(&l);
+    Item& it = s_->item(props, Kind::Hatch, 0);
     it.count = std::uint32_t(loops.size());
-    it.flags = e.solidFill ? kFilled : 0;
+    it.flags = std::uint8_t((filled ? kFilled : 0) | (pattern.empty() ? 0 : kPattern));
     auto& d = s_->space->data;
     for (const auto& loop : loops) {
         d.push_back(double(loop.size()));
@@ -290,6 +330,13 @@ void DrawingBuilder::add(const Props& p, const Hatch& e)
             d.push_back(x.y);
             d.push_back(x.bulge);
         }
+    }
+    if (pattern.empty())
+        return;
+    d.push_back(double(pattern.size()));
+    for (const PatternLine* l : pattern) {
+        d.insert(d.end(), {l->angle, l->base.x, l->base.y, l->offset.x, l->offset.y, double(l->dashes.size())});
+        d.insert(d.end(), l->dashes.begin(), l->dashes.end());
     }
 }
 
@@ -336,8 +383,7 @@ void DrawingBuilder::add(const Props& p, const Insert& e)
              std::sin(e.rotation), double(e.columns), double(e.rows), e.columnSpacing, e.rowSpacing});
 }
 
-// Until the new kinds have items of their own, they are kept as the lines
-// and outlines they show.
+// 3DFACE and meshes are kept as the lines of their visible edges.
 void DrawingBuilder::add(const Props& p, const Face3D& e)
 {
     for (int i = 0; i < 4; ++i)
@@ -352,15 +398,34 @@ void DrawingBuilder::add(const Props& p, const Mesh& e)
             add(p, Line{e.vertices[e.edges[i]], e.vertices[e.edges[i + 1]]});
 }
 
-void DrawingBuilder::add(const Props&, const XLine&) {}
+void DrawingBuilder::add(const Props& p, const XLine& e)
+{
+    const double len = std::hypot(e.direction.x, e.direction.y);
+    if (!allFinite(e.base.x, e.base.y, len) || !(len > 0))
+        return;
+    s_->space->xlines.push_back(
+        XLineItem{s_->style(p), e.base, {e.direction.x / len, e.direction.y / len}, e.ray});
+}
 
 void DrawingBuilder::add(const Props& p, const Image& e)
 {
-    if (e.wipeout)
+    std::vector<Point2> outline;
+    for (const Point2& q : e.boundary)
+        if (allFinite(q.x, q.y))
+            outline.push_back(q);
+    if (e.wipeout) {
+        if (outline.size() < 3)
+            return;
+        Item& it = s_->item(p, Kind::Wipeout, 2 * outline.size());
+        it.count = std::uint32_t(outline.size());
+        for (const Point2& q : outline)
+            s_->put({q.x, q.y});
         return;
+    }
+    // An image is drawn as its frame.
     Polyline pl;
     pl.closed = true;
-    for (const Point2& q : e.boundary)
+    for (const Point2& q : outline)
         pl.vertices.push_back({q.x, q.y, 0});
     add(p, pl);
 }
@@ -433,6 +498,11 @@ void dropHidden(const Model& m, Space& s, bool isBlock, FinishProgress& progress
             kept.push_back(it);
     }
     s.items.swap(kept);
+    std::vector<XLineItem> lines;
+    for (const XLineItem& x : s.xlines)
+        if ((isBlock && m.styles[x.style].layer == 0) || layerVisible(m, m.styles[x.style].layer))
+            lines.push_back(x);
+    s.xlines.swap(lines);
 }
 
 }  // namespace
@@ -519,12 +589,12 @@ void DrawingBuilder::State::finishSpaces(const std::function<bool(double)>& repo
         pack(model, model.blocks[b], tick);
         makeCoarse(model, model.blocks[b]);
         progress.add(model.blocks[b].items.size());
-        model.entities += model.blocks[b].items.size();
+        model.entities += model.blocks[b].items.size() + model.blocks[b].xlines.size();
     }
     dropHidden(model, model.modelSpace, false, progress);
     pack(model, model.modelSpace, tick);
     makeNodeCells(model, model.modelSpace, tick);
-    model.entities += model.modelSpace.items.size();
+    model.entities += model.modelSpace.items.size() + model.modelSpace.xlines.size();
     model.modelSpace.data.shrink_to_fit();
     model.modelSpace.items.shrink_to_fit();
 }

@@ -198,13 +198,13 @@ void flattenSpline(Sink& sink, const double* d, std::uint32_t pieces, const Affi
     }
 }
 
-// A stored polyline (x y or x y bulge per vertex) mapped by `a` into
-// `sink`, bulges as arcs.
+// A stored polyline mapped by `a` into `sink`, bulges as arcs; vertices
+// `stride` numbers apart (x y, then the bulge when stride >= 3).
 template <typename Sink>
-void flattenPolyline(Sink& sink, const double* d, std::uint32_t n, bool bulged, bool closed, const Affine& a,
-                     const lines::Rect& clip)
+void flattenPolyline(Sink& sink, const double* d, std::uint32_t n, std::size_t stride, bool closed,
+                     const Affine& a, const lines::Rect& clip)
 {
-    const std::size_t stride = bulged ? 3 : 2;
+    const bool bulged = stride >= 3;
     for (std::uint32_t i = 0; i < n; ++i) {
         const double* v = d + i * stride;
         const Point2 p = a.apply(v[0], v[1]);

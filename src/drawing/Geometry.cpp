@@ -81,10 +81,11 @@ void bezierBounds(const double* p, int degree, std::optional<Bounds>& out, int d
     bezierBounds(right, degree, out, depth + 1);
 }
 
-void polyBounds(const double* d, std::uint32_t n, bool bulged, bool closed, const Affine& a,
+// Vertices `stride` numbers apart: x y, then the bulge when stride >= 3.
+void polyBounds(const double* d, std::uint32_t n, std::size_t stride, bool closed, const Affine& a,
                 std::optional<Bounds>& out)
 {
-    const std::size_t stride = bulged ? 3 : 2;
+    const bool bulged = stride >= 3;
     for (std::uint32_t i = 0; i < n; ++i) {
         const double* v = d + i * stride;
         const Point2 p = a.apply(v[0], v[1]);
@@ -155,7 +156,29 @@ void boundsOf(const Model& m, const Space& s, const Item& it, const Affine& a,
         }
         break;
     case Kind::Polyline:
-        polyBounds(d, it.count, it.flags & kBulged, it.flags & kClosed, a, out);
+        polyBounds(d, it.count, (it.flags & kBulged) ? 3 : 2, it.flags & kClosed, a, out);
+        break;
+    case Kind::WidePolyline: {
+        std::optional<Bounds> centre;
+        polyBounds(d, it.count, 5, it.flags & kClosed, a, centre);
+        if (!centre)
+            break;
+        // The outline lies within half the widest width of the centre line;
+        // a circle of radius r maps into a box r·(|m00| + |m01|) by
+        // r·(|m10| + |m11|) around its centre.
+        double w = 0;
+        for (std::uint32_t i = 0; i < it.count; ++i)
+            w = std::max({w, d[5 * i + 3], d[5 * i + 4]});
+        const double ex = w / 2 * (std::fabs(a.m00) + std::fabs(a.m01));
+        const double ey = w / 2 * (std::fabs(a.m10) + std::fabs(a.m11));
+        include(out, Bounds{centre->x1 - ex, centre->y1 - ey, centre->x2 + ex, centre->y2 + ey});
+        break;
+    }
+    case Kind::Wipeout:
+        for (std::uint32_t i = 0; i < it.count; ++i) {
+            const Point2 p = a.apply(d[2 * i], d[2 * i + 1]);
+            include(out, p.x, p.y);
+        }
         break;
     case Kind::Circle:
         includeArc(mapped({{d[0], d[1]}, {d[2], 0}, {0, d[2]}, 0, kTwoPi}, a), out);
@@ -198,7 +221,7 @@ void boundsOf(const Model& m, const Space& s, const Item& it, const Affine& a,
         const double* q = d;
         for (std::uint32_t l = 0; l < it.count; ++l) {
             const auto n = std::uint32_t(q[0]);
-            polyBounds(q + 1, n, true, true, a, out);
+            polyBounds(q + 1, n, 3, true, a, out);
             q += 1 + 3 * std::size_t(n);
         }
         break;
@@ -289,8 +312,15 @@ std::size_t itemSize(const Space& s, const Item& it)
         std::size_t k = 0;
         for (std::uint32_t l = 0; l < it.count; ++l)
             k += 1 + 3 * std::size_t(s.data[it.at + k]);
+        if (it.flags & kPattern) {
+            const auto lines = std::size_t(s.data[it.at + k++]);
+            for (std::size_t i = 0; i < lines; ++i)
+                k += 6 + std::size_t(s.data[it.at + k + 5]);
+        }
         return k;
     }
+    case Kind::WidePolyline: return std::size_t(it.count) * 5;
+    case Kind::Wipeout: return std::size_t(it.count) * 2;
     case Kind::Text: return 0;
     case Kind::Insert: return 10;
     }

@@ -1,6 +1,9 @@
 #include "HatchFill.h"
 
 #include "Flatten.h"
+#include "Linetype.h"
+
+#include <algorithm>
 
 namespace drawing {
 
@@ -32,6 +35,136 @@ std::vector<std::vector<PixelPoint>> hatchOutlines(const double* d, std::uint32_
         q += 1 + 3 * std::size_t(n);
     }
     return out;
+}
+
+const double* hatchPattern(const double* d, std::uint32_t loops)
+{
+    for (std::uint32_t l = 0; l < loops; ++l)
+        d += 1 + 3 * std::size_t(d[0]);
+    return d;
+}
+
+namespace {
+
+// Pattern lines one hatch may draw in one view: far above what a panel
+// shows at the dense limit (1920 / kDensePattern per family).
+constexpr double kMaxLines = 1e5;
+
+}  // namespace
+
+// Each family: lines through base + k·offset along the direction at
+// `angle`. On the panel, with D the unit direction and N = D turned a
+// quarter, line k is {X : N·X = N·O + k·(N·offset)}, O the mapped base, so
+// lines lie |N·offset| pixels apart and those meeting a box are the k whose
+// N·O + k·(N·offset) falls between the box corners' N·X. Along line k a
+// point X sits at s = D·(X − O − k·offset); the dashes repeat from s = 0.
+// The even-odd rule: a line is inside between the 1st and 2nd, 3rd and
+// 4th... crossing with the outlines' edges, each edge counted half-open so a
+// vertex on the line counts once.
+bool hatchPatternLines(const double* pattern, const Affine& a, const std::vector<std::vector<PixelPoint>>& outlines,
+                       const Bounds& clip, const std::function<void(double, double, double, double)>& dash)
+{
+    std::optional<Bounds> box;
+    for (const auto& l : outlines)
+        for (const PixelPoint& p : l)
+            include(box, p.x, p.y);
+    if (!box)
+        return true;
+    const Bounds area{std::max(box->x1, clip.x1), std::max(box->y1, clip.y1), std::min(box->x2, clip.x2),
+                      std::min(box->y2, clip.y2)};
+    if (area.x1 > area.x2 || area.y1 > area.y2)
+        return true;
+    const auto families = std::size_t(pattern[0]);
+    // Density first: nothing is drawn when one family is too dense.
+    {
+        const double* f = pattern + 1;
+        for (std::size_t i = 0; i < families; ++i) {
+            const Point2 dir = a.linear(std::cos(f[0]), std::sin(f[0]));
+            const double len = std::hypot(dir.x, dir.y);
+            const Point2 off = a.linear(f[3], f[4]);
+            const double spacing = len > 0 ? std::fabs((-dir.y * off.x + dir.x * off.y) / len) : 0;
+            if (!(spacing >= kDensePattern) || (area.x2 - area.x1 + area.y2 - area.y1) / spacing > kMaxLines)
+                return false;
+            f += 6 + std::size_t(f[5]);
+        }
+    }
+    std::vector<double> cuts;
+    const double* f = pattern + 1;
+    for (std::size_t i = 0; i < families; ++i, f += 6 + std::size_t(f[5])) {
+        const Point2 dir = a.linear(std::cos(f[0]), std::sin(f[0]));
+        const double perUnit = std::hypot(dir.x, dir.y);   // pixels per drawing unit along the line
+        const Point2 D{dir.x / perUnit, dir.y / perUnit}, N{-D.y, D.x};
+        const Point2 O = a.apply(f[1], f[2]);
+        const Point2 off = a.linear(f[3], f[4]);
+        const double step = N.x * off.x + N.y * off.y;
+        const double n0 = N.x * O.x + N.y * O.y;
+        double lo = 1e300, hi = -1e300;
+        for (const Point2 c : {Point2{area.x1, area.y1}, Point2{area.x2, area.y1}, Point2{area.x1, area.y2},
+                               Point2{area.x2, area.y2}}) {
+            const double n = N.x * c.x + N.y * c.y;
+            lo = std::min(lo, n);
+            hi = std::max(hi, n);
+        }
+        const double k0 = std::ceil(std::min((lo - n0) / step, (hi - n0) / step));
+        const double k1 = std::floor(std::max((lo - n0) / step, (hi - n0) / step));
+        const DashPattern dashes = dashPattern(std::vector<double>(f + 6, f + 6 + std::size_t(f[5])), perUnit);
+        for (double k = k0; k <= k1; ++k) {
+            const double c = n0 + k * step;
+            const Point2 P{O.x + k * off.x, O.y + k * off.y};
+            cuts.clear();
+            for (const auto& loop : outlines)
+                for (std::size_t j = 0; j < loop.size(); ++j) {
+                    const PixelPoint& p = loop[j];
+                    const PixelPoint& q = loop[(j + 1) % loop.size()];
+                    const double dp = N.x * p.x + N.y * p.y - c, dq = N.x * q.x + N.y * q.y - c;
+                    if ((dp > 0) == (dq > 0))
+                        continue;
+                    const double t = dp / (dp - dq);
+                    const double x = p.x + (q.x - p.x) * t, y = p.y + (q.y - p.y) * t;
+                    cuts.push_back(D.x * (x - P.x) + D.y * (y - P.y));
+                }
+            std::sort(cuts.begin(), cuts.end());
+            // The part of the line over the area, as a bound on the walk.
+            double s0 = 1e300, s1 = -1e300;
+            for (const Point2 cr : {Point2{area.x1, area.y1}, Point2{area.x2, area.y1}, Point2{area.x1, area.y2},
+                                    Point2{area.x2, area.y2}}) {
+                const double s = D.x * (cr.x - P.x) + D.y * (cr.y - P.y);
+                s0 = std::min(s0, s);
+                s1 = std::max(s1, s);
+            }
+            auto at = [&](double s) { return Point2{P.x + D.x * s, P.y + D.y * s}; };
+            for (std::size_t j = 0; j + 1 < cuts.size(); j += 2) {
+                const double a0 = std::max(cuts[j], s0), a1 = std::min(cuts[j + 1], s1);
+                if (a0 > a1)
+                    continue;
+                if (dashes.solid()) {
+                    const Point2 p = at(a0), q = at(a1);
+                    dash(p.x, p.y, q.x, q.y);
+                    continue;
+                }
+                double pos = std::floor(a0 / dashes.period) * dashes.period;
+                for (std::size_t e = 0; pos <= a1; e = (e + 1) % dashes.lengths.size()) {
+                    const double len = dashes.lengths[e];
+                    const double end = pos + std::fabs(len);
+                    if (len >= 0) {
+                        const double d0 = std::max(pos, a0), d1 = std::min(end, a1);
+                        if (d0 <= d1) {
+                            const Point2 p = at(d0), q = at(d1);
+                            dash(p.x, p.y, q.x, q.y);
+                        }
+                    }
+                    pos = end;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+std::uint32_t standInArgb(std::uint32_t argb)
+{
+    auto mix = [](std::uint32_t c) { return std::uint32_t(std::lround(kStandInShare * c + (1 - kStandInShare) * 255)); };
+    return 0xFF000000 | (mix((argb >> 16) & 0xFF) << 16) | (mix((argb >> 8) & 0xFF) << 8) | mix(argb & 0xFF);
 }
 
 }  // namespace drawing

@@ -1,14 +1,35 @@
 #pragma once
-// A hatch's boundary loops (stored as x y bulge per vertex) as outlines in
-// pixels, bulges flattened, ready for an even-odd fill.
+// A hatch drawn: its boundary loops (stored as x y bulge per vertex) as
+// outlines in pixels, bulges flattened, for an even-odd fill over all loops
+// (so islands stay open), and its pattern lines cut exactly to those
+// outlines by the same even-odd rule.
 
 #include "Model.h"
 #include "Render.h"
 
+#include <functional>
 #include <vector>
 
 namespace drawing {
 
+// Pattern lines closer than this on the panel are not drawn one by one: a
+// fill of the pattern's colour at kStandInShare over white stands in, so a
+// dense pattern neither vanishes nor costs millions of segments.
+inline constexpr double kDensePattern = 2.0;
+inline constexpr double kStandInShare = 0.25;
+
 std::vector<std::vector<PixelPoint>> hatchOutlines(const double* d, std::uint32_t loops, const Affine& a);
+
+// Where a hatch's pattern lines start in its data (after the loops).
+const double* hatchPattern(const double* d, std::uint32_t loops);
+
+// The pattern's dashes inside `outlines`, mapped by `a`, cut to `clip`:
+// `dash(x1, y1, x2, y2)` per dash (equal ends for a dot). False, having
+// drawn nothing, when a line family lies closer than kDensePattern pixels.
+bool hatchPatternLines(const double* pattern, const Affine& a, const std::vector<std::vector<PixelPoint>>& outlines,
+                       const Bounds& clip, const std::function<void(double, double, double, double)>& dash);
+
+// `argb` at kStandInShare over white, opaque.
+std::uint32_t standInArgb(std::uint32_t argb);
 
 }  // namespace drawing

@@ -28,6 +28,38 @@ std::uint32_t hilbertKey(std::uint32_t x, std::uint32_t y)
     return d;
 }
 
+// Whether an item covers what is drawn before it (a fill of some kind).
+bool covers(const Space& s, const Item& it)
+{
+    return it.kind == Kind::Solid || it.kind == Kind::Wipeout || it.kind == Kind::WidePolyline ||
+           (it.kind == Kind::Hatch && (it.flags & kFilled)) ||
+           (it.kind == Kind::Text && s.texts[it.count].laid.backdrop.fill);
+}
+
+// Drawing order survives the index: the items in file order fall into runs
+// split at each covering item; runs stay in file order, each covering item
+// between the runs around it, and only within a run (lines, curves, texts,
+// which do not cover one another) are the items in curve order. A space
+// without covering items keeps the plain curve order.
+void keepCoveringOrder(const Space& s, std::vector<std::uint64_t>& keyed)
+{
+    if (std::none_of(s.items.begin(), s.items.end(), [&](const Item& it) { return covers(s, it); }))
+        return;
+    std::vector<std::uint32_t> run(s.items.size());
+    std::uint32_t r = 0;
+    for (std::size_t i = 0; i < s.items.size(); ++i) {
+        if (covers(s, s.items[i])) {
+            run[i] = ++r;
+            ++r;
+        } else {
+            run[i] = r;
+        }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [&](std::uint64_t a, std::uint64_t b) {
+        return run[std::uint32_t(a)] < run[std::uint32_t(b)];
+    });
+}
+
 // Hands the items passed over to the tick in batches: a call per item
 // would cost more than the work on it. What is left of the last batch is
 // not told; the finish ends by telling the whole.
@@ -108,6 +140,7 @@ void pack(const Model& m, Space& s, const Tick& tick)
         keyed.push_back((std::uint64_t(key) << 32) | i);
     }
     std::sort(keyed.begin(), keyed.end());
+    keepCoveringOrder(s, keyed);
     passed(n);
 
     // Items and their numbers in curve order.

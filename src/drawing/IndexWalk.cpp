@@ -9,8 +9,31 @@
 
 namespace drawing {
 
+// XLINE and RAY: from their base as far as the padded panel reaches, both
+// ways for an XLINE; the segment clipper cuts them to the panel.
+void Pass::xlines(const Space& s, const Affine& a, const ColourContext& c)
+{
+    for (const XLineItem& x : s.xlines) {
+        const Point2 p = a.apply(x.base.x, x.base.y), dir = a.linear(x.direction.x, x.direction.y);
+        const double len = std::hypot(dir.x, dir.y);
+        if (!(len > 0) || !std::isfinite(len) || !std::isfinite(p.x) || !std::isfinite(p.y))
+            continue;
+        // Beyond the farthest corner of the padded panel from the base.
+        double reach = 0;
+        for (const Point2 k : {Point2{near_.left, near_.top}, Point2{near_.right, near_.top},
+                               Point2{near_.left, near_.bottom}, Point2{near_.right, near_.bottom}})
+            reach = std::max(reach, std::hypot(k.x - p.x, k.y - p.y));
+        const double t = (reach + 1) / len;
+        const Point2 from = x.ray ? p : Point2{p.x - dir.x * t, p.y - dir.y * t};
+        ++stats.itemsVisited;
+        segment(batchOfStyle(x.style, c), from.x, from.y, p.x + dir.x * t, p.y + dir.y * t);
+    }
+}
+
 void Pass::drawSpace(const Space& s, const Affine& a, const ColourContext& c)
 {
+    if (!s.xlines.empty())
+        xlines(s, a, c);
     if (s.nodes.empty())
         return;
     // A space of one group (a typical block) has nothing to skip.

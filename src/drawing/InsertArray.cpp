@@ -25,7 +25,7 @@ void Pass::insert(const Space& s, const Item& it, const Affine& a, const ColourC
         return;
     const double* d = s.data.data() + it.at;
     const ColourContext inner = insertContext(m_, m_.styles[it.style], c);
-    const double columns = d[6], rows = d[7];
+    double columns = d[6], rows = d[7];
     const Bounds& bb = *block.bounds;
     const Affine first = a.after(insertTransform(block, d, 0, 0));
     std::optional<Bounds> box0;
@@ -37,8 +37,12 @@ void Pass::insert(const Space& s, const Item& it, const Affine& a, const ColourC
         drawCell(block, first, *box0, inner);
         return;
     }
-    const Point2 u = a.linear(d[4] * d[8], d[5] * d[8]);
-    const Point2 v = a.linear(-d[5] * d[9], d[4] * d[9]);
+    Point2 u = a.linear(d[4] * d[8], d[5] * d[8]);
+    Point2 v = a.linear(-d[5] * d[9], d[4] * d[9]);
+    if (o_.levelOfDetail) {
+        thinArrayAxis(columns, u);
+        thinArrayAxis(rows, v);
+    }
     forVisibleCells(*box0, u, v, columns, rows, nearBox_, kMaxCells, [&](double dx, double dy) {
         // The first cell moved on the panel: exact up to rounding, as the
         // cells differ only by a shift.

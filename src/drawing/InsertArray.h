@@ -33,6 +33,22 @@ struct Span {
     }
 };
 
+// Copies that land within a pixel of one another are drawn once: along an
+// axis whose step moves a copy by |step| < 1 pixel (largest coordinate),
+// every k-th copy is kept, k = floor(1 / |step|), so each copy left out lies
+// less than a pixel from a kept one. Updates `count` and `step` in place.
+inline void thinArrayAxis(double& count, Point2& step)
+{
+    const double move = std::max(std::fabs(step.x), std::fabs(step.y));
+    if (!(count > 1) || !(move < 1))
+        return;
+    const double k = move > 0 ? std::floor(1 / move) : count;
+    if (!(k > 1))
+        return;
+    count = std::floor((count - 1) / k) + 1;
+    step = {step.x * k, step.y * k};
+}
+
 // Calls each(dx, dy) with the panel shift of every cell of a `columns` ×
 // `rows` array whose box (`box0` shifted) can meet `r`, at most `budget`
 // cells; returns the cells left in the budget.

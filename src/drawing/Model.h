@@ -27,16 +27,21 @@ enum class Kind : std::uint8_t {
                 // points x y w (w = 1 for polynomial pieces)
     Point,      // data: x y
     Solid,      // data: four corners x y
-    Hatch,      // count loops; data per loop: n, then x y bulge per vertex
+    Hatch,      // count loops; data per loop: n, then x y bulge per vertex;
+                // with kPattern then: lines, and per pattern line angle
+                // baseX baseY offsetX offsetY, dash count, dashes
     Text,       // count: index into Space::texts
     Insert,     // count: block index; data: x y scaleX scaleY cos(rotation)
                 //   sin(rotation) columns rows columnSpacing rowSpacing
+    WidePolyline,   // count vertices; data: x y bulge startWidth endWidth per vertex
+    Wipeout,    // count points; data: x y per point of its closed outline
 };
 
 // Item flags.
 inline constexpr std::uint8_t kClosed = 1;   // polyline, spline: closed
 inline constexpr std::uint8_t kBulged = 2;   // polyline: vertices carry bulges
 inline constexpr std::uint8_t kFilled = 4;   // hatch: solid fill
+inline constexpr std::uint8_t kPattern = 8;  // hatch: pattern lines follow the loops
 
 struct Item {
     std::uint32_t at = 0;      // first number in Space::data
@@ -50,6 +55,14 @@ struct Item {
 struct TextItem {
     Text text;
     LaidText laid;
+};
+
+// XLINE and RAY: drawn clipped to the view, kept out of the index and the
+// extents, since they have no end.
+struct XLineItem {
+    std::uint32_t style = 0;
+    Point2 base, direction;   // direction of unit length
+    bool ray = false;
 };
 
 struct Node {
@@ -73,6 +86,7 @@ struct Space {
     std::vector<Item> items;
     std::vector<double> data;
     std::vector<TextItem> texts;
+    std::vector<XLineItem> xlines;
     // Level by level from the bottom (groups of items) to the root, which is
     // last. Empty for an empty space.
     std::vector<Node> nodes;
@@ -104,6 +118,10 @@ struct Space {
 struct Style {
     std::uint32_t layer = 0;
     Colour colour;
+    // A linetype index (Model::linetypes), kLinetypeByLayer or
+    // kLinetypeByBlock, and the entity's own linetype scale.
+    std::uint32_t linetype = kLinetypeByLayer;
+    double linetypeScale = 1;
 };
 
 struct Model {

@@ -7,6 +7,7 @@
 #include "HatchFill.h"
 #include "PolygonClip.h"
 #include "TextPlacement.h"
+#include "WideOutline.h"
 
 #include <algorithm>
 
@@ -134,20 +135,48 @@ void Pass::flush(Batch& b)
     flushDots(b);
 }
 
+void Pass::flushAll()
+{
+    for (std::size_t i = 0; i < used_; ++i)
+        flush(batches_[i]);
+}
+
 Batch& Pass::batchOf(const Item& it, const ColourContext& c)
 {
+    return batchOfStyle(it.style, c);
+}
+
+Batch& Pass::batchOfStyle(std::uint32_t style, const ColourContext& c)
+{
     if (!c.inBlock) {
-        std::int32_t& k = topBatch_[it.style];
+        std::int32_t& k = topBatch_[style];
         if (k < 0) {
-            batch(drawnArgb(styleRgb(m_, m_.styles[it.style], c)));
+            batch(drawnArgb(styleRgb(m_, m_.styles[style], c)));
             k = std::int32_t(last_);
         }
         return batches_[std::size_t(k)];
     }
-    if (it.style != memo_.style || c.inBlock != memo_.inBlock || c.layer != memo_.layer ||
+    if (style != memo_.style || c.inBlock != memo_.inBlock || c.layer != memo_.layer ||
         c.byBlockRgb != memo_.byBlock)
-        memo_ = {it.style, c.layer, c.byBlockRgb, c.inBlock, drawnArgb(styleRgb(m_, m_.styles[it.style], c))};
+        memo_ = {style, c.layer, c.byBlockRgb, c.inBlock, drawnArgb(styleRgb(m_, m_.styles[style], c))};
     return batch(memo_.argb);
+}
+
+const DashPattern* Pass::dashesOf(const Item& it, const ColourContext& c, const Affine& a)
+{
+    if (m_.linetypes.size() < 2)
+        return nullptr;
+    const Style& st = m_.styles[it.style];
+    const std::uint32_t lt = styleLinetype(m_, st, c);
+    if (lt == kLinetypeContinuous || m_.linetypes[lt].pattern.empty())
+        return nullptr;
+    // Pattern lengths are drawing units of the space the item lies in; the
+    // view (and any insert) scales them by the square root of its
+    // determinant, exact for similarities.
+    const double scale = st.linetypeScale * m_.header.linetypeScale * std::sqrt(std::fabs(a.det()));
+    if (lt != dashMemo_.linetype || scale != dashMemo_.scale)
+        dashMemo_ = {lt, scale, dashPattern(m_.linetypes[lt].pattern, scale)};
+    return dashMemo_.pattern.solid() ? nullptr : &dashMemo_.pattern;
 }
 
 void Pass::drawItem(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
@@ -161,20 +190,29 @@ void Pass::drawItem(const Space& s, const Item& it, const Affine& a, const Colou
         Batch& b = batchOf(it, c);
         if (lod && std::fabs(q.x - p.x) < 1 && std::fabs(q.y - p.y) < 1)
             dot(b, p.x, p.y);
+        else if (const DashPattern* dashes = dashesOf(it, c, a))
+            stroke(b, dashes, [&](auto& sink) {
+                sink.to(p.x, p.y);
+                sink.to(q.x, q.y);
+            });
         else
             segment(b, p.x, p.y, q.x, q.y);
         break;
     }
     case Kind::Polyline:
-        polyline(batchOf(it, c), d, it.count, it.flags & kBulged, it.flags & kClosed, a);
+        polyline(batchOf(it, c), d, it.count, (it.flags & kBulged) ? 3 : 2, it.flags & kClosed, a,
+                 dashesOf(it, c, a));
+        break;
+    case Kind::WidePolyline:
+        widePolyline(batchOf(it, c), it, d, a, dashesOf(it, c, a));
         break;
     case Kind::Circle:
     case Kind::Arc:
     case Kind::Ellipse:
-        curve(batchOf(it, c), mappedCurve(it.kind, d, a));
+        curve(batchOf(it, c), mappedCurve(it.kind, d, a), dashesOf(it, c, a));
         break;
     case Kind::Spline:
-        spline(batchOf(it, c), d, it.count, a);
+        spline(batchOf(it, c), d, it.count, a, dashesOf(it, c, a));
         break;
     case Kind::Point: {
         const Point2 p = a.apply(d[0], d[1]);
@@ -187,11 +225,14 @@ void Pass::drawItem(const Space& s, const Item& it, const Affine& a, const Colou
             const Point2 p = a.apply(d[2 * i], d[2 * i + 1]);
             loops[0].push_back({p.x, p.y});
         }
-        fill(batchOf(it, c), loops);
+        fill(batchOf(it, c).argb, loops);
         break;
     }
     case Kind::Hatch:
-        hatch(batchOf(it, c), d, it.count, it.flags & kFilled, a);
+        hatch(batchOf(it, c), it, d, a);
+        break;
+    case Kind::Wipeout:
+        wipeout(batchOf(it, c), it, d, a);
         break;
     case Kind::Text:
         text(it, s.texts[it.count], a, c);
@@ -202,14 +243,14 @@ void Pass::drawItem(const Space& s, const Item& it, const Affine& a, const Colou
     }
 }
 
-void Pass::polyline(Batch& b, const double* d, std::uint32_t n, bool bulged, bool closed, const Affine& a)
+void Pass::polyline(Batch& b, const double* d, std::uint32_t n, std::size_t stride, bool closed, const Affine& a,
+                    const DashPattern* dashes)
 {
-    Chain chain(*this, b, o_.levelOfDetail);
-    flattenPolyline(chain, d, n, bulged, closed, a, near_);
+    stroke(b, dashes, [&](auto& sink) { flattenPolyline(sink, d, n, stride, closed, a, near_); });
 }
 
 // An elliptic arc already in pixels.
-void Pass::curve(Batch& b, const EllipseArc& e)
+void Pass::curve(Batch& b, const EllipseArc& e, const DashPattern* dashes)
 {
     const double r = largestAxis(e.u, e.v);
     if (o_.levelOfDetail && r < 0.5) {
@@ -220,11 +261,10 @@ void Pass::curve(Batch& b, const EllipseArc& e)
     if (!(e.c.x + ex >= near_.left && e.c.x - ex <= near_.right && e.c.y + ey >= near_.top &&
           e.c.y - ey <= near_.bottom))
         return;
-    Chain chain(*this, b, o_.levelOfDetail);
-    flattenArc(chain, e, near_, false);
+    stroke(b, dashes, [&](auto& sink) { flattenArc(sink, e, near_, false); });
 }
 
-void Pass::spline(Batch& b, const double* d, std::uint32_t pieces, const Affine& a)
+void Pass::spline(Batch& b, const double* d, std::uint32_t pieces, const Affine& a, const DashPattern* dashes)
 {
     const int degree = int(d[0]);
     // The control points hold the curve: a hull under a pixel is a dot,
@@ -240,27 +280,81 @@ void Pass::spline(Batch& b, const double* d, std::uint32_t pieces, const Affine&
         dot(b, hull->x1 / 2 + hull->x2 / 2, hull->y1 / 2 + hull->y2 / 2);
         return;
     }
-    Chain chain(*this, b, o_.levelOfDetail);
-    flattenSpline(chain, d, pieces, a, near_);
+    stroke(b, dashes, [&](auto& sink) { flattenSpline(sink, d, pieces, a, near_); });
 }
 
-void Pass::hatch(Batch& b, const double* d, std::uint32_t loops, bool filled, const Affine& a)
+void Pass::hatch(Batch& b, const Item& it, const double* d, const Affine& a)
 {
-    if (!filled) {
-        const double* q = d;
-        for (std::uint32_t l = 0; l < loops; ++l) {
-            const auto n = std::uint32_t(q[0]);
-            polyline(b, q + 1, n, true, true, a);
-            q += 1 + 3 * std::size_t(n);
-        }
+    const std::uint32_t loops = it.count;
+    if (it.flags & kFilled) {
+        auto outlines = hatchOutlines(d, loops, a);
+        fill(b.argb, outlines);
         return;
     }
-    auto outlines = hatchOutlines(d, loops, a);
-    fill(b, outlines);
+    if (it.flags & kPattern) {
+        auto outlines = hatchOutlines(d, loops, a);
+        std::optional<Bounds> box;
+        for (const auto& l : outlines)
+            for (const PixelPoint& p : l)
+                include(box, p.x, p.y);
+        if (!box || !touches(*box, nearBox_))
+            return;
+        if (o_.levelOfDetail && box->x2 - box->x1 < 1 && box->y2 - box->y1 < 1) {
+            dot(b, box->x1 / 2 + box->x2 / 2, box->y1 / 2 + box->y2 / 2);
+            return;
+        }
+        const bool drawn = hatchPatternLines(hatchPattern(d, loops), a, outlines, nearBox_,
+                                             [&](double x1, double y1, double x2, double y2) {
+                                                 if (x1 == x2 && y1 == y2)
+                                                     dot(b, x1, y1);
+                                                 else
+                                                     segment(b, x1, y1, x2, y2);
+                                             });
+        if (!drawn)
+            fill(standInArgb(b.argb), outlines);   // `b` is not used past this
+        return;
+    }
+    // A hatch of no fill and no pattern shows its boundary.
+    const double* q = d;
+    for (std::uint32_t l = 0; l < loops; ++l) {
+        const auto n = std::uint32_t(q[0]);
+        polyline(b, q + 1, n, 3, true, a, nullptr);
+        q += 1 + 3 * std::size_t(n);
+    }
+}
+
+void Pass::widePolyline(Batch& b, const Item& it, const double* d, const Affine& a, const DashPattern* dashes)
+{
+    const bool closed = it.flags & kClosed;
+    // Under a pixel wide, the outline is its centre line.
+    if (widestPixels(d, it.count, a) < 1) {
+        polyline(b, d, it.count, 5, closed, a, dashes);
+        return;
+    }
+    const std::uint32_t argb = b.argb;
+    wideOutline(d, it.count, closed, a, [&](const std::vector<PixelPoint>& piece) {
+        std::vector<std::vector<PixelPoint>> loops{piece};
+        fill(argb, loops);
+    });
+}
+
+void Pass::wipeout(Batch& b, const Item& it, const double* d, const Affine& a)
+{
+    std::vector<std::vector<PixelPoint>> loops(1);
+    for (std::uint32_t i = 0; i < it.count; ++i) {
+        const Point2 p = a.apply(d[2 * i], d[2 * i + 1]);
+        loops[0].push_back({p.x, p.y});
+    }
+    const std::uint32_t argb = b.argb;
+    // The background: the panel is white. (A fill may add a batch, which
+    // moves the batches: `b` is not used past it.)
+    fill(kCanvasArgb, loops);
+    if (m_.header.wipeoutFrame)
+        polyline(batch(argb), d, it.count, 2, true, a, nullptr);
 }
 
 // Clips each loop to the padded panel; a loop smaller than a pixel is a dot.
-void Pass::fill(Batch& b, std::vector<std::vector<PixelPoint>>& loops)
+void Pass::fill(std::uint32_t argb, std::vector<std::vector<PixelPoint>>& loops)
 {
     std::optional<Bounds> box;
     for (const auto& l : loops)
@@ -272,7 +366,7 @@ void Pass::fill(Batch& b, std::vector<std::vector<PixelPoint>>& loops)
     if (!touches(*box, nearBox_))
         return;
     if (o_.levelOfDetail && box->x2 - box->x1 < 1 && box->y2 - box->y1 < 1) {
-        dot(b, box->x1 / 2 + box->x2 / 2, box->y1 / 2 + box->y2 / 2);
+        dot(batch(argb), box->x1 / 2 + box->x2 / 2, box->y1 / 2 + box->y2 / 2);
         return;
     }
     std::vector<std::vector<PixelPoint>> clipped;
@@ -283,14 +377,9 @@ void Pass::fill(Batch& b, std::vector<std::vector<PixelPoint>>& loops)
     }
     if (clipped.empty())
         return;
+    flushAll();
     ++stats.polygons;
-    out_.polygon(b.argb, clipped);
-}
-
-void Pass::flushAll()
-{
-    for (std::size_t i = 0; i < used_; ++i)
-        flush(batches_[i]);
+    out_.polygon(argb, clipped);
 }
 
 void Pass::text(const Item& it, const TextItem& item, const Affine& a, const ColourContext& c)
@@ -317,16 +406,14 @@ void Pass::text(const Item& it, const TextItem& item, const Affine& a, const Col
     for (const Bounds& k : bd.boxes) {
         const Point2 corners[4] = {{k.x1, k.y1}, {k.x2, k.y1}, {k.x2, k.y2}, {k.x1, k.y2}};
         if (bd.fill) {
-            // The background covers what was drawn before the text, so
-            // what is batched so far goes out first.
-            flushAll();
+            // The background covers what was drawn before the text: a
+            // fill in drawing order (see flushAll).
             std::vector<std::vector<PixelPoint>> loops(1);
             for (const Point2& p : corners) {
                 const Point2 q = textToPanel(t, p, a);
                 loops[0].push_back({q.x, q.y});
             }
-            Batch& fillBatch = batch(bd.canvas ? kCanvasArgb : backgroundArgb(resolveRgb(m_, bd.colour, layer, c)));
-            fill(fillBatch, loops);
+            fill(bd.canvas ? kCanvasArgb : backgroundArgb(resolveRgb(m_, bd.colour, layer, c)), loops);
         }
         if (bd.frame)
             for (int i = 0; i < 4; ++i)

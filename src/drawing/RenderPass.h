@@ -6,6 +6,7 @@
 
 #include "Colour.h"
 #include "LineMath.h"
+#include "Linetype.h"
 #include "Model.h"
 #include "Render.h"
 
@@ -97,6 +98,13 @@ private:
     void flushSegments(Batch& b);
     void flushDots(Batch& b);
     void flush(Batch& b);
+    // Hands out every batch gathered so far. Drawing order: a fill (solid,
+    // hatch, wipeout, wide polyline, a dense pattern's stand-in) covers
+    // what comes before it in the drawing and is covered by what comes
+    // after, so before a fill is handed out every pending line and dot is;
+    // lines and dots between two fills are batched per colour, which
+    // cannot change what covers what, as lines do not cover one another.
+    void flushAll();
     void clearDotted();
 
     // --- colour (Colour.h) -----------------------------------------------------
@@ -109,9 +117,33 @@ private:
     } memo_;
     std::vector<std::int32_t> topBatch_;   // per style, outside blocks: its batch
     Batch& batchOf(const Item& it, const ColourContext& c);
+    Batch& batchOfStyle(std::uint32_t style, const ColourContext& c);
+
+    // --- linetypes (Linetype.h) ----------------------------------------------------
+    // The item's dash pattern in pixels under `a`, or null when it is drawn
+    // solid. Valid until the next call.
+    const DashPattern* dashesOf(const Item& it, const ColourContext& c, const Affine& a);
+    struct DashMemo {
+        std::uint32_t linetype = ~0u;
+        double scale = 0;
+        DashPattern pattern;
+    } dashMemo_;
+    // Drawn through a Dasher when `dashes` is set, else straight to a chain.
+    template <typename Draw>
+    void stroke(Batch& b, const DashPattern* dashes, Draw&& draw)
+    {
+        Chain chain(*this, b, o_.levelOfDetail);
+        if (dashes) {
+            Dasher<Chain> dasher(chain, *dashes, near_);
+            draw(dasher);
+        } else {
+            draw(chain);
+        }
+    }
 
     // --- the index walk and level of detail (IndexWalk.cpp) ----------------------
     void drawSpace(const Space& s, const Affine& a, const ColourContext& c);
+    void xlines(const Space& s, const Affine& a, const ColourContext& c);
     void coarseNode(const Space& s, std::uint32_t ni, const Affine& a);
     void centreDot(Batch& b, const Bounds& box, const Affine& a);
 
@@ -122,13 +154,16 @@ private:
 
     // --- items (RenderPass.cpp) ------------------------------------------------------
     void drawItem(const Space& s, const Item& it, const Affine& a, const ColourContext& c);
-    void polyline(Batch& b, const double* d, std::uint32_t n, bool bulged, bool closed, const Affine& a);
-    void curve(Batch& b, const EllipseArc& e);
-    void spline(Batch& b, const double* d, std::uint32_t pieces, const Affine& a);
-    void hatch(Batch& b, const double* d, std::uint32_t loops, bool filled, const Affine& a);
-    void fill(Batch& b, std::vector<std::vector<PixelPoint>>& loops);
+    void polyline(Batch& b, const double* d, std::uint32_t n, std::size_t stride, bool closed, const Affine& a,
+                  const DashPattern* dashes);
+    void curve(Batch& b, const EllipseArc& e, const DashPattern* dashes);
+    void spline(Batch& b, const double* d, std::uint32_t pieces, const Affine& a, const DashPattern* dashes);
+    void hatch(Batch& b, const Item& it, const double* d, const Affine& a);
+    void widePolyline(Batch& b, const Item& it, const double* d, const Affine& a, const DashPattern* dashes);
+    void wipeout(Batch& b, const Item& it, const double* d, const Affine& a);
+    // A fill in drawing order (see flushAll) in `argb`.
+    void fill(std::uint32_t argb, std::vector<std::vector<PixelPoint>>& loops);
     void text(const Item& it, const TextItem& t, const Affine& a, const ColourContext& c);
-    void flushAll();
 
     friend class Chain;
 };

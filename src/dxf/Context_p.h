@@ -39,6 +39,8 @@ public:
     void tableLayer(drawing::Layer layer, std::string_view linetypeName);
     void sendLayers();
     std::uint32_t layer(std::string_view raw);
+    bool isLastLayer(std::string_view raw) const { return hasLastLayer_ && raw == lastLayerRaw_; }
+    std::uint32_t lastLayer() const { return lastLayer_; }
 
     // Linetypes by name; ByLayer and ByBlock are references, not entries.
     void tableLinetype(drawing::Linetype lt);

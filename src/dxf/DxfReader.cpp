@@ -8,6 +8,7 @@
 #include "Context_p.h"
 #include "EntityReader_p.h"
 #include "ReadMessages.h"
+#include "ReadPipeline_p.h"
 #include "Tokenizer.h"
 
 #include <algorithm>
@@ -441,7 +442,12 @@ ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::fun
                         : messages::kCannotOpenPrefix + std::string(std::strerror(errno ? errno : ENOENT)) + ".";
         return r;
     }
-    return readSource(*source, sink, progress);
+    // Small files are read at once; larger ones on a second thread while
+    // this one builds the model from what was read.
+    constexpr unsigned long long kPipelineFrom = 1 << 20;
+    if (source->size() < kPipelineFrom)
+        return readSource(*source, sink, progress);
+    return pipelined(sink, [&](drawing::Sink& recorded) { return readSource(*source, recorded, progress); });
 }
 
 }  // namespace dxf

@@ -1,14 +1,19 @@
 #include "EntityState_p.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace dxf {
 
 EntityKind entityKind(std::string_view type)
 {
     using K = EntityKind;
-    static const std::unordered_map<std::string_view, K> kinds = {
+    // Every entity of a file passes here: a switch on the length first
+    // costs a comparison or two where a hash would read the whole name.
+    struct Name {
+        std::string_view name;
+        K kind;
+    };
+    static constexpr Name kNames[] = {
         {"LINE", K::Line}, {"POINT", K::Point}, {"CIRCLE", K::Circle}, {"ARC", K::Arc},
         {"ELLIPSE", K::Ellipse}, {"LWPOLYLINE", K::LwPolyline}, {"POLYLINE", K::Polyline},
         {"VERTEX", K::Vertex}, {"SEQEND", K::SeqEnd}, {"SPLINE", K::Spline}, {"SOLID", K::Solid},
@@ -20,8 +25,10 @@ EntityKind entityKind(std::string_view type)
         // Structure, definitions and what shows nothing in model space.
         {"ATTDEF", K::Silent}, {"VIEWPORT", K::Silent}, {"BLOCK", K::Silent}, {"ENDBLK", K::Silent},
     };
-    const auto it = kinds.find(type);
-    return it == kinds.end() ? K::Other : it->second;
+    for (const Name& n : kNames)
+        if (n.name.size() == type.size() && n.name == type)
+            return n.kind;
+    return K::Other;
 }
 
 void Slots::take(const Group& g)
@@ -115,9 +122,8 @@ void EntityReader::group(const Group& g)
     if (s.inGroup102)
         return;
     if (c == 100) {
-        s.subclass.assign(g.trimmed());
         ++s.subclassCount;
-        s.entityPart = s.subclass == "AcDbEntity";
+        s.entityPart = g.trimmed() == "AcDbEntity";
         return;
     }
     if (c == 101) {
@@ -130,8 +136,11 @@ void EntityReader::group(const Group& g)
     if (s.entityPart && !s.embedded) {
         switch (c) {
         case 8:
-            s.layer.assign(g.value);
+            // Most entities name the layer the one before named: no copy.
             s.hasLayer = true;
+            s.layerIsLast = cx_.isLastLayer(g.value);
+            if (!s.layerIsLast)
+                s.layer.assign(g.value);
             return;
         case 6:
             s.linetype.assign(g.trimmed());
@@ -298,7 +307,8 @@ bool EntityReader::startProps(drawing::Props& p)
     if (s.invisible || (s.paper && !s.inBlock))
         return false;
     cx_.sendLayers();
-    p.layer = cx_.layer(s.hasLayer ? std::string_view(s.layer) : std::string_view("0"));
+    p.layer = s.hasLayer && s.layerIsLast ? cx_.lastLayer()
+            : cx_.layer(s.hasLayer ? std::string_view(s.layer) : std::string_view("0"));
     if (s.trueColour >= 0)
         p.colour = {drawing::Colour::True, std::uint32_t(s.trueColour) & 0xFFFFFFu};
     else if (s.colour == 0)

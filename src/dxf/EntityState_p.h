@@ -38,7 +38,6 @@ struct EntityReader::State {
 
     // Where in the entity the groups are.
     bool entityPart = true;    // before any subclass marker, or in AcDbEntity
-    std::string subclass;      // the last subclass marker
     int subclassCount = 0;
     bool embedded = false;     // after 101: an embedded object
     bool xdata = false;        // after 1001
@@ -48,6 +47,7 @@ struct EntityReader::State {
     // AcDbEntity.
     std::string layer;
     bool hasLayer = false;
+    bool layerIsLast = false;   // the layer is the one resolved last (`layer` not kept)
     std::string linetype;
     bool hasLinetype = false;
     long long colour = 256;
@@ -134,13 +134,13 @@ struct EntityReader::State {
     void reset(EntityKind k, std::string_view t, bool block)
     {
         kind = k;
-        type.assign(t);
+        if (k == EntityKind::Other)
+            type.assign(t);   // only kinds not drawn are named in the count
         inBlock = block;
         entityPart = true;
-        subclass.clear();
         subclassCount = 0;
         embedded = xdata = inGroup102 = bad = false;
-        hasLayer = hasLinetype = false;
+        hasLayer = hasLinetype = layerIsLast = false;
         colour = 256;
         trueColour = -1;
         linetypeScale = 1;

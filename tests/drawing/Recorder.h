@@ -11,20 +11,30 @@ struct Recorder : drawing::Output {
     std::map<std::uint32_t, std::vector<drawing::PixelPoint>> dots;
     std::vector<std::pair<std::uint32_t, std::vector<std::vector<drawing::PixelPoint>>>> polygons;
     std::vector<drawing::TextRun> texts;
+    // Each call in the order made: 'l' lines, 'p' points, 'f' a fill, 't' a
+    // text, with the colour.
+    std::vector<std::pair<char, std::uint32_t>> calls;
 
     void lines(std::uint32_t argb, const drawing::PixelSegment* s, std::size_t n) override
     {
         segments[argb].insert(segments[argb].end(), s, s + n);
+        calls.emplace_back('l', argb);
     }
     void points(std::uint32_t argb, const drawing::PixelPoint* p, std::size_t n) override
     {
         dots[argb].insert(dots[argb].end(), p, p + n);
+        calls.emplace_back('p', argb);
     }
     void polygon(std::uint32_t argb, const std::vector<std::vector<drawing::PixelPoint>>& loops) override
     {
         polygons.emplace_back(argb, loops);
+        calls.emplace_back('f', argb);
     }
-    void text(const drawing::TextRun& t) override { texts.push_back(t); }
+    void text(const drawing::TextRun& t) override
+    {
+        texts.push_back(t);
+        calls.emplace_back('t', t.argb);
+    }
 
     std::vector<drawing::PixelSegment> allSegments() const
     {

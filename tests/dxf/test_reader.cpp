@@ -455,3 +455,35 @@ TEST(DxfReader, ProgressRisesAndCancelStops)
     const dxf::ReadResult r = dxf::readFile(path, stopped, [](double) { return false; });
     EXPECT_EQ(r.status, dxf::ReadResult::Cancelled);
 }
+
+// From 1 MB on, a file is parsed on a second thread while the caller's
+// thread builds: the sink gets the very calls, in the very order, of a
+// read on one thread.
+TEST(DxfReader, LargeFilesReadOnASecondThreadHandOverTheSameCalls)
+{
+    std::string text = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nWALLS\n62\n3\n0\nENDTAB\n0\nENDSEC\n"
+                       "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n0\n20\n0\n0\nCIRCLE\n10\n0\n20\n0\n40\n1\n0\nENDBLK\n"
+                       "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; text.size() < (std::size_t(3) << 20); ++i) {
+        const std::string n = std::to_string(i);
+        text += "0\nLINE\n8\nWALLS\n10\n" + n + "\n20\n0\n11\n" + n + "\n21\n1\n";
+        if (i % 1000 == 0)
+            text += "0\nINSERT\n2\nB\n10\n" + n + "\n20\n5\n0\nLWPOLYLINE\n8\nNEW" + n + "\n10\n0\n20\n0\n10\n" + n + "\n20\n1\n";
+    }
+    text += "0\nENDSEC\n0\nEOF\n";
+    const std::string path = ::testing::TempDir() + "/large.dxf";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << text;
+    }
+    Recorder once, threaded;
+    const dxf::ReadResult a = dxf::parseBuffer(text.data(), text.size(), once);
+    const dxf::ReadResult b = dxf::readFile(path, threaded, {});
+    EXPECT_EQ(a.status, dxf::ReadResult::Ok);
+    EXPECT_EQ(b.status, dxf::ReadResult::Ok);
+    EXPECT_GT(once.calls.size(), 50000u);
+    EXPECT_TRUE(once.calls == threaded.calls);
+    Recorder cancelled;
+    EXPECT_EQ(dxf::readFile(path, cancelled, [](double f) { return f < 0.5; }).status, dxf::ReadResult::Cancelled);
+    std::filesystem::remove(path);
+}

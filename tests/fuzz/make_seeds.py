@@ -6,10 +6,14 @@ with its edits, then a settings file. The files cover every line ending,
 every byte-order mark, UTF-16 cut to an odd length, hex and out-of-range
 integers, NaN and infinity texts, and the separators a locale uses.
 
-dxf: small hostile DXF files (NaN, infinite and huge numbers, every line
+reader: small hostile DXF files (NaN, infinite and huge numbers, every line
 ending and byte-order mark, UTF-16, a code page, huge counts and arrays,
-blocks that insert themselves). The reader's fixtures (tests/fixtures/dxf)
-seed the target as they are.
+blocks that insert themselves), text and binary. The reader's fixtures
+(tests/fixtures/dxf) seed the target as they are.
+
+tokenizer: text line ends, byte-order mark, runs of NUL bytes, long lines,
+bad codes and truncated pairs; binary files in both code widths with every
+value type, truncated values and a version that names the code width.
 
     tests/fuzz/make_seeds.py
 """
@@ -114,7 +118,7 @@ BLOCKS_SELF = [(0, "SECTION"), (2, "BLOCKS"), (0, "BLOCK"), (8, "0"), (2, "B"), 
                (0, "ENDBLK"), (8, "0"), (0, "ENDSEC")]
 PLAIN = entities(*line(0, 0, 10, 10), (0, "CIRCLE"), (8, "0"), (10, 5), (20, 5), (40, 2))
 
-dxf_seeds = {
+reader_seeds = {
     "line-lf": PLAIN.encode(),
     "line-crlf": PLAIN.replace("\n", "\r\n").encode(),
     "line-cr": PLAIN.replace("\n", "\r").encode(),
@@ -207,11 +211,11 @@ tokenizer_seeds = {
                                   (0, "s", "EOF")),
 }
 # Binary files for the whole reader too.
-dxf_seeds["binary-wide-line"] = binary(True, *BIN_LINE)
-dxf_seeds["binary-narrow-line"] = binary(False, *BIN_LINE)
-dxf_seeds["binary-odd-values"] = binary(True, *BIN_ODD)
+reader_seeds["binary-wide-line"] = binary(True, *BIN_LINE)
+reader_seeds["binary-narrow-line"] = binary(False, *BIN_LINE)
+reader_seeds["binary-odd-values"] = binary(True, *BIN_ODD)
 
-for name, corpus in (("settings", seeds), ("dxf", dxf_seeds), ("tokenizer", tokenizer_seeds)):
+for name, corpus in (("settings", seeds), ("reader", reader_seeds), ("tokenizer", tokenizer_seeds)):
     out = CORPUS / name
     out.mkdir(parents=True, exist_ok=True)
     for seed, data in corpus.items():

@@ -1,0 +1,153 @@
+#pragma once
+// Dash patterns along what the pass draws. A pattern is given in drawing
+// units (positive: dash, negative: gap, zero: dot) and scaled to pixels by
+// $LTSCALE, the entity's scale and the view; a `Dasher` sits between the
+// flattening (Flatten.h) and a chain of segments and lets through only the
+// dashes, carrying the pattern's phase across vertices, so a polyline is
+// dashed as one path. A pattern whose whole period is under kSolidPeriod
+// pixels is drawn solid, as CAD programs do.
+
+#include "LineMath.h"
+
+#include <cmath>
+#include <vector>
+
+namespace drawing {
+
+inline constexpr double kSolidPeriod = 2.0;
+
+// A pattern in pixels; empty when drawn solid.
+struct DashPattern {
+    std::vector<double> lengths;   // as in Linetype::pattern, in pixels
+    double period = 0;             // sum of the absolute lengths
+    bool solid() const { return lengths.empty(); }
+};
+
+// `pattern` (drawing units) times `scale` (pixels per drawing unit, scales
+// included); solid when it is empty, has no gap or its period is under
+// kSolidPeriod pixels.
+DashPattern dashPattern(const std::vector<double>& pattern, double scale);
+
+template <typename Out>
+class Dasher {
+public:
+    // `clip`: the part of each piece outside it only advances the phase.
+    Dasher(Out& out, const DashPattern& p, const lines::Rect& clip) : out_(out), p_(p), clip_(clip) {}
+    ~Dasher() { end(); }
+
+    void to(double x, double y)
+    {
+        if (!started_) {
+            started_ = true;
+            index_ = 0;
+            left_ = std::fabs(p_.lengths[0]);
+            x_ = x;
+            y_ = y;
+            down_ = false;
+            if (on())
+                penTo(x, y);
+            return;
+        }
+        piece(x_, y_, x, y);
+        x_ = x;
+        y_ = y;
+    }
+
+    void end()
+    {
+        if (down_)
+            out_.end();
+        down_ = false;
+        started_ = false;
+    }
+
+private:
+    Out& out_;
+    const DashPattern& p_;
+    lines::Rect clip_;
+    bool started_ = false, down_ = false;
+    std::size_t index_ = 0;
+    double left_ = 0;   // of the current element, in pixels
+    double x_ = 0, y_ = 0;
+
+    bool on() const { return p_.lengths[index_] >= 0; }
+
+    void penTo(double x, double y)
+    {
+        out_.to(x, y);
+        down_ = true;
+    }
+    void penUp()
+    {
+        if (down_)
+            out_.end();
+        down_ = false;
+    }
+
+    // Moves on to the next element at (x, y).
+    void next(double x, double y)
+    {
+        const bool was = on();
+        index_ = (index_ + 1) % p_.lengths.size();
+        left_ = std::fabs(p_.lengths[index_]);
+        if (was && !on())
+            penUp();
+        else if (!was && on())
+            penTo(x, y);
+        if (on() && left_ == 0) {
+            // A dot: a dash of no length, its own chain.
+            penTo(x, y);
+            penUp();
+        }
+    }
+
+    // Advances the phase by `d` pixels without drawing.
+    void skip(double d)
+    {
+        penUp();
+        d = std::fmod(d, p_.period);
+        while (d > left_) {
+            d -= left_;
+            index_ = (index_ + 1) % p_.lengths.size();
+            left_ = std::fabs(p_.lengths[index_]);
+        }
+        left_ -= d;
+    }
+
+    void piece(double x1, double y1, double x2, double y2)
+    {
+        const double len = std::hypot(x2 - x1, y2 - y1);
+        if (!(len > 0) || !std::isfinite(len))
+            return;
+        // Only the part near the panel is walked; the rest moves the phase.
+        const auto c = lines::clipToRect({x1, y1, x2, y2}, clip_);
+        if (!c) {
+            skip(len);
+            return;
+        }
+        const double t0 = std::hypot(c->x1 - x1, c->y1 - y1), t1 = std::hypot(c->x2 - x1, c->y2 - y1);
+        const double ux = (x2 - x1) / len, uy = (y2 - y1) / len;
+        if (t0 > 0) {
+            skip(t0);
+            if (on())
+                penTo(x1 + ux * t0, y1 + uy * t0);
+        } else if (on() && !down_) {
+            penTo(x1, y1);
+        }
+        double t = t0;
+        while (t1 - t > left_) {
+            t += left_;
+            const double px = x1 + ux * t, py = y1 + uy * t;
+            if (on() && down_)
+                out_.to(px, py);
+            next(px, py);
+        }
+        left_ -= t1 - t;
+        if (on())
+            penTo(x1 + ux * t1, y1 + uy * t1);
+        if (t1 < len)
+            skip(len - t1);
+    }
+};
+
+}  // namespace drawing

@@ -1,0 +1,25 @@
+#pragma once
+// Polylines with widths: each segment as a filled band (a trapezoid, or a
+// ring sector for a bulge) whose width runs from the segment's start width
+// to its end width, and at each inner vertex the wedge between the two
+// bands filled (a bevel join). Bands overlap at joins, so each piece is
+// handed out as an outline of its own: filled together by the even-odd
+// rule, overlaps would open.
+
+#include "Model.h"
+#include "Render.h"
+
+#include <functional>
+#include <vector>
+
+namespace drawing {
+
+// The widest width of a stored wide polyline (x y bulge startWidth endWidth
+// per vertex) on the panel under `a`, in pixels.
+double widestPixels(const double* d, std::uint32_t n, const Affine& a);
+
+// Each piece of the outline, mapped by `a`.
+void wideOutline(const double* d, std::uint32_t n, bool closed, const Affine& a,
+                 const std::function<void(const std::vector<PixelPoint>&)>& piece);
+
+}  // namespace drawing

@@ -1,0 +1,200 @@
+#include "ReadPipeline_p.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace dxf {
+
+namespace {
+
+struct BeginBlock {
+    std::string name;
+    drawing::Point2 base;
+};
+struct EndBlock {};
+
+using Payload = std::variant<drawing::Header, drawing::Linetype, drawing::Layer, BeginBlock, EndBlock, drawing::Line,
+                             drawing::Polyline, drawing::Circle, drawing::Arc, drawing::Ellipse, drawing::Spline,
+                             drawing::PointMark, drawing::Solid, drawing::Hatch, drawing::Text, drawing::Insert,
+                             drawing::Face3D, drawing::Mesh, drawing::XLine, drawing::Image>;
+
+struct Record {
+    drawing::Props props;
+    Payload payload;
+};
+
+using Chunk = std::vector<Record>;
+
+// Records per chunk: large enough that the queue's lock is taken rarely,
+// small enough that the chunks in flight stay a few megabytes.
+constexpr std::size_t kChunk = 1024;
+constexpr std::size_t kChunksInFlight = 8;
+
+class Queue {
+public:
+    // False when the consumer has stopped taking chunks.
+    bool push(Chunk&& c)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        space_.wait(lock, [&] { return chunks_.size() < kChunksInFlight || stopped_; });
+        if (stopped_)
+            return false;
+        chunks_.push_back(std::move(c));
+        ready_.notify_one();
+        return true;
+    }
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        closed_ = true;
+        ready_.notify_one();
+    }
+    // False once the queue is closed and empty.
+    bool pop(Chunk& c)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        ready_.wait(lock, [&] { return !chunks_.empty() || closed_; });
+        if (chunks_.empty())
+            return false;
+        c = std::move(chunks_.front());
+        chunks_.pop_front();
+        space_.notify_one();
+        return true;
+    }
+    // The consumer gives up (its sink threw): the producer's pushes fail.
+    void stop()
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stopped_ = true;
+        chunks_.clear();
+        space_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable ready_, space_;
+    std::deque<Chunk> chunks_;
+    bool closed_ = false, stopped_ = false;
+};
+
+// The sink the reading thread writes to: every call a record.
+class Recorder : public drawing::Sink {
+public:
+    explicit Recorder(Queue& q) : q_(q) { chunk_.reserve(kChunk); }
+
+    void setHeader(const drawing::Header& h) override { put({}, h); }
+    void addLinetype(const drawing::Linetype& l) override { put({}, l); }
+    void addLayer(const drawing::Layer& l) override { put({}, l); }
+    void beginBlock(const std::string& name, drawing::Point2 base) override { put({}, BeginBlock{name, base}); }
+    void endBlock() override { put({}, EndBlock{}); }
+    void add(const drawing::Props& p, const drawing::Line& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Polyline& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Circle& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Arc& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Ellipse& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Spline& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::PointMark& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Solid& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Hatch& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Text& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Insert& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Face3D& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Mesh& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::XLine& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Image& e) override { put(p, e); }
+
+    // Hands over the last chunk; false when the consumer has stopped.
+    bool flush()
+    {
+        if (chunk_.empty())
+            return !stopped_;
+        if (!q_.push(std::move(chunk_)))
+            stopped_ = true;
+        chunk_ = Chunk();
+        chunk_.reserve(kChunk);
+        return !stopped_;
+    }
+    bool stopped() const { return stopped_; }
+
+private:
+    template <typename T>
+    void put(const drawing::Props& p, const T& e)
+    {
+        if (stopped_)
+            return;
+        chunk_.push_back(Record{p, Payload(e)});
+        if (chunk_.size() >= kChunk)
+            flush();
+    }
+
+    Queue& q_;
+    Chunk chunk_;
+    bool stopped_ = false;
+};
+
+void replay(drawing::Sink& sink, const Record& r)
+{
+    std::visit(
+        [&](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, drawing::Header>)
+                sink.setHeader(e);
+            else if constexpr (std::is_same_v<T, drawing::Linetype>)
+                sink.addLinetype(e);
+            else if constexpr (std::is_same_v<T, drawing::Layer>)
+                sink.addLayer(e);
+            else if constexpr (std::is_same_v<T, BeginBlock>)
+                sink.beginBlock(e.name, e.base);
+            else if constexpr (std::is_same_v<T, EndBlock>)
+                sink.endBlock();
+            else
+                sink.add(r.props, e);
+        },
+        r.payload);
+}
+
+}  // namespace
+
+ReadResult pipelined(drawing::Sink& sink, const std::function<ReadResult(drawing::Sink&)>& read)
+{
+    Queue queue;
+    ReadResult result;
+    std::exception_ptr failure;
+    std::thread reader([&] {
+        Recorder rec(queue);
+        try {
+            result = read(rec);
+            rec.flush();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        queue.close();
+    });
+    {
+        // The reading thread is joined whatever the sink does; should it
+        // throw, the reader's further records are dropped.
+        struct Join {
+            std::thread& t;
+            Queue& q;
+            ~Join()
+            {
+                q.stop();
+                t.join();
+            }
+        } join{reader, queue};
+        Chunk chunk;
+        while (queue.pop(chunk))
+            for (const Record& r : chunk)
+                replay(sink, r);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}
+
+}  // namespace dxf

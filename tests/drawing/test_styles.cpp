@@ -1,0 +1,511 @@
+// Hatches, linetypes, widths, the kinds without an index box (XLINE/RAY),
+// wipeouts, 3DFACE and meshes, and the drawing order of fills, for a known
+// view: world (0, 0) at the bottom-left pixel corner, one pixel per unit, a
+// 400 × 300 panel; world (x, y) is pixel (x, 300 − y).
+
+#include "Drawing.h"
+#include "Recorder.h"
+#include "Render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using namespace drawing;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr std::uint32_t kBlack = 0xFF000000;
+constexpr std::uint32_t kRed = 0xFFFF0000;
+const View kView{0, 0, 1, 300, 400, 300};
+
+std::shared_ptr<const Drawing> build(const std::function<void(DrawingBuilder&)>& f)
+{
+    DrawingBuilder b;
+    f(b);
+    return b.finish();
+}
+
+Recorder draw(const std::function<void(DrawingBuilder&)>& f, const View& v = kView, RenderOptions o = {})
+{
+    const auto d = build(f);
+    Recorder r;
+    render(*d, v, r, o);
+    return r;
+}
+
+// Whether pixel (x, y)'s centre is inside the fills of colour `argb`, each
+// fill by the even-odd rule over its loops, as the painter fills them.
+bool filled(const Recorder& r, std::uint32_t argb, double x, double y)
+{
+    const double px = x + 0.5, py = y + 0.5;
+    for (const auto& [colour, loops] : r.polygons) {
+        if (colour != argb)
+            continue;
+        bool in = false;
+        for (const auto& loop : loops)
+            for (std::size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+                const PixelPoint& a = loop[i];
+                const PixelPoint& b = loop[j];
+                if ((a.y > py) != (b.y > py) && px < a.x + (b.x - a.x) * (py - a.y) / (b.y - a.y))
+                    in = !in;
+            }
+        if (in)
+            return true;
+    }
+    return false;
+}
+
+// Vertices of a polyline or loop without widths.
+std::vector<Vertex> vertices(std::initializer_list<std::array<double, 3>> v)
+{
+    std::vector<Vertex> out;
+    for (const auto& x : v)
+        out.push_back({x[0], x[1], x[2]});
+    return out;
+}
+
+Hatch solidHatch(std::vector<std::vector<Vertex>> loops)
+{
+    Hatch h;
+    h.loops = std::move(loops);
+    h.solidFill = true;
+    return h;
+}
+
+// Red, on layer 0.
+const Props kRedProps{0, {Colour::Index, 1}};
+
+}  // namespace
+
+TEST(Hatches, EvenOddFillOverAllLoops)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::vector<Vertex>> loops;
+        std::vector<std::array<double, 2>> in, out;   // pixels
+    };
+    const Row rows[] = {
+        {"square of four line edges filled whole",
+         {vertices({{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}})},
+         {{101, 101}, {198, 198}, {101, 198}, {198, 101}, {150, 150}},
+         {{99, 150}, {201, 150}, {150, 98}, {150, 201}}},
+        {"island left open",
+         {vertices({{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}),
+          vertices({{130, 130, 0}, {170, 130, 0}, {170, 170, 0}, {130, 170, 0}})},
+         {{110, 150}, {190, 150}, {150, 110}},
+         {{150, 150}, {135, 165}}},
+        // From (100, 150) to (200, 150) clockwise: the half disc above,
+        // through (150, 200) (pixel row 100). Drawn counter-clockwise it
+        // would lie below; drawn straight it would fill nothing.
+        {"clockwise arc boundary",
+         {vertices({{100, 150, -1}, {200, 150, 0}})},
+         {{150, 110}, {150, 148}, {120, 130}},
+         {{150, 152}, {150, 190}, {150, 98}}},
+        {"counter-clockwise arc boundary",
+         {vertices({{100, 150, 1}, {200, 150, 0}})},
+         {{150, 152}, {150, 190}},
+         {{150, 148}, {150, 110}}},
+    };
+    for (const Row& row : rows) {
+        const Recorder r = draw([&](DrawingBuilder& b) { b.add(kRedProps, solidHatch(row.loops)); });
+        ASSERT_EQ(r.polygons.size(), 1u) << row.name;
+        for (const auto& p : row.in)
+            EXPECT_TRUE(filled(r, kRed, p[0], p[1])) << row.name << " pixel " << p[0] << ", " << p[1];
+        for (const auto& p : row.out)
+            EXPECT_FALSE(filled(r, kRed, p[0], p[1])) << row.name << " pixel " << p[0] << ", " << p[1];
+    }
+}
+
+TEST(Hatches, GradientIsASolidFillOfItsFirstColour)
+{
+    Hatch h;
+    h.loops = {vertices({{100, 100, 0}, {200, 100, 0}, {200, 200, 0}})};
+    h.gradient = true;
+    h.gradientColour = {Colour::Index, 5};
+    const Recorder r = draw([&](DrawingBuilder& b) { b.add(kRedProps, h); });
+    ASSERT_EQ(r.polygons.size(), 1u);
+    EXPECT_EQ(r.polygons[0].first, 0xFF0000FFu);
+}
+
+// Lines at 0° through (0, 5) repeated every 10 units up, in the square
+// (100, 100)-(200, 200) with an island (130, 130)-(170, 170).
+Hatch patternHatch()
+{
+    Hatch h;
+    h.loops = {vertices({{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}),
+               vertices({{130, 130, 0}, {170, 130, 0}, {170, 170, 0}, {130, 170, 0}})};
+    PatternLine l;
+    l.base = {0, 5};
+    l.offset = {0, 10};
+    h.pattern = {l};
+    h.patternName = "LINES";
+    return h;
+}
+
+TEST(Hatches, PatternLinesAtTheirSpacingClippedToTheLoops)
+{
+    const Recorder r = draw([](DrawingBuilder& b) { b.add(kRedProps, patternHatch()); });
+    EXPECT_TRUE(r.polygons.empty());
+    std::vector<PixelSegment> segs = r.segments.at(kRed);
+    std::sort(segs.begin(), segs.end(), [](const PixelSegment& a, const PixelSegment& b) {
+        return std::tie(a.y1, a.x1) < std::tie(b.y1, b.x1);
+    });
+    // Ten lines, y = 105 ... 195; the four through the island in two parts.
+    ASSERT_EQ(segs.size(), 14u);
+    auto lo = [](const PixelSegment& s) { return std::min(s.x1, s.x2); };
+    auto hi = [](const PixelSegment& s) { return std::max(s.x1, s.x2); };
+    EXPECT_DOUBLE_EQ(segs[0].y1, 300 - 195.0);
+    EXPECT_DOUBLE_EQ(lo(segs[0]), 100);
+    EXPECT_DOUBLE_EQ(hi(segs[0]), 200);
+    // y = 165 (pixel row 135): 100..130 and 170..200.
+    const auto at135 = std::find_if(segs.begin(), segs.end(), [](const PixelSegment& s) { return s.y1 == 135; });
+    ASSERT_NE(at135, segs.end());
+    EXPECT_DOUBLE_EQ(lo(*at135), 100);
+    EXPECT_DOUBLE_EQ(hi(*at135), 130);
+    EXPECT_DOUBLE_EQ(lo(*(at135 + 1)), 170);
+    EXPECT_DOUBLE_EQ(hi(*(at135 + 1)), 200);
+}
+
+TEST(Hatches, DensePatternGetsTheStandInFill)
+{
+    // At 0.1 pixels per unit the lines lie 1 pixel apart: a fill of red at
+    // 25 % over white stands in, with the island open.
+    const View far{0, 0, 0.1, 300, 400, 300};
+    const Recorder r = draw([](DrawingBuilder& b) { b.add(kRedProps, patternHatch()); }, far);
+    EXPECT_TRUE(r.segments.empty());
+    ASSERT_EQ(r.polygons.size(), 1u);
+    EXPECT_EQ(r.polygons[0].first, 0xFFFFBFBFu);
+    EXPECT_TRUE(filled(r, 0xFFFFBFBFu, 11, 285));
+    EXPECT_FALSE(filled(r, 0xFFFFBFBFu, 15, 284));
+}
+
+TEST(Hatches, PatternAnchorFarAwayLeavesTheExtents)
+{
+    // The pattern's base point and any seed points are not geometry.
+    const auto d = build([](DrawingBuilder& b) {
+        Hatch h = patternHatch();
+        h.pattern[0].base = {-170, 504.96};
+        b.add(kRedProps, h);
+    });
+    ASSERT_TRUE(d->extents());
+    EXPECT_DOUBLE_EQ(d->extents()->x1, 100);
+    EXPECT_DOUBLE_EQ(d->extents()->y1, 100);
+    EXPECT_DOUBLE_EQ(d->extents()->x2, 200);
+    EXPECT_DOUBLE_EQ(d->extents()->y2, 200);
+}
+
+namespace {
+
+// The runs a dashed horizontal line at pixel row 150 draws, as x ranges in
+// drawing order.
+std::vector<std::pair<double, double>> runs(const Recorder& r)
+{
+    std::vector<std::pair<double, double>> out;
+    for (const auto& [c, segs] : r.segments)
+        for (const PixelSegment& s : segs) {
+            if (!out.empty() && out.back().second == s.x1)
+                out.back().second = s.x2;
+            else
+                out.emplace_back(s.x1, s.x2);
+        }
+    return out;
+}
+
+}  // namespace
+
+TEST(Linetypes, IsoDashRunLengthsAlongALine)
+{
+    struct Row {
+        const char* name;
+        std::vector<double> pattern;   // as the LTYPE table gives it, mm
+        std::vector<std::pair<double, double>> expected;   // runs from x = 0 to 60
+    };
+    // $LTSCALE 2: a 12 mm dash is 24 pixels.
+    const Row rows[] = {
+        {"ACAD_ISO02W100 dashed", {12, -3}, {{0, 24}, {30, 54}}},
+        {"ACAD_ISO03W100 dashed space", {12, -18}, {{0, 24}}},
+        {"ACAD_ISO04W100 long dash dot", {24, -3, 0.5, -3}, {{0, 48}, {54, 55}}},
+        {"ACAD_ISO07W100 dot", {0.5, -3}, {{0, 1}, {7, 8}, {14, 15}, {21, 22}, {28, 29}, {35, 36}, {42, 43}, {49, 50}, {56, 57}}},
+    };
+    for (const Row& row : rows) {
+        const Recorder r = draw(
+            [&](DrawingBuilder& b) {
+                Header h;
+                h.linetypeScale = 2;
+                b.setHeader(h);
+                b.addLinetype(Linetype{"ISO", row.pattern});
+                Props p;
+                p.linetype = 1;
+                b.add(p, Line{{0, 150}, {60, 150}});
+            },
+            kView, RenderOptions{true, false});
+        EXPECT_EQ(runs(r), row.expected) << row.name;
+    }
+}
+
+TEST(Linetypes, PatternRunsOnAcrossVerticesAndScales)
+{
+    struct Row {
+        const char* name;
+        std::function<void(DrawingBuilder&)> add;
+        std::vector<PixelSegment> expected;
+    };
+    Props dashed;
+    dashed.linetype = 1;
+    Props scaled = dashed;
+    scaled.linetypeScale = 0.5;
+    const Row rows[] = {
+        // Dash 12, gap 3 along 10 + 30 units: the first dash turns the
+        // corner at x = 10.
+        {"polyline continuous across a vertex",
+         [&](DrawingBuilder& b) { b.add(dashed, Polyline{vertices({{0, 150, 0}, {10, 150, 0}, {10, 180, 0}}), false}); },
+         {{0, 150, 10, 150}, {10, 150, 10, 148}, {10, 145, 10, 133}, {10, 130, 10, 120}}},
+        {"entity scale halves the pattern",
+         [&](DrawingBuilder& b) { b.add(scaled, Line{{0, 150}, {20, 150}}); },
+         {{0, 150, 6, 150}, {7.5, 150, 13.5, 150}, {15, 150, 20, 150}}},
+        {"by layer",
+         [&](DrawingBuilder& b) {
+             b.addLayer(Layer{"dash", {Colour::Index, 7}, true, false, 1});
+             b.add(Props{1}, Line{{0, 150}, {20, 150}});
+         },
+         {{0, 150, 12, 150}, {15, 150, 20, 150}}},
+        {"by block, from the insert, scaled by it",
+         [&](DrawingBuilder& b) {
+             b.beginBlock("B", {0, 0});
+             Props byBlock;
+             byBlock.linetype = kLinetypeByBlock;
+             b.add(byBlock, Line{{0, 0}, {10, 0}});
+             b.endBlock();
+             b.add(dashed, Insert{"B", {0, 150}, 2, 2});
+         },
+         {{0, 150, 20, 150}}},
+        {"under two pixels a period is solid",
+         [&](DrawingBuilder& b) {
+             Props tiny = dashed;
+             tiny.linetypeScale = 0.1;   // 1.5 pixels
+             b.add(tiny, Line{{0, 150}, {20, 150}});
+         },
+         {{0, 150, 20, 150}}},
+    };
+    for (const Row& row : rows) {
+        const Recorder r = draw(
+            [&](DrawingBuilder& b) {
+                b.addLinetype(Linetype{"DASHED", {12, -3}});
+                row.add(b);
+            },
+            kView, RenderOptions{true, false});
+        const auto got = r.allSegments();
+        ASSERT_EQ(got.size(), row.expected.size()) << row.name;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].x1, row.expected[i].x1, 1e-9) << row.name << " " << i;
+            EXPECT_NEAR(got[i].y1, row.expected[i].y1, 1e-9) << row.name << " " << i;
+            EXPECT_NEAR(got[i].x2, row.expected[i].x2, 1e-9) << row.name << " " << i;
+            EXPECT_NEAR(got[i].y2, row.expected[i].y2, 1e-9) << row.name << " " << i;
+        }
+    }
+}
+
+TEST(Linetypes, CurvesAreDashedAlongTheirLength)
+{
+    // A circle of radius 50 (length 314.16) with dash 12, gap 3: 20 whole
+    // periods and 14.16 more, so 21 dashes of 12 and a gap cut short; all
+    // ink lies on the circle.
+    const Recorder r = draw(
+        [](DrawingBuilder& b) {
+            b.addLinetype(Linetype{"DASHED", {12, -3}});
+            Props p;
+            p.linetype = 1;
+            b.add(p, Circle{{200, 150}, 50});
+        },
+        kView, RenderOptions{true, false});
+    double ink = 0;
+    int breaks = 0;
+    PixelPoint last{-1, -1};
+    for (const PixelSegment& s : r.allSegments()) {
+        ink += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+        EXPECT_NEAR(std::hypot(s.x1 - 200, s.y1 - 150), 50, 0.3);
+        if (s.x1 != last.x || s.y1 != last.y)
+            ++breaks;
+        last = {s.x2, s.y2};
+    }
+    EXPECT_EQ(breaks, 21);
+    EXPECT_NEAR(ink, 21 * 12, 0.1);
+}
+
+TEST(Widths, TaperedAndConstantWidthsAreFilledOutlines)
+{
+    // From width 0 to 20 along x: a triangle-like trapezoid.
+    const Recorder r = draw([](DrawingBuilder& b) {
+        Polyline p;
+        p.vertices = {{0, 150, 0, 0, 20}, {100, 150, 0, 0, 0}};
+        p.hasWidths = true;
+        b.add(kRedProps, p);
+    });
+    ASSERT_EQ(r.polygons.size(), 1u);
+    const auto& loop = r.polygons[0].second.at(0);
+    const std::vector<std::array<double, 2>> expected{{0, 150}, {100, 140}, {100, 160}, {0, 150}};
+    ASSERT_EQ(loop.size(), expected.size());
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        EXPECT_NEAR(loop[i].x, expected[i][0], 1e-9) << i;
+        EXPECT_NEAR(loop[i].y, expected[i][1], 1e-9) << i;
+    }
+    EXPECT_TRUE(r.segments.empty());
+
+    // Constant width 10 round a right-angle corner with a bulged second
+    // segment: the bands and the joins cover the corner, the arc's band
+    // follows the arc.
+    const Recorder corner = draw([](DrawingBuilder& b) {
+        Polyline p;
+        p.vertices = {{100, 100, 0, 10, 10}, {200, 100, 1, 10, 10}, {200, 200, 0, 10, 10}};
+        p.hasWidths = true;
+        b.add(kRedProps, p);
+    });
+    EXPECT_TRUE(filled(corner, kRed, 150, 200));    // on the first band
+    EXPECT_TRUE(filled(corner, kRed, 203, 203));    // the outer corner's wedge
+    EXPECT_TRUE(filled(corner, kRed, 249, 150));    // the arc (centre (200, 150), radius 50) at its right
+    EXPECT_FALSE(filled(corner, kRed, 200, 150));   // the arc's centre
+    EXPECT_FALSE(filled(corner, kRed, 150, 150));
+
+    // Under a pixel wide: lines.
+    const Recorder thin = draw([](DrawingBuilder& b) {
+        Polyline p;
+        p.vertices = {{0, 150, 0, 0.5, 0.5}, {100, 150, 0, 0.5, 0.5}};
+        p.hasWidths = true;
+        b.add(kRedProps, p);
+    });
+    EXPECT_TRUE(thin.polygons.empty());
+    ASSERT_EQ(thin.allSegments().size(), 1u);
+}
+
+TEST(DrawingOrder, FillsCoverWhatComesBeforeThemOnly)
+{
+    // Red lines before and after a wipeout and a black solid; batching per
+    // colour must not lift the first red line over the fills nor sink the
+    // last one under them.
+    const Recorder r = draw([](DrawingBuilder& b) {
+        b.add(kRedProps, Line{{0, 150}, {400, 150}});
+        b.add(Props{}, Image{{}, {}, {}, {{100, 100}, {200, 100}, {200, 200}, {100, 200}}, true});
+        b.add(Props{0, {Colour::Index, 7}}, Solid{{{250, 100}, {300, 100}, {300, 200}, {250, 200}}});
+        b.add(kRedProps, Line{{0, 160}, {400, 160}});
+    });
+    std::vector<std::pair<char, std::uint32_t>> expected{
+        {'l', kRed}, {'f', 0xFFFFFFFF}, {'l', kBlack}, {'f', kBlack}, {'l', kRed}};
+    EXPECT_EQ(r.calls, expected);
+    // Wipeout: the background over its area, and its frame (black here).
+    EXPECT_TRUE(filled(r, 0xFFFFFFFF, 150, 150));
+}
+
+TEST(NewKinds, XLinesRaysFacesMeshesImages)
+{
+    const auto d = build([](DrawingBuilder& b) {
+        b.add(Props{}, XLine{{100, 100}, {1, 1}, false});
+        b.add(Props{}, XLine{{200, 50}, {0, 2}, true});
+        b.add(Props{}, Line{{10, 10}, {20, 20}});
+    });
+    // Left out of the extents.
+    ASSERT_TRUE(d->extents());
+    EXPECT_DOUBLE_EQ(d->extents()->x1, 10);
+    EXPECT_DOUBLE_EQ(d->extents()->x2, 20);
+    Recorder r;
+    render(*d, kView, r);
+    auto segs = r.allSegments();
+    ASSERT_EQ(segs.size(), 3u);
+    // The XLINE across the whole padded panel, x − y = 0 in the world:
+    // pixel (x, 300 − x), cut at x = −3 and y = −3 (x = 303).
+    EXPECT_TRUE(std::any_of(segs.begin(), segs.end(), [](const PixelSegment& s) {
+        return std::fabs(std::min(s.x1, s.x2) - (-3)) < 1e-9 && std::fabs(std::max(s.x1, s.x2) - 303) < 1e-9;
+    }));
+    // The RAY from (200, 50) up: pixel rows 250 up to the pad at −3.
+    EXPECT_TRUE(std::any_of(segs.begin(), segs.end(), [](const PixelSegment& s) {
+        return s.x1 == 200 && s.x2 == 200 && std::max(s.y1, s.y2) == 250 && std::min(s.y1, s.y2) == -3;
+    }));
+
+    const Recorder faces = draw([](DrawingBuilder& b) {
+        // Edge 1 (from corner 1 to 2) hidden.
+        b.add(Props{}, Face3D{{{100, 100}, {200, 100}, {200, 200}, {100, 200}}, 2});
+        Mesh m;
+        m.vertices = {{300, 100}, {350, 100}, {350, 150}};
+        m.edges = {0, 1, 1, 2, 7, 0};   // the last pair names no vertex
+        b.add(Props{}, m);
+        Image img;
+        img.boundary = {{10, 10}, {50, 10}, {50, 40}, {10, 40}};
+        b.add(Props{}, img);
+    });
+    EXPECT_EQ(faces.allSegments().size(), 3u + 2u + 4u);
+    EXPECT_TRUE(faces.polygons.empty());
+}
+
+TEST(PlantedFaults, BulgesSplinesAndLayerZero)
+{
+    // A polyline with a negative bulge from (100, 150) to (200, 150): the
+    // clockwise half circle above, through world (150, 200), pixel row 100.
+    const Recorder arc = draw([](DrawingBuilder& b) {
+        b.add(Props{}, Polyline{vertices({{100, 150, -1}, {200, 150, 0}}), false});
+    });
+    double top = 1e9, bottom = -1e9;
+    for (const PixelSegment& s : arc.allSegments()) {
+        top = std::min({top, s.y1, s.y2});
+        bottom = std::max({bottom, s.y1, s.y2});
+    }
+    EXPECT_NEAR(top, 100, 0.3) << "drawn straight or counter-clockwise";
+    EXPECT_NEAR(bottom, 150, 1e-9);
+
+    // Layer "0" off: its entities in model space are not drawn; in a block
+    // inserted on a visible layer they take that layer and are.
+    const Recorder layer0 = draw([](DrawingBuilder& b) {
+        b.addLayer(Layer{"0", {Colour::Index, 7}, false});
+        b.addLayer(Layer{"shown", {Colour::Index, 5}, true});
+        b.add(Props{0}, Line{{0, 10}, {100, 10}});
+        b.beginBlock("B", {0, 0});
+        b.add(Props{0}, Line{{0, 0}, {100, 0}});
+        b.endBlock();
+        b.add(Props{1}, Insert{"B", {0, 50}});
+    });
+    ASSERT_EQ(layer0.allSegments().size(), 1u);
+    EXPECT_EQ(layer0.segments.begin()->first, 0xFF0000FFu);
+    EXPECT_DOUBLE_EQ(layer0.allSegments()[0].y1, 250);
+
+    // A closed spline through fit points comes back to its first point.
+    const Recorder spline = draw([](DrawingBuilder& b) {
+        Spline s;
+        s.fit = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+        s.closed = true;
+        b.add(Props{}, s);
+    }, kView, RenderOptions{true, false});
+    const auto segs = spline.allSegments();
+    ASSERT_FALSE(segs.empty());
+    EXPECT_NEAR(segs.back().x2, segs.front().x1, 1e-9);
+    EXPECT_NEAR(segs.back().y2, segs.front().y1, 1e-9);
+    EXPECT_NEAR(segs.front().x1, 100, 1e-9);
+    EXPECT_NEAR(segs.front().y1, 200, 1e-9);
+}
+
+TEST(InsertArrays, CopiesInOnePixelAreDrawnOnce)
+{
+    // 32767 × 32767 copies at spacing 0 and at spacing 1/1000 (a copy
+    // every 1/1000 pixel): one copy, or one per pixel of the 33 × 33 pixels
+    // the array covers, is drawn, whatever the array holds.
+    struct Row {
+        const char* name;
+        double spacing;
+        std::size_t maxSegments;
+    };
+    for (const Row& row : {Row{"spacing 0", 0, 1}, Row{"spacing 1/1000", 1e-3, 33u * 33u}}) {
+        const auto d = build([&](DrawingBuilder& b) {
+            b.beginBlock("C", {0, 0});
+            b.add(Props{}, Circle{{0, 0}, 10});
+            b.add(Props{}, Line{{0, 0}, {10, 0}});
+            b.endBlock();
+            b.add(Props{}, Insert{"C", {200, 150}, 1, 1, 0, 32767, 32767, row.spacing, row.spacing});
+            b.add(Props{}, Line{{0, 0}, {1, 1}});
+        });
+        Recorder r;
+        const RenderStats stats = render(*d, kView, r);
+        EXPECT_LE(r.segments.at(kBlack).size(), row.maxSegments * 200) << row.name;
+        EXPECT_LE(stats.itemsVisited, row.maxSegments * 2 + 2) << row.name;
+    }
+}
