@@ -2,13 +2,17 @@
 // scripts/gen_city.py writes as DXF), built in-process through
 // DrawingBuilder, in the viewer's window at a 1920 × 1080 panel. Rows of the
 // shared table (BenchTable.h), each cycle against its floor interleaved:
-// - redraw with the whole drawing in view, and with 1 % of its area in
-//   view: dispDraw and Qt's paint of the panel; the floor fills a bitmap,
+// - redraw with the whole drawing in view (also with the layers BUILDINGS
+//   and TREES hidden), and with 1 % of its area in view: dispDraw and Qt's paint of the panel; the floor fills a bitmap,
 //   draws exactly the segments and dots the viewer's pass produces for the
 //   view with one drawLines and one drawPoints, and has Qt paint a widget
 //   showing it;
 // - one wheel notch in and out in turn: the event, the redraw, Qt's paint,
-//   against the floor of the view each notch shows.
+//   against the floor of the view each notch shows;
+// - the same whole-drawing redraw and wheel notch on the styled plan
+//   (dashed parcels and fences, ANSI31-hatched houses), against the floor
+//   of the plain plan in the same view: styles may cost at most that floor
+//   once more.
 // Also printed: where a redraw's time goes (the drawing pass alone, the
 // traversal alone), and the memory the model keeps per segment.
 //
@@ -67,26 +71,33 @@ long statusKb(const char* key)
     return 0;
 }
 
+Built buildPlan(city::Style style)
+{
+    Built b;
+    malloc_trim(0);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long rssBefore = statusKb("VmRSS:");
+    const std::size_t heapBefore = heapInUse();
+    {
+        drawing::DrawingBuilder builder;
+        city::build(builder, kSegments, style);
+        b.drawing = builder.finish();
+    }
+    b.peakBytes = double(statusKb("VmHWM:") - rssBefore) * 1024;
+    b.retainedBytes = double(heapInUse() - heapBefore);
+    return b;
+}
+
 // Built once per run: the heap it keeps, and the resident high-water mark
 // while building (the peak counter reset just before).
-const Built& cityPlan()
+const Built& cityPlan(city::Style style = city::Style::Plain)
 {
-    static const Built built = [] {
-        Built b;
-        malloc_trim(0);
-        { std::ofstream("/proc/self/clear_refs") << "5"; }
-        const long rssBefore = statusKb("VmRSS:");
-        const std::size_t heapBefore = heapInUse();
-        {
-            drawing::DrawingBuilder builder;
-            city::build(builder, kSegments);
-            b.drawing = builder.finish();
-        }
-        b.peakBytes = double(statusKb("VmHWM:") - rssBefore) * 1024;
-        b.retainedBytes = double(heapInUse() - heapBefore);
-        return b;
-    }();
-    return built;
+    if (style == city::Style::Styled) {
+        static const Built styled = buildPlan(style);
+        return styled;
+    }
+    static const Built plain = buildPlan(style);
+    return plain;
 }
 
 double median(std::vector<double> v)
@@ -206,17 +217,19 @@ drawing::View currentView(const TForm1& f)
     return {WinX1, WinY1, WinScale, PanelH, int(f.Panel1->width()), int(f.Panel1->height())};
 }
 
-Visible visibleIn(const drawing::View& v)
+// What the plain plan shows in the view, with the layers `o` shows: the
+// floors always draw that.
+Visible visibleIn(const drawing::View& v, const drawing::RenderOptions& o = {})
 {
     Visible visible;
-    drawing::render(*cityPlan().drawing, v, visible);
+    drawing::render(*cityPlan().drawing, v, visible, o);
     return visible;
 }
 
-std::unique_ptr<TForm1> cityWindow()
+std::unique_ptr<TForm1> cityWindow(city::Style style = city::Style::Plain)
 {
     auto f = bigWindow();
-    LoadedDrawing = cityPlan().drawing;
+    LoadedDrawing = cityPlan(style).drawing;
     const drawing::Bounds e = *LoadedDrawing->extents();
     DataX1 = e.x1;
     DataY1 = e.y1;
@@ -228,14 +241,28 @@ std::unique_ptr<TForm1> cityWindow()
 // One redraw case: the form redraws `LoadedDrawing` through dispDraw for the
 // view that `setView` makes and Qt paints the panel, against the floor of
 // the same view, interleaved.
-void redrawCase(benchmark::State& state, const char* name, const std::function<void(TForm1&)>& setView)
+// With `hidden` layers, the drawing is shown with its layer list (Panel0
+// as wide as it opens) and those layers hidden.
+void redrawCase(benchmark::State& state, const char* name, const std::function<void(TForm1&)>& setView,
+                city::Style style = city::Style::Plain, std::initializer_list<int> hidden = {})
 {
-    benchtable::Row& r = benchtable::row(name, "10^6 segments", "1920x1080", 1.5);
-    auto f = cityWindow();
+    const bool styled = style == city::Style::Styled;
+    benchtable::Row& r = benchtable::row(name, styled ? "10^6 segments, styled" : "10^6 segments", "1920x1080",
+                                         styled ? 2.0 : 1.5);
+    if (styled)
+        r.goalText = "<= 2.00 (plain plan's floor), and <= 70 ms";
+    auto f = cityWindow(style);
+    if (hidden.size()) {
+        f->ShowDrawing(LoadedDrawing, QString());
+        f->resize(kPanelW + f->Panel0->width(), f->height());
+        for (const int layer : hidden)
+            f->SetLayerShown(layer, false);
+    }
     setView(*f);
     paintNow();
     const drawing::View view = currentView(*f);
-    const Visible visible = visibleIn(view);
+    const drawing::RenderOptions options{true, true, f->LayersShown().empty() ? nullptr : &f->LayersShown()};
+    const Visible visible = visibleIn(view, options);
     Floor floor(view);
 
     // The drawing pass alone, painted into a bitmap, and the traversal alone:
@@ -244,11 +271,11 @@ void redrawCase(benchmark::State& state, const char* name, const std::function<v
     const double passMs = medianMs(7, [&] {
         passImage.fill(Qt::white);
         QPainter p(&passImage);
-        paintDrawing(p, *LoadedDrawing, view);
+        paintDrawing(p, *LoadedDrawing, view, options);
     });
     Discard discard;
     drawing::RenderStats stats;
-    const double traverseMs = medianMs(7, [&] { stats = drawing::render(*LoadedDrawing, view, discard); });
+    const double traverseMs = medianMs(7, [&] { stats = drawing::render(*LoadedDrawing, view, discard, options); });
 
     benchtable::measure(
         state, r,
@@ -272,6 +299,15 @@ void BM_DrawingRedrawWhole(benchmark::State& state)
 }
 BENCHMARK(BM_DrawingRedrawWhole)->Unit(benchmark::kMillisecond)->Iterations(21);
 
+// The plan's layers, by index: "0", ROADS, PARCELS, BUILDINGS, TREES, FENCES.
+void BM_DrawingRedrawLayersHidden(benchmark::State& state)
+{
+    redrawCase(
+        state, "redraw, whole drawing, BUILDINGS and TREES hidden", [](TForm1& f) { f.dispBai(0, 0, 1); },
+        city::Style::Plain, {3, 4});
+}
+BENCHMARK(BM_DrawingRedrawLayersHidden)->Unit(benchmark::kMillisecond)->Iterations(21);
+
 void BM_DrawingRedrawOnePercent(benchmark::State& state)
 {
     redrawCase(state, "redraw, 1 % of it in view", [](TForm1& f) {
@@ -284,14 +320,23 @@ void BM_DrawingRedrawOnePercent(benchmark::State& state)
 }
 BENCHMARK(BM_DrawingRedrawOnePercent)->Unit(benchmark::kMillisecond)->Iterations(21);
 
+void BM_DrawingStyledRedrawWhole(benchmark::State& state)
+{
+    redrawCase(
+        state, "redraw, whole drawing in view", [](TForm1& f) { f.dispBai(0, 0, 1); }, city::Style::Styled);
+}
+BENCHMARK(BM_DrawingStyledRedrawWhole)->Unit(benchmark::kMillisecond)->Iterations(21);
+
 // One wheel notch in and one out in turn, about the panel's middle, with the
 // whole drawing fitted: the event, the redraw, Qt's paint; against the floor
 // of the view each notch shows.
-void BM_DrawingWheelNotch(benchmark::State& state)
+void wheelNotchCase(benchmark::State& state, city::Style style)
 {
-    benchtable::Row& r = benchtable::row("wheel notch, redraw", "10^6 segments", "1920x1080", 1.5);
-    r.goalText = "<= 1.50, and <= 70 ms";
-    auto f = cityWindow();
+    const bool styled = style == city::Style::Styled;
+    benchtable::Row& r = benchtable::row("wheel notch, redraw", styled ? "10^6 segments, styled" : "10^6 segments",
+                                         "1920x1080", styled ? 2.0 : 1.5);
+    r.goalText = styled ? "<= 2.00 (plain plan's floor), and <= 70 ms" : "<= 1.50, and <= 70 ms";
+    auto f = cityWindow(style);
     f->dispBai(0, 0, 1);
     QCursor::setPos(f->Panel1->mapToGlobal(QPoint(f->Panel1->width() / 2, f->Panel1->height() / 2)));
     const QPointF at(f->Panel1->width() / 2.0, f->Panel1->height() / 2.0);
@@ -316,7 +361,18 @@ void BM_DrawingWheelNotch(benchmark::State& state)
         [&] { floor.once(in ? zoomedIn : fitted); });
     LoadedDrawing.reset();
 }
+
+void BM_DrawingWheelNotch(benchmark::State& state)
+{
+    wheelNotchCase(state, city::Style::Plain);
+}
 BENCHMARK(BM_DrawingWheelNotch)->Unit(benchmark::kMillisecond)->Iterations(21);
+
+void BM_DrawingStyledWheelNotch(benchmark::State& state)
+{
+    wheelNotchCase(state, city::Style::Styled);
+}
+BENCHMARK(BM_DrawingStyledWheelNotch)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_DrawingMemory(benchmark::State& state)
 {

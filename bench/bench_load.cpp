@@ -214,8 +214,11 @@ void openAndPaint(TForm1& f, const std::string& path)
 {
     LoadedDrawing.reset();
     f.OpenDrawing(QString::fromStdString(path));
+    // Sleeps until the next event (progress, the end of the load): the
+    // overload with a time limit drops WaitForMoreEvents and would spin,
+    // taking a core from the reading threads.
     while (!LoadedDrawing && f.isVisible())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes a generated city plan as R2000 DXF.
 
-    scripts/gen_city.py out.dxf [--segments 1000000]
+    scripts/gen_city.py out.dxf [--segments 1000000] [--styled]
 
 The plan is the one tests/support/CityPlan.cpp feeds to the drawing model in
 tests and benchmarks (same random sequence, same numbers): a grid of city
@@ -9,6 +9,10 @@ blocks with parcel and path polylines, fence lines, kerb arcs, trees as
 circles and one 20-line house block inserted about 29 times per thousand
 segments. Segments count as drawn at full detail from the file's point of
 view: a line 1, a polyline one per edge, an insert 20, an arc or circle 1.
+
+--styled dashes every PARCELS and FENCES line (ACAD_ISO02W100, dash 12
+gap 3, at $LTSCALE 0.1) and hatches the house's footprint with ANSI31 at
+pattern scale 0.25, as CityPlan's styled variant does.
 
 ezdxf writes the header, the tables and the block; the entities are
 streamed as text, so 10^6 segments take a second or two.
@@ -22,6 +26,9 @@ import sys
 import ezdxf
 
 CELL = 120.0
+STYLED_LTSCALE = 0.1   # CityPlan.h: kStyledLtScale
+HATCH_SCALE = 0.25     # CityPlan.h: kHatchScale
+DASHED = ("PARCELS", "FENCES")
 MASK = (1 << 64) - 1
 
 LAYERS = [("ROADS", 8), ("PARCELS", 3), ("BUILDINGS", 1), ("TREES", 94), ("FENCES", 5)]
@@ -60,15 +67,24 @@ def share(total, c, cells):
     return (c + 1) * total // cells - c * total // cells
 
 
-def head_and_tail(segments):
+def head_and_tail(segments, styled):
     """The document without entities, split where the entities go, the
     first handle free for them and the model space's owner handle."""
     doc = ezdxf.new("R2000")
+    if styled:
+        doc.header["$LTSCALE"] = STYLED_LTSCALE
+        doc.linetypes.add("ACAD_ISO02W100", pattern=[15.0, 12.0, -3.0], description="ISO dash __ __ __")
     for name, colour in LAYERS:
-        doc.layers.add(name, color=colour)
+        linetype = "ACAD_ISO02W100" if styled and name in DASHED else "Continuous"
+        doc.layers.add(name, color=colour, linetype=linetype)
     block = doc.blocks.new(name="HOUSE", base_point=(0, 0))
     for x1, y1, x2, y2 in HOUSE:
         block.add_line((x1, y1), (x2, y2), dxfattribs={"layer": "0", "color": 256})
+    if styled:
+        hatch = block.add_hatch(dxfattribs={"layer": "0"})
+        # ByLayer, as the lines (add_hatch and set_pattern_fill default to 7).
+        hatch.set_pattern_fill("ANSI31", color=256, scale=HATCH_SCALE)
+        hatch.paths.add_polyline_path([(0, 0), (10, 0), (10, 8), (0, 8)], is_closed=True)
     owner = doc.block_records.get("*Model_Space").dxf.handle
     first = 0x1000
     while doc.entitydb.get("%X" % first) is not None:
@@ -83,8 +99,8 @@ def head_and_tail(segments):
     return text[:at], text[at:], first, owner
 
 
-def write(out, segments):
-    head, tail, handle, owner = head_and_tail(segments)
+def write(out, segments, styled=False):
+    head, tail, handle, owner = head_and_tail(segments, styled)
     out.write(head)
     w = out.write
 
@@ -156,14 +172,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out", help="DXF file to write ('-' for standard output)")
     parser.add_argument("--segments", type=int, default=1000000, help="segments in the plan (default 10^6)")
+    parser.add_argument("--styled", action="store_true", help="dashed parcels and fences, hatched houses")
     args = parser.parse_args()
     if args.segments < 1:
         parser.error("--segments must be at least 1")
     if args.out == "-":
-        write(sys.stdout, args.segments)
+        write(sys.stdout, args.segments, args.styled)
     else:
         with open(args.out, "w", encoding="utf-8", newline="\n", buffering=1 << 20) as f:
-            write(f, args.segments)
+            write(f, args.segments, args.styled)
 
 
 if __name__ == "__main__":

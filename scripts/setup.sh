@@ -9,7 +9,7 @@ PACKAGES=(
   g++ make cmake pkg-config
   qt6-base-dev                       # Qt 6 Widgets
   libgtest-dev libbenchmark-dev      # test suite and benchmarks
-  libdxflib-dev                      # DXF reading
+  libdxflib-dev                      # the reader tests' oracle and the benchmarks' reference
   python3-ezdxf                      # DXF test drawings and the benchmark's large drawing
   fonts-ipafont-gothic               # glyphs for the Japanese status texts
   fonts-dejavu-core                  # the plain sans texts are drawn and measured in (text tests assume it)

@@ -117,13 +117,14 @@ void DrawingPainter::text(const drawing::TextRun& t)
     painter_.restore();
 }
 
-drawing::RenderStats paintDrawing(QPainter& painter, const drawing::Drawing& drawing, const drawing::View& view)
+drawing::RenderStats paintDrawing(QPainter& painter, const drawing::Drawing& drawing, const drawing::View& view,
+                                  drawing::RenderOptions options)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setOpacity(1.0);
     DrawingPainter out(painter);
-    const drawing::RenderStats stats = drawing::render(drawing, view, out);
+    const drawing::RenderStats stats = drawing::render(drawing, view, out, options);
     painter.restore();
     return stats;
 }

@@ -35,4 +35,5 @@ private:
 
 // Draws the drawing for the view into the painter's device (bitmap pixels
 // = panel pixels); the painter's state is left as it was.
-drawing::RenderStats paintDrawing(QPainter& painter, const drawing::Drawing& drawing, const drawing::View& view);
+drawing::RenderStats paintDrawing(QPainter& painter, const drawing::Drawing& drawing, const drawing::View& view,
+                                  drawing::RenderOptions options = {});

@@ -6,6 +6,8 @@
 //   view.cpp    fit, zoom and pan operations
 //   render.cpp  layers, redraw, resize, rubber band, line drawing
 //   input.cpp   mouse, wheel and keyboard handlers and their Qt adapters
+//   open.cpp    opening a drawing file off the GUI thread
+//   layers.cpp  the drawing shown, its layer list and which layers show
 
 #include "Controls.h"
 #include "Gesture.h"
@@ -17,6 +19,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+class TLayerList;
+namespace drawing { class Drawing; }
 
 class TForm1;
 
@@ -128,6 +134,25 @@ public:
                                                        const std::function<bool(double)>&)>;
     ReadFunction ReadDrawing;
 
+    // The drawing shown and its layers (layers.cpp). ShowDrawing makes a
+    // drawing just read the one shown, with the layers the file shows, the
+    // list of its layers in Panel0 and the extents of its shown layers for
+    // every fit; the caller fits it. With keepView (a reload of the same
+    // file) layers keep their visibility by name and it is drawn at once in
+    // the current view.
+    void ShowDrawing(std::shared_ptr<const drawing::Drawing> drawing, const QString& path, bool keepView = false);
+    // Shows or hides one layer, or all of them, and redraws once.
+    void SetLayerShown(int layer, bool shown);
+    void SetAllLayersShown(bool shown);
+    // One flag per layer of the drawing shown, by index; empty without one.
+    const std::vector<std::uint8_t>& LayersShown() const { return layerShown_; }
+    TLayerList* LayerList() const { return layerList_; }
+    // The file the drawing shown was read from; empty for the built-in figure.
+    const QString& DrawingPath() const { return drawingPath_; }
+    // Panel0's width: as designed without a drawing; with one, wide enough
+    // for layer names, or as the user dragged it (shell.cpp).
+    int Panel0Width() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -153,6 +178,10 @@ private:
     void TakePanelSize();
     void CatchUpResize();
     void ShowLastRedraw();
+
+    // layers.cpp
+    void TakeShownExtents();
+    void DragPanel0Edge(double totalDx);
 
     // open.cpp
     struct DrawingLoad;
@@ -190,6 +219,12 @@ private:
     bool loading_ = false;
     QString labelBeforeLoad_;
     class QShortcut* cancelShortcut_ = nullptr;   // Esc while loading; owned by the window
+
+    std::vector<std::uint8_t> layerShown_;   // of LoadedDrawing's layers
+    TLayerList* layerList_ = nullptr;        // in Panel0 once a drawing is shown
+    QString drawingPath_;
+    int panel0Wanted_ = 0;       // the width Panel0 was dragged to (0: not dragged this session)
+    int panel0DragStart_ = 0;    // Panel0's width when the drag began
 };
 
 // True while a worker has not returned from its read, a cancelled one

@@ -237,21 +237,8 @@ void TForm1::LoadEnded(unsigned id)
         return;
     }
 
-    LoadedDrawing = job->drawing;
-    // An empty drawing keeps the extents of the built-in figure, so the fit
-    // has a sensible scale.
-    if (const auto b = LoadedDrawing->extents()) {
-        DataX1 = b->x1;
-        DataY1 = b->y1;
-        DataX2 = b->x2;
-        DataY2 = b->y2;
-    } else {
-        DataX1 = 0;
-        DataY1 = 0;
-        DataX2 = 100;
-        DataY2 = 100;
-    }
     const QString name = QFile::decodeName(QByteArray::fromStdString(fileNameOf(job->file)));
+    ShowDrawing(job->drawing, QFile::decodeName(QByteArray::fromStdString(job->file)));
     setWindowTitle(QString::fromUtf8(texts::kCaption) + QString::fromUtf8(texts::kCaptionFileSeparator) + name);
     dispBai(0, 0, 1);
     LabelMess->SetElidedText(QString::fromStdString(report::loadReport(

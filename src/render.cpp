@@ -140,7 +140,8 @@ void TForm1::dispDraw()
     if (LoadedDrawing) {
         if (QPainter* painter = canvas.Painter())
             paintDrawing(*painter, *LoadedDrawing,
-                         {WinX1, WinY1, WinScale, PanelH, canvas.Width(), canvas.Height()});
+                         {WinX1, WinY1, WinScale, PanelH, canvas.Width(), canvas.Height()},
+                         drawing::RenderOptions{true, true, LayersShown().empty() ? nullptr : &LayersShown()});
     } else {
         canvas.Stroke.Color = kBlue;
         canvas.Stroke.Thickness = 4;

@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "Paths.h"
 #include "WindowPlace.h"
+#include "LayerList.h"
 #include "drawing/Drawing.h"
 
 #include <QCloseEvent>
@@ -34,6 +35,8 @@ constexpr int kDesignedClientW = 487;
 constexpr int kDesignedClientH = 363;
 constexpr int kStatusBarH = 18;
 constexpr int kPanel0W = 79;
+// Panel0's opening width with a drawing: room for typical layer names.
+constexpr int kPanel0LayersW = 200;
 constexpr int kSplitterH = 2;
 constexpr int kEditH = 17;
 constexpr int kLabel1W = 73;
@@ -149,14 +152,33 @@ void TForm1::Realign()
     const int top = room - p2h - splitH;
     Splitter1->setGeometry(0, top, w, splitH);
 
-    const int p0w = std::min(kPanel0W, w);
+    const int p0w = std::min(Panel0Width(), w);
     Panel0->setGeometry(w - p0w, 0, p0w, top);
+    if (layerList_)
+        layerList_->setGeometry(0, 0, p0w, top);
     Panel1->setGeometry(0, 0, w - p0w, top);
 
     if (loaded_ && Panel1->size() != panel1Size_) {
         panel1Size_ = Panel1->size();
         Panel1Resize(Panel1);
     }
+}
+
+int TForm1::Panel0Width() const
+{
+    if (!layerList_)
+        return kPanel0W;
+    // Up to half the window, never under the designed width.
+    const int limit = std::max(kPanel0W, width() / 2);
+    return std::clamp(panel0Wanted_ > 0 ? panel0Wanted_ : kPanel0LayersW, kPanel0W, limit);
+}
+
+void TForm1::DragPanel0Edge(double totalDx)
+{
+    // The edge is Panel0's left one: dragging it left widens the panel.
+    const int limit = std::max(kPanel0W, width() / 2);
+    panel0Wanted_ = std::clamp(static_cast<int>(std::lround(panel0DragStart_ - totalDx)), kPanel0W, limit);
+    Realign();
 }
 
 void TForm1::DragSplitter(double totalDy)

@@ -55,4 +55,8 @@ inline constexpr const char* kMouseUp = "MouseUp: ";
 inline constexpr const char* kCaption = "Form1";
 inline constexpr const char* kCaptionFileSeparator = " - ";
 
+// The layer list in Panel0 (with a drawing open).
+inline constexpr const char* kAllLayersOn = "all on";
+inline constexpr const char* kAllLayersOff = "all off";
+
 }  // namespace texts

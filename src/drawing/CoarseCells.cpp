@@ -5,6 +5,7 @@
 #include "Flatten.h"
 #include "Index.h"
 #include "InsertArray.h"
+#include "Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,9 @@ namespace {
 // What a trace hands out, in grid units (y down, as on the panel).
 struct CellMarks {
     virtual ~CellMarks() = default;
-    virtual void segment(std::uint32_t argb, double x1, double y1, double x2, double y2) = 0;
-    virtual void point(std::uint32_t argb, double x, double y) = 0;
+    // `argb` as drawn, on `layer` (the one that decides for the item).
+    virtual void segment(std::uint32_t argb, std::uint32_t layer, double x1, double y1, double x2, double y2) = 0;
+    virtual void point(std::uint32_t argb, std::uint32_t layer, double x, double y) = 0;
 };
 
 // Walks a space's items and the blocks they insert at full detail, every
@@ -57,14 +59,14 @@ private:
     // a point.
     struct Run {
         Trace& t;
-        std::uint32_t argb;
+        std::uint32_t argb, layer;
         bool started = false, drew = false;
         double fx = 0, fy = 0, lx = 0, ly = 0;
         ~Run() { end(); }
         void to(double x, double y)
         {
             if (started) {
-                t.segment(argb, lx, ly, x, y);
+                t.segment(argb, layer, lx, ly, x, y);
                 drew = true;
             } else {
                 fx = x;
@@ -78,7 +80,7 @@ private:
         void end()
         {
             if (started && !drew)
-                t.point(argb, fx, fy);
+                t.point(argb, layer, fx, fy);
             started = false;
         }
     };
@@ -96,29 +98,30 @@ private:
             plain_ = false;
         return plain_;
     }
-    void segment(std::uint32_t argb, double x1, double y1, double x2, double y2)
+    void segment(std::uint32_t argb, std::uint32_t layer, double x1, double y1, double x2, double y2)
     {
         if (spend())
-            out_.segment(argb, x1, y1, x2, y2);
+            out_.segment(argb, layer, x1, y1, x2, y2);
     }
-    void point(std::uint32_t argb, double x, double y)
+    void point(std::uint32_t argb, std::uint32_t layer, double x, double y)
     {
         if (spend())
-            out_.point(argb, x, y);
+            out_.point(argb, layer, x, y);
     }
 
     void item(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
     {
         const double* d = s.data.data() + it.at;
         const std::uint32_t argb = drawnArgb(styleRgb(m_, m_.styles[it.style], c));
+        const std::uint32_t layer = effectiveLayer(m_.styles[it.style], c);
         switch (it.kind) {
         case Kind::Line: {
             const Point2 p = a.apply(d[0], d[1]), q = a.apply(d[2], d[3]);
-            segment(argb, p.x, p.y, q.x, q.y);
+            segment(argb, layer, p.x, p.y, q.x, q.y);
             break;
         }
         case Kind::Polyline: {
-            Run run{*this, argb};
+            Run run{*this, argb, layer};
             flattenPolyline(run, d, it.count, (it.flags & kBulged) ? 3 : 2, it.flags & kClosed, a, clip_);
             break;
         }
@@ -129,18 +132,18 @@ private:
             const double ex = std::fabs(e.u.x) + std::fabs(e.v.x), ey = std::fabs(e.u.y) + std::fabs(e.v.y);
             if (!touches({e.c.x - ex, e.c.y - ey, e.c.x + ex, e.c.y + ey}, box_))
                 break;
-            Run run{*this, argb};
+            Run run{*this, argb, layer};
             flattenArc(run, e, clip_, false);
             break;
         }
         case Kind::Spline: {
-            Run run{*this, argb};
+            Run run{*this, argb, layer};
             flattenSpline(run, d, it.count, a, clip_);
             break;
         }
         case Kind::Point: {
             const Point2 p = a.apply(d[0], d[1]);
-            point(argb, p.x, p.y);
+            point(argb, layer, p.x, p.y);
             break;
         }
         case Kind::Hatch:
@@ -150,7 +153,7 @@ private:
             }
             for (std::uint32_t l = 0; l < it.count; ++l) {
                 const auto n = std::uint32_t(d[0]);
-                Run run{*this, argb};
+                Run run{*this, argb, layer};
                 flattenPolyline(run, d + 1, n, 3, true, a, clip_);
                 d += 1 + 3 * std::size_t(n);
             }
@@ -246,7 +249,7 @@ void makeCoarse(const Model& m, Space& block)
             c2 |= std::uint8_t(1u << (int(gy * 2 / kGrid) * 2 + int(gx * 2 / kGrid)));
             c4 |= std::uint16_t(1u << (int(gy * 4 / kGrid) * 4 + int(gx * 4 / kGrid)));
         }
-        void segment(std::uint32_t, double x1, double y1, double x2, double y2) override
+        void segment(std::uint32_t, std::uint32_t, double x1, double y1, double x2, double y2) override
         {
             const double len = std::hypot(x2 - x1, y2 - y1);
             const int steps = int(std::min(4096.0, std::ceil(len * 4))) + 1;
@@ -255,7 +258,7 @@ void makeCoarse(const Model& m, Space& block)
                 mark(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
             }
         }
-        void point(std::uint32_t, double x, double y) override { mark(x, y); }
+        void point(std::uint32_t, std::uint32_t, double x, double y) override { mark(x, y); }
     } cells;
     Trace trace(m, cells, kGrid, kBlockBudget);
     trace.space(block, gridOf(*block.bounds, kGrid), ColourContext{});
@@ -280,13 +283,14 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
     constexpr int kSub = 2, kSide = kNodeGrid * kSub;
     struct Cells : CellMarks {
         std::vector<NodeCells> colours;
-        NodeCells& of(std::uint32_t argb)
+        NodeCells& of(std::uint32_t argb, std::uint32_t layer)
         {
             for (NodeCells& c : colours)
-                if (c.argb == argb)
+                if (c.argb == argb && c.layer == layer)
                     return c;
             colours.emplace_back();
             colours.back().argb = argb;
+            colours.back().layer = layer;
             return colours.back();
         }
         static void mark(NodeCells& c, double x, double y)
@@ -295,9 +299,9 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
             const int bit = int(gy / kSub) * kNodeGrid + int(gx / kSub);
             c.cells[bit / 64] |= std::uint64_t(1) << (bit % 64);
         }
-        void segment(std::uint32_t argb, double x1, double y1, double x2, double y2) override
+        void segment(std::uint32_t argb, std::uint32_t layer, double x1, double y1, double x2, double y2) override
         {
-            NodeCells& cells = of(argb);
+            NodeCells& cells = of(argb, layer);
             const double len = std::max(std::fabs(x2 - x1), std::fabs(y2 - y1));
             const int steps = int(std::min(4.0 * kSide, std::ceil(len * 4))) + 1;
             for (int i = 0; i <= steps; ++i) {
@@ -305,23 +309,46 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
                 mark(cells, x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
             }
         }
-        void point(std::uint32_t argb, double x, double y) override { mark(of(argb), x, y); }
+        void point(std::uint32_t argb, std::uint32_t layer, double x, double y) override
+        {
+            mark(of(argb, layer), x, y);
+        }
     };
+    // Nodes are traced on their own, so the two halves of the bottom level
+    // go to two threads; the second half's entries are appended after the
+    // first's.
+    struct Part {
+        std::vector<std::uint32_t> starts;
+        std::vector<NodeCells> cells;
+    };
+    auto traceNodes = [&](std::size_t from, std::size_t to, Part& out) {
+        out.starts.reserve(to - from);
+        for (std::size_t ni = from; ni < to; ++ni) {
+            out.starts.push_back(std::uint32_t(out.cells.size()));
+            const Node& n = space.nodes[ni];
+            if (tick)
+                tick(n.count);
+            Cells cells;
+            Trace trace(m, cells, kSide, kNodeBudget);
+            trace.items(space, n.first, n.count, gridOf(n.box, kSide));
+            if (!trace.plain())
+                continue;
+            for (const NodeCells& c : cells.colours)
+                if (std::any_of(std::begin(c.cells), std::end(c.cells), [](std::uint64_t w) { return w != 0; }))
+                    out.cells.push_back(c);
+        }
+    };
+    const bool parallel = bottomEnd >= 1024;
+    const std::size_t half = splitAt(bottomEnd, parallel);
+    Part first, second;
+    inParallel([&] { traceNodes(0, half, first); }, [&] { traceNodes(half, bottomEnd, second); }, parallel);
+    const auto offset = std::uint32_t(first.cells.size());
+    space.nodeCellsStart = std::move(first.starts);
     space.nodeCellsStart.reserve(bottomEnd + 1);
-    for (std::size_t ni = 0; ni < bottomEnd; ++ni) {
-        space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
-        const Node& n = space.nodes[ni];
-        if (tick)
-            tick(n.count);
-        Cells cells;
-        Trace trace(m, cells, kSide, kNodeBudget);
-        trace.items(space, n.first, n.count, gridOf(n.box, kSide));
-        if (!trace.plain())
-            continue;
-        for (const NodeCells& c : cells.colours)
-            if (std::any_of(std::begin(c.cells), std::end(c.cells), [](std::uint64_t w) { return w != 0; }))
-                space.nodeCells.push_back(c);
-    }
+    for (std::uint32_t s : second.starts)
+        space.nodeCellsStart.push_back(s + offset);
+    space.nodeCells = std::move(first.cells);
+    space.nodeCells.insert(space.nodeCells.end(), second.cells.begin(), second.cells.end());
     space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
     space.nodeCells.shrink_to_fit();
 }

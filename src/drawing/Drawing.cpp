@@ -1,13 +1,16 @@
 #include "Drawing.h"
 
 #include "Index.h"
+#include "Layers.h"
 #include "Model.h"
 #include "Spline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <unordered_map>
 
 namespace drawing {
@@ -17,7 +20,17 @@ Drawing::~Drawing() = default;
 
 std::optional<Bounds> Drawing::extents() const
 {
-    return model_->modelSpace.bounds;
+    return shownBounds(*model_, fileVisibility(*model_));
+}
+
+std::optional<Bounds> Drawing::extents(const std::vector<std::uint8_t>& shown) const
+{
+    return shownBounds(*model_, shown);
+}
+
+std::vector<std::size_t> Drawing::layerEntityCounts() const
+{
+    return drawing::layerEntityCounts(*model_);
 }
 
 std::size_t Drawing::entityCount() const
@@ -439,9 +452,11 @@ namespace {
 constexpr std::uint32_t kDropped = 0xFFFFFFFFu;
 
 // The finish's progress, counted in passes over items: every space is
-// walked kPasses times (the drop of what is hidden, the five of pack, the
-// coarse forms). The caller hears of it every kReportEvery passes; a
-// caller that says stop ends the finish with FinishStopped.
+// walked kPasses times (the drop of what cannot be drawn, the five of pack,
+// the coarse forms). The caller hears of it every kReportEvery passes; a
+// caller that says stop ends the finish with FinishStopped. Parts of the
+// finish run on two threads (Parallel.h), so counting is atomic, one thread
+// at a time reports, and the stop reaches both.
 struct FinishStopped {};
 class FinishProgress {
 public:
@@ -452,11 +467,18 @@ public:
     }
     void add(std::size_t n)
     {
-        done_ += n;
-        if (done_ >= next_) {
-            next_ = done_ + kReportEvery;
-            if (report_ && !report_(std::min(1.0, double(done_) / double(total_))))
-                throw FinishStopped{};
+        if (stopped_)
+            throw FinishStopped{};
+        const std::size_t done = done_ += n;
+        if (!report_ || done < next_)
+            return;
+        const std::unique_lock<std::mutex> lock(reporting_, std::try_to_lock);
+        if (!lock.owns_lock() || done < next_)
+            return;
+        next_ = done + kReportEvery;
+        if (!report_(std::min(1.0, double(done) / double(total_)))) {
+            stopped_ = true;
+            throw FinishStopped{};
         }
     }
     Tick tick()
@@ -467,42 +489,25 @@ public:
 private:
     static constexpr std::size_t kReportEvery = 1 << 16;
     const std::function<bool(double)>& report_;
-    std::size_t total_, done_ = 0, next_ = 0;
+    const std::size_t total_;
+    std::atomic<std::size_t> done_{0}, next_{0};
+    std::atomic<bool> stopped_{false};
+    std::mutex reporting_;
 };
+
 // Deeper nesting than this is not drawn: it keeps the recursion of drawing
 // and extents bounded whatever a file holds.
 constexpr int kMaxDepth = 32;
 
-bool layerVisible(const Model& m, std::uint32_t layer)
-{
-    return layer < m.layers.size() && m.layers[layer].visible;
-}
-
-// Removes items that can never be drawn: inserts marked dropped, and
-// entities on hidden layers. In a block, entities on layer 0 take the layer
-// of the insert, which decides for them.
-void dropHidden(const Model& m, Space& s, bool isBlock, FinishProgress& progress)
+// Removes the inserts of blocks that are missing or would insert
+// themselves. Entities on layers that are off or frozen stay: which layers
+// show is decided at each redraw.
+void dropUndrawable(Space& s, FinishProgress& progress)
 {
     progress.add(s.items.size());
-    std::vector<Item> kept;
-    kept.reserve(s.items.size());
-    for (const Item& it : s.items) {
-        if (it.kind == Kind::Insert && it.count == kDropped)
-            continue;
-        const std::uint32_t layer = m.styles[it.style].layer;
-        if (isBlock && layer == 0) {
-            kept.push_back(it);
-            continue;
-        }
-        if (layerVisible(m, layer))
-            kept.push_back(it);
-    }
-    s.items.swap(kept);
-    std::vector<XLineItem> lines;
-    for (const XLineItem& x : s.xlines)
-        if ((isBlock && m.styles[x.style].layer == 0) || layerVisible(m, m.styles[x.style].layer))
-            lines.push_back(x);
-    s.xlines.swap(lines);
+    s.items.erase(std::remove_if(s.items.begin(), s.items.end(),
+                                 [](const Item& it) { return it.kind == Kind::Insert && it.count == kDropped; }),
+                  s.items.end());
 }
 
 }  // namespace
@@ -585,15 +590,17 @@ void DrawingBuilder::State::finishSpaces(const std::function<bool(double)>& repo
 
     model.entities = 0;
     for (std::uint32_t b : postOrder) {
-        dropHidden(model, model.blocks[b], true, progress);
+        dropUndrawable(model.blocks[b], progress);
         pack(model, model.blocks[b], tick);
         makeCoarse(model, model.blocks[b]);
         progress.add(model.blocks[b].items.size());
+        makeLayerIndex(model, model.blocks[b]);
         model.entities += model.blocks[b].items.size() + model.blocks[b].xlines.size();
     }
-    dropHidden(model, model.modelSpace, false, progress);
+    dropUndrawable(model.modelSpace, progress);
     pack(model, model.modelSpace, tick);
     makeNodeCells(model, model.modelSpace, tick);
+    makeLayerIndex(model, model.modelSpace);
     model.entities += model.modelSpace.items.size() + model.modelSpace.xlines.size();
     model.modelSpace.data.shrink_to_fit();
     model.modelSpace.items.shrink_to_fit();

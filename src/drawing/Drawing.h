@@ -4,14 +4,16 @@
 //
 // `DrawingBuilder` is the `Sink` a reader feeds; `finish` resolves the block
 // names, drops what can never be drawn (inserts of missing or self-inserting
-// blocks, entities on layers that are off or frozen) and packs each space
-// into a spatial index. A block is stored once, however often it is
+// blocks) and packs each space into a spatial index. Entities on layers
+// that are off or frozen are kept, hidden: a redraw is told which layers to
+// show (Layers.h). A block is stored once, however often it is
 // inserted, and drawn through each insert's transform.
 
 #include "Entities.h"
 #include "FontMetrics.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,8 +37,14 @@ public:
 
     // The box around everything that is drawn, from the geometry: arcs and
     // ellipses exactly, splines by their curve, texts by their box, inserts
-    // through their transform and arrays. Empty when nothing is drawn.
+    // through their transform and arrays, on the layers the file shows.
+    // Empty when nothing is drawn.
     std::optional<Bounds> extents() const;
+    // The same for the layers flagged in `shown` (one flag per layer, by
+    // index; layers past its end count as shown).
+    std::optional<Bounds> extents(const std::vector<std::uint8_t>& shown) const;
+    // Entities per layer, by index, each on its own layer.
+    std::vector<std::size_t> layerEntityCounts() const;
     // Entities kept: those of model space and of every block definition
     // (an insert counts once, whatever it repeats).
     std::size_t entityCount() const;

@@ -1,4 +1,5 @@
 #include "Index.h"
+#include "Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,7 @@ void keepCoveringOrder(const Space& s, std::vector<std::uint64_t>& keyed)
 
 // Hands the items passed over to the tick in batches: a call per item
 // would cost more than the work on it. What is left of the last batch is
-// not told; the finish ends by telling the whole.
+// not told; the finish ends by telling the whole. One per thread.
 class Batched {
 public:
     explicit Batched(const Tick& tick) : tick_(tick) {}
@@ -89,7 +90,6 @@ private:
 // biggest here, with its numbers held twice.
 void pack(const Model& m, Space& s, const Tick& tick)
 {
-    Batched passed(tick);
     const std::size_t n = s.items.size();
     const Affine identity;
     // An item whose box overflows (finite numbers whose products do not
@@ -101,17 +101,28 @@ void pack(const Model& m, Space& s, const Tick& tick)
             b.reset();
         return b;
     };
-    std::optional<Bounds> all;
-    for (const Item& it : s.items) {
-        passed(1);
-        if (const auto b = boxOf(it))
-            include(all, *b);
-    }
+    // The boxes are the finish's main cost; each pass over them splits the
+    // items in two halves, one per core (Parallel.h).
+    const bool parallel = n >= 4096;
+    const std::size_t half = splitAt(n, parallel);
+    std::optional<Bounds> all, second;
+    auto boundsOf = [&](std::size_t from, std::size_t to, std::optional<Bounds>& out) {
+        Batched passed(tick);
+        for (std::size_t i = from; i < to; ++i) {
+            passed(1);
+            if (const auto b = boxOf(s.items[i]))
+                include(out, *b);
+        }
+    };
+    inParallel([&] { boundsOf(0, half, all); }, [&] { boundsOf(half, n, second); }, parallel);
+    if (second)
+        include(all, *second);
     s.bounds = all;
     s.nodes.clear();
     s.levelStart.clear();
     if (!all) {
-        passed(4 * n);
+        if (tick)
+            tick(4 * n);
         s.items = {};
         s.data = {};
         return;
@@ -126,22 +137,32 @@ void pack(const Model& m, Space& s, const Tick& tick)
     auto fraction = [](double lo, double hi, double from, double span) {
         return span > 0 ? ((lo / 2 + hi / 2) / 2 - from / 2) / span : 0.0;
     };
-    std::vector<std::uint64_t> keyed;   // Hilbert key << 32 | item
-    keyed.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        passed(1);
-        const auto b = boxOf(s.items[i]);
-        if (!b)
-            continue;
-        const double cx = fraction(b->x1, b->x2, all->x1, w) * 65535.0;
-        const double cy = fraction(b->y1, b->y2, all->y1, h) * 65535.0;
-        const std::uint32_t key = hilbertKey(std::uint32_t(std::clamp(cx, 0.0, 65535.0)),
-                                             std::uint32_t(std::clamp(cy, 0.0, 65535.0)));
-        keyed.push_back((std::uint64_t(key) << 32) | i);
-    }
-    std::sort(keyed.begin(), keyed.end());
+    auto keysOf = [&](std::size_t from, std::size_t to, std::vector<std::uint64_t>& out) {
+        out.reserve(to - from);
+        Batched passed(tick);
+        for (std::size_t i = from; i < to; ++i) {
+            passed(1);
+            const auto b = boxOf(s.items[i]);
+            if (!b)
+                continue;
+            const double cx = fraction(b->x1, b->x2, all->x1, w) * 65535.0;
+            const double cy = fraction(b->y1, b->y2, all->y1, h) * 65535.0;
+            const std::uint32_t key = hilbertKey(std::uint32_t(std::clamp(cx, 0.0, 65535.0)),
+                                                 std::uint32_t(std::clamp(cy, 0.0, 65535.0)));
+            out.push_back((std::uint64_t(key) << 32) | i);
+        }
+        std::sort(out.begin(), out.end());
+        passed(to - from);
+    };
+    std::vector<std::uint64_t> keyed, keyed2;   // Hilbert key << 32 | item
+    inParallel([&] { keysOf(0, half, keyed); }, [&] { keysOf(half, n, keyed2); }, parallel);
+    // Both halves sorted; the item index in the low bits keeps equal keys in
+    // file order, as one sort would.
+    const std::size_t firstHalf = keyed.size();
+    keyed.insert(keyed.end(), keyed2.begin(), keyed2.end());
+    keyed2 = {};
+    std::inplace_merge(keyed.begin(), keyed.begin() + std::ptrdiff_t(firstHalf), keyed.end());
     keepCoveringOrder(s, keyed);
-    passed(n);
 
     // Items and their numbers in curve order.
     std::size_t numbers = 0;
@@ -151,6 +172,7 @@ void pack(const Model& m, Space& s, const Tick& tick)
     items.reserve(keyed.size());
     std::vector<double> data;
     data.reserve(numbers);
+    Batched passed(tick);
     passed(n - keyed.size());   // those left out
     for (std::uint64_t k : keyed) {
         passed(1);
@@ -172,23 +194,29 @@ void pack(const Model& m, Space& s, const Tick& tick)
     for (;;) {
         s.levelStart.push_back(std::uint32_t(s.nodes.size()));
         const std::size_t before = s.nodes.size();
-        for (std::size_t i = 0; i < count; i += kFanout) {
-            Node node;
-            node.first = std::uint32_t(i + (bottom ? 0 : levelFirst));
-            node.count = std::uint32_t(std::min<std::size_t>(kFanout, count - i));
-            std::optional<Bounds> b;
-            if (bottom)
-                passed(node.count);
-            for (std::uint32_t c = 0; c < node.count; ++c) {
-                if (bottom)
-                    include(b, *boxOf(s.items[i + c]));
-                else
-                    include(b, s.nodes[levelFirst + i + c].box);
+        const std::size_t made = (count + kFanout - 1) / kFanout;
+        s.nodes.resize(before + made);
+        auto makeNodes = [&](std::size_t fromNode, std::size_t toNode) {
+            const Tick none;
+            Batched nodesPassed(bottom ? tick : none);
+            for (std::size_t k = fromNode; k < toNode; ++k) {
+                nodesPassed(kFanout);
+                const std::size_t i = k * kFanout;
+                Node& node = s.nodes[before + k];
+                node.first = std::uint32_t(i + (bottom ? 0 : levelFirst));
+                node.count = std::uint32_t(std::min<std::size_t>(kFanout, count - i));
+                std::optional<Bounds> b;
+                for (std::uint32_t c = 0; c < node.count; ++c) {
+                    if (bottom)
+                        include(b, *boxOf(s.items[i + c]));
+                    else
+                        include(b, s.nodes[levelFirst + i + c].box);
+                }
+                node.box = *b;
             }
-            node.box = *b;
-            s.nodes.push_back(node);
-        }
-        const std::size_t made = s.nodes.size() - before;
+        };
+        const std::size_t split = splitAt(made, bottom && parallel);
+        inParallel([&] { makeNodes(0, split); }, [&] { makeNodes(split, made); }, bottom && parallel);
         levelFirst = before;
         bottom = false;
         if (made == 1)

@@ -14,6 +14,8 @@ namespace drawing {
 void Pass::xlines(const Space& s, const Affine& a, const ColourContext& c)
 {
     for (const XLineItem& x : s.xlines) {
+        if (anyHidden_ && !isShown(effectiveLayer(m_.styles[x.style], c)))
+            continue;
         const Point2 p = a.apply(x.base.x, x.base.y), dir = a.linear(x.direction.x, x.direction.y);
         const double len = std::hypot(dir.x, dir.y);
         if (!(len > 0) || !std::isfinite(len) || !std::isfinite(p.x) || !std::isfinite(p.y))
@@ -63,7 +65,16 @@ void Pass::drawSpace(const Space& s, const Affine& a, const ColourContext& c)
         ++stats.nodesVisited;
         if (!touches(n.box, *q))
             continue;
-        if (o_.levelOfDetail && underTwoPixels(n.box, a)) {
+        // A node of hidden layers only is skipped whole; one that mixes
+        // shown and hidden layers cannot stand as one dot for them all.
+        bool mixed = false;
+        if (anyHidden_ && ni < s.nodeLayers.size()) {
+            const std::uint64_t mask = maskIn(s.nodeLayers[ni], c);
+            if (!(mask & masks_.shown))
+                continue;
+            mixed = (mask & masks_.hidden) != 0;
+        }
+        if (o_.levelOfDetail && !mixed && underTwoPixels(n.box, a)) {
             // A whole group under two pixels each way: one dot at its
             // centre in the colour of its first item (see underTwoPixels
             // for why that is within a pixel of the full render).
@@ -118,6 +129,8 @@ void Pass::coarseNode(const Space& s, std::uint32_t ni, const Affine& a)
             clearDotted();
             for (std::uint32_t k = s.nodeCellsStart[ni]; k < s.nodeCellsStart[ni + 1]; ++k) {
                 const NodeCells& nc = s.nodeCells[k];
+                if (anyHidden_ && !isShown(nc.layer))
+                    continue;
                 Batch& b = batch(nc.argb);
                 for (int w = 0; w < kNodeGrid * kNodeGrid / 64; ++w)
                     for (std::uint64_t bits = nc.cells[w]; bits; bits &= bits - 1) {
@@ -139,6 +152,8 @@ void Pass::coarseNode(const Space& s, std::uint32_t ni, const Affine& a)
     }
     for (std::uint32_t k = s.nodeCellsStart[ni]; k < s.nodeCellsStart[ni + 1]; ++k) {
         const NodeCells& nc = s.nodeCells[k];
+        if (anyHidden_ && !isShown(nc.layer))
+            continue;
         Batch& b = batch(nc.argb);
         for (int w = 0; w < kNodeGrid * kNodeGrid / 64; ++w)
             for (std::uint64_t bits = nc.cells[w]; bits; bits &= bits - 1) {

@@ -59,6 +59,17 @@ void Pass::drawCell(const Space& block, const Affine& cell, const Bounds& box, c
 {
     if (!touches(box, nearBox_))
         return;
+    if (anyHidden_ && !block.nodeLayers.empty()) {
+        // A block that mixes shown and hidden layers has no dot or coarse
+        // form that stands for its shown part alone: drawn item by item.
+        const std::uint64_t mask = maskIn(block.nodeLayers.back(), inner);
+        if (!(mask & masks_.shown))
+            return;
+        if (mask & masks_.hidden) {
+            drawSpace(block, cell, inner);
+            return;
+        }
+    }
     const double size = std::max(box.x2 - box.x1, box.y2 - box.y1);
     if (o_.levelOfDetail && size < 1) {
         dot(batchOf(block.items.front(), inner), box.x1 / 2 + box.x2 / 2, box.y1 / 2 + box.y2 / 2);

@@ -4,7 +4,8 @@
 // $LTSCALE, the entity's scale and the view; a `Dasher` sits between the
 // flattening (Flatten.h) and a chain of segments and lets through only the
 // dashes, carrying the pattern's phase across vertices, so a polyline is
-// dashed as one path. A pattern whose whole period is under kSolidPeriod
+// dashed as one path, and across stretches the flattening leaves out off
+// the panel (by their chord, close enough where nothing of them shows). A pattern whose whole period is under kSolidPeriod
 // pixels is drawn solid, as CAD programs do.
 
 #include "LineMath.h"
@@ -33,10 +34,21 @@ class Dasher {
 public:
     // `clip`: the part of each piece outside it only advances the phase.
     Dasher(Out& out, const DashPattern& p, const lines::Rect& clip) : out_(out), p_(p), clip_(clip) {}
-    ~Dasher() { end(); }
+    ~Dasher() { penUp(); }
 
     void to(double x, double y)
     {
+        if (jumped_) {
+            // The flattening skipped a run off the panel: the phase moves on
+            // by its chord, nothing is drawn across it.
+            jumped_ = false;
+            skip(std::hypot(x - x_, y - y_));
+            x_ = x;
+            y_ = y;
+            if (on())
+                penTo(x, y);
+            return;
+        }
         if (!started_) {
             started_ = true;
             index_ = 0;
@@ -53,19 +65,19 @@ public:
         y_ = y;
     }
 
+    // A break in the run (the flattening left out a stretch off the
+    // panel): the pattern goes on where the run resumes.
     void end()
     {
-        if (down_)
-            out_.end();
-        down_ = false;
-        started_ = false;
+        penUp();
+        jumped_ = started_;
     }
 
 private:
     Out& out_;
     const DashPattern& p_;
     lines::Rect clip_;
-    bool started_ = false, down_ = false;
+    bool started_ = false, down_ = false, jumped_ = false;
     std::size_t index_ = 0;
     double left_ = 0;   // of the current element, in pixels
     double x_ = 0, y_ = 0;

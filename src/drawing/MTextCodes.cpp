@@ -1,5 +1,7 @@
 #include "MTextCodes.h"
 
+#include "TextCodes.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -24,25 +26,6 @@ constexpr long kAciByLayer = 256;
 // and the stack of formats stays small whatever a file holds.
 constexpr std::size_t kMaxDepth = 64;
 
-void appendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 class Reader {
 public:
     Reader(std::string_view s, const SpanStyle& base) : s_(s), style_(base) { paragraphs_.emplace_back(); }
@@ -64,6 +47,8 @@ public:
                 span(Span::Tab);
             else if (c == '\r')
                 continue;
+            else if (c == '%')
+                symbol();
             else
                 chars(std::string_view(&c, 1));
         }
@@ -90,6 +75,18 @@ private:
         if (spans.empty() || spans.back().kind != Span::Chars || !(spans.back().style == style_))
             span(Span::Chars);
         spans.back().text += text;
+    }
+
+    // At a '%' just read: a %% symbol, else the '%' itself.
+    void symbol()
+    {
+        std::string sym;
+        if (const std::size_t n = symbolCode(s_, i_ - 1, sym)) {
+            i_ += n - 1;
+            chars(sym);
+        } else {
+            chars("%");
+        }
     }
 
     void paragraph(bool columnBreak)

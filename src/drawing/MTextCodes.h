@@ -7,7 +7,8 @@
 //   \W width factor, \Q oblique degrees, \T tracking, \A<0|1|2>; the line's
 //   vertical alignment, \L \l \O \o \K \k under-, over- and strike-through
 //   lines on and off, \S<upper>[^/#]<lower>; stacked parts, \f \F font
-//   (family|b1|i1|...), \p...; paragraph settings (alignment q), \U+XXXX.
+//   (family|b1|i1|...), \p...; paragraph settings (alignment q), \U+XXXX,
+//   and TEXT's symbols %%d %%p %%c %%% %%nnn.
 // Unknown codes are shown as written; a code cut off at the end is dropped.
 
 #include "Entities.h"

@@ -78,7 +78,8 @@ inline constexpr std::uint32_t kFanout = 16;
 // One colour of a node's coarse form (see Space::nodeCells).
 inline constexpr int kNodeGrid = 16;
 struct NodeCells {
-    std::uint32_t argb = 0;   // as drawn (drawnArgb)
+    std::uint32_t argb = 0;    // as drawn (drawnArgb)
+    std::uint32_t layer = 0;   // the layer whose geometry it is, so hidden layers leave no dots
     std::uint64_t cells[kNodeGrid * kNodeGrid / 64] = {};
 };
 
@@ -108,10 +109,17 @@ struct Space {
     // nodeCellsStart[i + 1]), one per colour its items draw in, each with
     // the cells of a kNodeGrid × kNodeGrid grid over the node's box that
     // the colour's geometry passes through (bit y·kNodeGrid + x, from the
-    // low corner). A node with texts or fills has no entries. Empty for
-    // blocks, whose colours depend on the insert.
+    // low corner). A colour drawn on two layers has an entry per layer. A
+    // node with texts or fills has no entries. Empty for blocks, whose
+    // colours depend on the insert.
     std::vector<std::uint32_t> nodeCellsStart;
     std::vector<NodeCells> nodeCells;
+    // Per node, the layers its items draw on (Layers.h: layerBit), the
+    // contents of inserted blocks included; in a block, bit 0 stands for
+    // the layer of the insert. A redraw skips a node that only hidden
+    // layers hold, and draws a node holding some item by item.
+    std::vector<std::uint64_t> nodeLayers;
+    bool hasInserts = false;
 };
 
 

@@ -69,6 +69,10 @@ struct View {
 struct RenderOptions {
     bool useIndex = true;       // false: every item is visited
     bool levelOfDetail = true;  // false: every segment at full detail
+    // The layers to show, one flag per layer by index (Layers.h); null:
+    // those the file shows. A block's entities on layer "0" follow the
+    // layer of the insert that draws them.
+    const std::vector<std::uint8_t>* shown = nullptr;
 };
 
 struct RenderStats {

@@ -44,6 +44,9 @@ Pass::Pass(const Model& m, const View& v, Output& out, RenderOptions o)
     base_.ty = v.panelH;
     // Outside blocks a style always gives the same colour: resolved once.
     topBatch_.assign(m.styles.size(), -1);
+    shown_ = o.shown ? *o.shown : fileVisibility(m);
+    masks_ = layerMasks(shown_);
+    anyHidden_ = masks_.hidden != 0;
 }
 
 Pass::~Pass()
@@ -70,6 +73,28 @@ void Pass::clearDotted()
     if (!dottedClear_) {
         dotted_.assign((std::size_t(width_) * std::size_t(height_) + 63) / 64, 0);
         dottedClear_ = true;
+    }
+}
+
+// A fill may cover dots drawn before it; a pixel under it takes a dot again.
+void Pass::forgetDots(const Bounds& box)
+{
+    if (!dottedClear_)
+        return;
+    const int x1 = std::max(0, int(std::floor(box.x1))), x2 = std::min(width_ - 1, int(std::floor(box.x2)));
+    const int y1 = std::max(0, int(std::floor(box.y1))), y2 = std::min(height_ - 1, int(std::floor(box.y2)));
+    if (x1 > x2)
+        return;
+    // Bits [first, last] of each row, a word at a time.
+    for (int y = y1; y <= y2; ++y) {
+        const std::size_t first = std::size_t(y) * std::size_t(width_) + std::size_t(x1);
+        const std::size_t last = std::size_t(y) * std::size_t(width_) + std::size_t(x2);
+        for (std::size_t w = first / 64; w <= last / 64; ++w) {
+            const std::size_t lo = w == first / 64 ? first % 64 : 0, hi = w == last / 64 ? last % 64 : 63;
+            const std::uint64_t mask = (hi == 63 ? ~std::uint64_t(0) : (std::uint64_t(1) << (hi + 1)) - 1) &
+                                       ~((std::uint64_t(1) << lo) - 1);
+            dotted_[w] &= ~mask;
+        }
     }
 }
 
@@ -182,6 +207,10 @@ const DashPattern* Pass::dashesOf(const Item& it, const ColourContext& c, const 
 void Pass::drawItem(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
 {
     ++stats.itemsVisited;
+    // An insert itself draws nothing: its block's entities decide, each
+    // on its own layer (or on the insert's, for layer "0").
+    if (anyHidden_ && it.kind != Kind::Insert && !isShown(effectiveLayer(m_.styles[it.style], c)))
+        return;
     const double* d = s.data.data() + it.at;
     const bool lod = o_.levelOfDetail;
     switch (it.kind) {
@@ -378,6 +407,7 @@ void Pass::fill(std::uint32_t argb, std::vector<std::vector<PixelPoint>>& loops)
     if (clipped.empty())
         return;
     flushAll();
+    forgetDots(*box);
     ++stats.polygons;
     out_.polygon(argb, clipped);
 }

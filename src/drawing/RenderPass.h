@@ -5,6 +5,7 @@
 // arrays). Internal to the pass; `render` (Render.h) is its entry.
 
 #include "Colour.h"
+#include "Layers.h"
 #include "LineMath.h"
 #include "Linetype.h"
 #include "Model.h"
@@ -94,6 +95,17 @@ private:
     std::size_t used_ = 0;       // batches_[0, used_) hold this pass's colours
     std::size_t last_ = 0;
 
+    // --- layers (Layers.h) ---------------------------------------------------------
+    LayerShown shown_;
+    LayerMasks masks_;
+    bool anyHidden_ = false;   // else no layer test is made at all
+    bool isShown(std::uint32_t layer) const { return layer >= shown_.size() || shown_[layer]; }
+    // The layers a node or block holds as drawn in `c`.
+    static std::uint64_t maskIn(std::uint64_t mask, const ColourContext& c)
+    {
+        return c.inBlock ? resolveMask(mask, c.layer) : mask;
+    }
+
     Batch& batch(std::uint32_t argb);
     void flushSegments(Batch& b);
     void flushDots(Batch& b);
@@ -106,6 +118,7 @@ private:
     // cannot change what covers what, as lines do not cover one another.
     void flushAll();
     void clearDotted();
+    void forgetDots(const Bounds& box);
 
     // --- colour (Colour.h) -----------------------------------------------------
     // Consecutive items mostly share their style and context; the last

@@ -1,6 +1,7 @@
 #include "TextLayout.h"
 
 #include "MTextCodes.h"
+#include "TextCodes.h"
 #include "Model.h"
 
 #include <algorithm>
@@ -261,38 +262,6 @@ private:
     LaidText& out_;
 };
 
-// TEXT's own codes: %%u, %%o and %%k switch under-, over- and
-// strike-through lines.
-std::vector<Paragraph> textParagraphs(const Text& t, const SpanStyle& base)
-{
-    std::vector<Paragraph> ps(1);
-    SpanStyle st = base;
-    auto add = [&](std::string_view s) {
-        auto& spans = ps.back().spans;
-        if (spans.empty() || !(spans.back().style == st))
-            spans.push_back(Span{Span::Chars, {}, {}, '/', st});
-        spans.back().text += s;
-    };
-    const std::string& s = t.utf8;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\n') {
-            ps.emplace_back();
-            continue;
-        }
-        if (s[i] == '%' && i + 2 < s.size() && s[i + 1] == '%') {
-            const char c = char(s[i + 2] | 0x20);
-            if (c == 'u' || c == 'o' || c == 'k') {
-                bool& flag = c == 'u' ? st.underline : c == 'o' ? st.overline : st.strike;
-                flag = !flag;
-                i += 2;
-                continue;
-            }
-        }
-        add(std::string_view(&s[i], 1));
-    }
-    return ps;
-}
-
 void finishBox(LaidText& out, const FontMetrics& m)
 {
     std::optional<Bounds> box;
@@ -355,7 +324,9 @@ LaidText layoutSingle(const Text& t, const FontMetrics& m)
     base.oblique = t.oblique;
     base.face = styleFace(t);
     Builder b(m, out);
-    const auto ps = textParagraphs(t, base);
+    // The content as written keeps the line switches, which the shown
+    // text has lost.
+    const auto ps = parseTextCodes(t.formatted.empty() ? t.utf8 : t.formatted, base);
     const auto lines = b.wrapLines(ps, 0, t.height);
     const bool raw = t.hasSecond || t.hJustify != 0 || t.vJustify != 0;
     const std::uint8_t h72 = raw ? t.hJustify : t.hAlign;
@@ -442,10 +413,12 @@ LaidText layoutMText(const Text& t, const FontMetrics& m)
 
     // Column and baseline of each line. A column ends where its next line
     // would reach below its height (never before its first line), and at \N.
+    // Dynamic columns with manual heights have their own; the others the
+    // text's column height (46).
     auto columnHeight = [&](std::size_t k) {
-        if (!columns || c.heights.empty())
-            return std::numeric_limits<double>::infinity();
-        const double hk = k < c.heights.size() ? c.heights[k] : c.heights.back();
+        double hk = columns ? c.definedHeight : 0;
+        if (columns && c.type == 2 && !c.autoHeight && !c.heights.empty())
+            hk = k < c.heights.size() ? c.heights[k] : c.heights.back();
         return hk > 0 ? hk : std::numeric_limits<double>::infinity();
     };
     const std::size_t maxColumns = columns && c.type == 1 && c.count > 0 ? std::size_t(c.count)
@@ -462,8 +435,11 @@ LaidText layoutMText(const Text& t, const FontMetrics& m)
         const double step = t.lineSpacingStyle == 2 ? spacing * kLineStep * t.height
                                                     : spacing * kLineStep * std::max(prevCap, l.cap);
         double at = first ? -l.cap : y - step;
+        // A line takes its whole pitch: it fits when the pitch below its
+        // capitals still lies within the column.
+        const double slotBottom = -at + (spacing * kLineStep - 1) * l.cap;
         const bool breakHere = columns && !first && col + 1 < maxColumns &&
-                               (l.columnBreak || -at > columnHeight(col) * (1 + 1e-9));
+                               (l.columnBreak || slotBottom > columnHeight(col) * (1 + 1e-9));
         if (breakHere) {
             ++col;
             at = -l.cap;

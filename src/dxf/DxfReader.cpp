@@ -117,8 +117,8 @@ struct TableEntry {
             l.name = cx.decode(name);
             if (trueColour >= 0)
                 l.colour = {drawing::Colour::True, std::uint32_t(trueColour) & 0xFFFFFFu};
-            else if (std::llabs(colour) >= 1 && std::llabs(colour) <= 255)
-                l.colour = {drawing::Colour::Index, std::uint32_t(std::llabs(colour))};
+            else if (colour >= -255 && colour <= 255 && colour != 0)
+                l.colour = {drawing::Colour::Index, std::uint32_t(colour < 0 ? -colour : colour)};
             // A negative colour turns the layer off; flag 1 freezes it.
             l.frozen = (flags & 1) != 0;
             l.visible = colour >= 0 && !l.frozen;
@@ -209,7 +209,7 @@ void SectionReader::headerGroup(const Group& g)
         const double v = g.realOr(1);
         cx_.header.linetypeScale = v > 0 ? v : 1;
     } else if (variable_ == "$PDMODE" && g.code == 70) {
-        cx_.header.pointMode = int(g.integerOr(0));
+        cx_.header.pointMode = int(std::clamp<long long>(g.integerOr(0), -1, 255));
     } else if (variable_ == "$PDSIZE" && g.code == 40) {
         cx_.header.pointSize = g.realOr(0);
     }

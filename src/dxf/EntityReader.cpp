@@ -504,6 +504,8 @@ void placeVertices(const Ocs& o, double elevation, std::vector<drawing::Vertex>&
         const double theta = 4 * std::atan(a.bulge);
         const double start = std::atan2(a.y - cy, a.x - cx);
         const double r = std::hypot(a.x - cx, a.y - cy);
+        if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r) || !std::isfinite(theta))
+            continue;   // a bulge too large for its arc to be placed: the chord
         for (int j = 1; j < 16; ++j) {
             const double t = start + theta * j / 16;
             const drawing::Point2 q = o.point(cx + r * std::cos(t), cy + r * std::sin(t), elevation);
@@ -597,11 +599,11 @@ void EntityReader::endSequence()
                     idx[n++] = i;
             for (int i = 0; i < n; ++i) {
                 const long long a = idx[i], b = idx[(i + 1) % n];
-                if (a < 0 || n < 2)
+                const long long count = static_cast<long long>(m.vertices.size());
+                if (a < 0 || n < 2 || a > count || b < -count || b > count)
                     continue;
-                const unsigned long long ia = std::llabs(a) - 1, ib = std::llabs(b) - 1;
-                if (ia >= m.vertices.size() || ib >= m.vertices.size())
-                    continue;
+                const unsigned long long ia = static_cast<unsigned long long>(a) - 1;
+                const unsigned long long ib = static_cast<unsigned long long>(b < 0 ? -b : b) - 1;
                 m.edges.push_back(std::uint32_t(ia));
                 m.edges.push_back(std::uint32_t(ib));
             }

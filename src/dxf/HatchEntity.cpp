@@ -112,7 +112,7 @@ std::vector<drawing::Vertex> edgeVertices(const HatchEdge& e)
                            std::all_of(e.weights.begin(), e.weights.end(), [](double w) { return w > 0; });
         if (curve) {
             const double a = e.knots[std::size_t(e.degree)], b = e.knots[n];
-            const int steps = std::clamp(int(n) * 8, 16, 512);
+            const int steps = int(std::clamp<std::size_t>(n * 8, 16, 512));
             for (int i = 0; i <= steps; ++i) {
                 const drawing::Point2 q = deBoor(e, a + (b - a) * i / steps);
                 out.push_back({q.x, q.y, 0, 0, 0});
@@ -235,7 +235,7 @@ void EntityReader::hatchGroup(const Group& g)
         }
         if (c == 72) {
             loop.edges.emplace_back();
-            loop.edges.back().type = int(g.integerOr(0));
+            loop.edges.back().type = int(std::clamp<long long>(g.integerOr(0), 0, 5));
             return;
         }
         if (loop.edges.empty())
@@ -349,6 +349,12 @@ void EntityReader::emitHatch()
     e.gradient = s.gradient;
     e.gradientColour = s.gradientColour;
     e.patternName = s.patternName;
+    // An elliptic edge needs a ratio and a major axis; without them its
+    // points are not numbers.
+    for (const HatchLoop& l : s.loops)
+        for (const HatchEdge& edge : l.edges)
+            if (edge.type == 3 && (!(edge.radius > 0) || !(std::hypot(edge.x1, edge.y1) > 0)))
+                return cx_.invalid();
     for (const HatchLoop& l : s.loops) {
         std::vector<drawing::Vertex> v;
         if (l.polyline) {

@@ -88,13 +88,13 @@ void EntityReader::textGroup(const Group& g)
         }
         s.xdataHeights = 0;
         if (s.xdataPendingCode == 0) {
-            s.xdataPendingCode = int(g.integerOr(-1));
+            s.xdataPendingCode = int(std::clamp<long long>(g.integerOr(-1), -1, 1071));
             return;
         }
         const int setting = s.xdataPendingCode;
         s.xdataPendingCode = 0;
         switch (setting) {
-        case 75: s.columns.type = int(g.integerOr(0)); break;
+        case 75: s.columns.type = int(std::clamp<long long>(g.integerOr(0), 0, 2)); break;
         case 76: s.columns.count = int(std::clamp<long long>(g.integerOr(0), 0, 1000)); break;
         case 78: s.columns.flowReversed = g.integerOr(0) != 0; break;
         case 79: s.columns.autoHeight = g.integerOr(0) != 0; break;
@@ -116,7 +116,7 @@ void EntityReader::textGroup(const Group& g)
         // entity's own values.
         drawing::TextColumns& col = s.columns;
         switch (c) {
-        case 71: col.type = int(g.integerOr(0)); break;
+        case 71: col.type = int(std::clamp<long long>(g.integerOr(0), 0, 2)); break;
         case 72: col.count = int(std::clamp<long long>(g.integerOr(0), 0, 1000)); break;
         case 44: col.width = g.realOr(0); break;
         case 45: col.gutter = g.realOr(0); break;
@@ -233,7 +233,7 @@ void EntityReader::emitMText()
     e.background.scale = v.r(45, 1.5);
     e.columns = std::move(s.columns);
     if (!s.columnsFromEmbedded && v.has(75)) {
-        e.columns.type = int(v.i(75));
+        e.columns.type = int(std::clamp<long long>(v.i(75), 0, 2));
         e.columns.count = int(std::clamp<long long>(v.i(76), 0, 1000));
         e.columns.flowReversed = v.i(78) != 0;
         e.columns.autoHeight = v.i(79) != 0;

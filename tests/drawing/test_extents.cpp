@@ -166,7 +166,8 @@ TEST(DrawingExtents, NothingDrawnHasNoExtents)
     b.add(Props{}, Insert{"Far", {0, 0}, 1e300, 1});   // overflows through its scale
     const auto d = b.finish();
     EXPECT_FALSE(d->extents().has_value());
-    EXPECT_EQ(d->entityCount(), 1u) << "only the line of block Far, whose insert is left out";
+    EXPECT_EQ(d->entityCount(), 2u) << "the frozen layer's line, kept hidden, and the line of block Far, "
+                                       "whose insert is left out";
 }
 
 TEST(DrawingExtents, EntityCountHoldsBlocksOnce)

@@ -86,6 +86,7 @@ TEST(MTextCodes, EachCodeAndWhatItLeaves)
         {"paragraph alignment holds on", "\\pxqc;a\\Pb\\pqr;c", "align 2\n'a'\n| \nalign 3\n'bc'\n"},
         {"tab", "a\tb", "'a'\ntab\n'b'\n"},
         {"unicode", "\\U+00B0x", "'\xC2\xB0x'\n"},
+        {"symbols", "%%d%%p%%c%%%%%65%x", "'\xC2\xB0\xC2\xB1\xE2\x8C\x80%A%x'\n"},
         {"unknown code shown as written", "\\Zx", "'\\Zx'\n"},
         {"code cut off at the end", "ab\\", "'ab'\n"},
         {"argument cut off at the end", "ab\\H2", "'ab'\n"},

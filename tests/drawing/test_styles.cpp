@@ -397,6 +397,16 @@ TEST(DrawingOrder, FillsCoverWhatComesBeforeThemOnly)
     EXPECT_EQ(r.calls, expected);
     // Wipeout: the background over its area, and its frame (black here).
     EXPECT_TRUE(filled(r, 0xFFFFFFFF, 150, 150));
+
+    // Far out one dot stands for a pixel; a fill over that pixel covers
+    // the dot, so a later point there gets its own.
+    const Recorder dots = draw([](DrawingBuilder& b) {
+        b.add(kRedProps, PointMark{{150, 150}});
+        b.add(Props{}, Solid{{{100, 100}, {200, 100}, {200, 200}, {100, 200}}});
+        b.add(kRedProps, PointMark{{150.2, 149.8}});   // the same pixel (150, 150)
+    });
+    std::vector<std::pair<char, std::uint32_t>> dotCalls{{'p', kRed}, {'f', kBlack}, {'p', kRed}};
+    EXPECT_EQ(dots.calls, dotCalls);
 }
 
 TEST(NewKinds, XLinesRaysFacesMeshesImages)

@@ -147,14 +147,15 @@ TEST(MTextLayout, ColourAndHeightSwitches)
 
 TEST(MTextLayout, StaticAndDynamicColumns)
 {
-    // Columns 2 wide with a gutter of 1: a column 3 high takes two lines
-    // (baselines 1 and 2.667 down); the third moves to the next column.
+    // Columns 2 wide with a gutter of 1: a column 3.4 high takes two lines
+    // (each takes its pitch of 5/3: 3.333 down); the third moves to the
+    // next column.
     Text t = mtext("a\\Pb\\Pc\\Pd");
     t.columns.type = 1;
     t.columns.count = 2;
     t.columns.width = 2;
     t.columns.gutter = 1;
-    t.columns.heights = {3};
+    t.columns.definedHeight = 3.4;
     LaidText l = layoutText(t, fallbackMetrics());
     EXPECT_EQ(describe(l), (Lines{"'a' (0, -1) h 1", "'b' (0, -2.667) h 1", "'c' (3, -1) h 1", "'d' (3, -2.667) h 1"}));
     // The box holds the ink: the last line's descent, the second column's "d".
@@ -162,7 +163,7 @@ TEST(MTextLayout, StaticAndDynamicColumns)
     // Dynamic columns with their own heights, and a column break.
     t.columns.type = 2;
     t.columns.count = 0;
-    t.columns.heights = {1, 5};
+    t.columns.heights = {1.7, 5};
     t.formatted = "a\\Pb\\Nc";
     l = layoutText(t, fallbackMetrics());
     EXPECT_EQ(describe(l), (Lines{"'a' (0, -1) h 1", "'b' (3, -1) h 1", "'c' (6, -1) h 1"}));
@@ -173,7 +174,6 @@ TEST(MTextLayout, StaticAndDynamicColumns)
     t.attachment = 2;
     t.columns.type = 1;
     t.columns.count = 2;
-    t.columns.heights = {3};
     t.formatted = "ab\\Nc";
     EXPECT_EQ(describe(layoutText(t, fallbackMetrics())), (Lines{"'ab' (-2.12, -1) h 1", "'c' (1.19, -1) h 1"}));
 }
@@ -303,13 +303,16 @@ TEST(TextLayout, EveryAlignment)
 TEST(TextLayout, MirroredObliqueAndLined)
 {
     Text t;
-    t.utf8 = "%%uab%%u %%oc";
+    // The reader hands over the shown text and the text as written.
+    t.utf8 = "ab c\xC2\xB0";
+    t.formatted = "%%uab%%U %%oc%%d";
     t.height = 2;
     t.position = {5, 5};
     t.oblique = 15 * kPi / 180;
     t.generation = 2 | 4;
     const LaidText l = layoutText(t, fallbackMetrics());
-    EXPECT_EQ(describe(l), (Lines{"'ab' (0, 0) h 2", "' ' (2.48, 0) h 2", "'c' (3.72, 0) h 2", "stroke (0, -0.4)-(2.48, -0.4)", "stroke (3.72, 2.4)-(4.96, 2.4)"}));
+    EXPECT_EQ(describe(l), (Lines{"'ab' (0, 0) h 2", "' ' (2.48, 0) h 2", "'c\xC2\xB0' (3.72, 0) h 2", "stroke (0, -0.4)-(2.48, -0.4)",
+                     "stroke (3.72, 2.4)-(6.2, 2.4)"}));
     EXPECT_EQ(l.sx, -1);
     EXPECT_EQ(l.sy, -1);
     EXPECT_NEAR(l.runs[0].oblique, 15 * kPi / 180, 1e-15);
@@ -318,7 +321,7 @@ TEST(TextLayout, MirroredObliqueAndLined)
     EXPECT_NEAR(end.x, 5 - 4.96, 1e-12);
     EXPECT_NEAR(end.y, 5 - 2, 1e-12);
     // The box leans with the glyphs: tan 15° × 2 further right at the top.
-    EXPECT_EQ(box(l.box), "-0.134 -0.5 5.496 2.4");
+    EXPECT_EQ(box(l.box), "-0.134 -0.5 6.736 2.4");
 }
 
 TEST(TextLayout, ExtentsAreTheLaidOutBox)

@@ -2,7 +2,9 @@
 
 #include "drawing/Drawing.h"
 #include "drawing/Model.h"
+#include "drawing/Render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +226,55 @@ void checkSpace(const char* target, const drawing::Space& s) {
     checkBounds(target, s.bounds, "space");
 }
 
+// Everything the drawing pass hands out must be finite, whatever the file.
+struct CheckingOutput : drawing::Output {
+    const char* target;
+    std::size_t pieces = 0;
+    explicit CheckingOutput(const char* t) : target(t) {}
+    void at(double x, double y) const {
+        if (!std::isfinite(x) || !std::isfinite(y)) broken(target, "the drawing pass hands out a point that is not finite");
+    }
+    void lines(std::uint32_t, const drawing::PixelSegment* s, std::size_t n) override {
+        for (std::size_t i = 0; i < n; ++i) {
+            at(s[i].x1, s[i].y1);
+            at(s[i].x2, s[i].y2);
+        }
+        pieces += n;
+    }
+    void points(std::uint32_t, const drawing::PixelPoint* p, std::size_t n) override {
+        for (std::size_t i = 0; i < n; ++i) at(p[i].x, p[i].y);
+        pieces += n;
+    }
+    void polygon(std::uint32_t, const std::vector<std::vector<drawing::PixelPoint>>& loops) override {
+        for (const auto& l : loops)
+            for (const auto& p : l) at(p.x, p.y);
+        ++pieces;
+    }
+    void text(const drawing::TextRun& t) override {
+        at(t.anchor.x, t.anchor.y);
+        ++pieces;
+    }
+};
+
+// The drawing fitted into a 400 × 300 panel, then seen 10^4 times closer
+// about its middle and 10^4 times farther out: each redraw hands out finite
+// pixels only.
+void renderAndCheck(const char* target, const drawing::Drawing& d) {
+    const auto e = d.extents();
+    if (!e) return;
+    const double w = e->x2 / 2 - e->x1 / 2, h = e->y2 / 2 - e->y1 / 2;
+    const double cx = e->x1 / 2 + e->x2 / 2, cy = e->y1 / 2 + e->y2 / 2;
+    const double fit = std::min(w > 0 ? 200 / w : 1.0, h > 0 ? 150 / h : 1.0);
+    for (const double zoom : {1.0, 1e4, 1e-4}) {
+        const double scale = fit * zoom;
+        if (!std::isfinite(scale) || !(scale > 0)) continue;
+        const drawing::View v{cx - 200 / scale, cy - 150 / scale, scale, 300, 400, 300};
+        if (!std::isfinite(v.x1) || !std::isfinite(v.y1)) continue;
+        CheckingOutput out(target);
+        drawing::render(d, v, out);
+    }
+}
+
 }  // namespace
 
 void CheckingSink::finishAndCheck() {
@@ -234,6 +285,7 @@ void CheckingSink::finishAndCheck() {
     if (m.layers.empty()) broken(target_, "the drawing has no layer 0");
     checkSpace(target_, m.modelSpace);
     for (const auto& b : m.blocks) checkSpace(target_, b);
+    renderAndCheck(target_, *drawing);
 }
 
 }  // namespace fuzzcheck

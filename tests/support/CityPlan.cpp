@@ -41,15 +41,24 @@ enum Layers : std::uint32_t { kRoads = 1, kParcels, kBuildings, kTrees, kFences 
 
 }  // namespace
 
-void build(drawing::Sink& sink, std::size_t segments)
+void build(drawing::Sink& sink, std::size_t segments, Style style)
 {
     using namespace drawing;
+    const bool styled = style == Style::Styled;
+    std::uint32_t dashed = kLinetypeContinuous;
+    if (styled) {
+        Header h;
+        h.linetypeScale = kStyledLtScale;
+        sink.setHeader(h);
+        sink.addLinetype(Linetype{"ACAD_ISO02W100", {12, -3}});
+        dashed = 1;
+    }
     sink.addLayer(Layer{"0", {Colour::Index, 7}, true});
     sink.addLayer(Layer{"ROADS", {Colour::Index, 8}, true});
-    sink.addLayer(Layer{"PARCELS", {Colour::Index, 3}, true});
+    sink.addLayer(Layer{"PARCELS", {Colour::Index, 3}, true, false, dashed});
     sink.addLayer(Layer{"BUILDINGS", {Colour::Index, 1}, true});
     sink.addLayer(Layer{"TREES", {Colour::Index, 94}, true});
-    sink.addLayer(Layer{"FENCES", {Colour::Index, 5}, true});
+    sink.addLayer(Layer{"FENCES", {Colour::Index, 5}, true, false, dashed});
 
     // The house: a 10 × 8 outline, inner walls, a porch and roof ridges;
     // drawn in the colour and on the layer of its insert.
@@ -63,6 +72,18 @@ void build(drawing::Sink& sink, std::size_t segments)
     };
     for (const auto& l : house)
         sink.add(on(0), Line{{l[0], l[1]}, {l[2], l[3]}});
+    if (styled) {
+        // ANSI31: lines at 45° through the origin, 3.175 apart, scaled.
+        Hatch h;
+        h.loops = {{{0, 0}, {10, 0}, {10, 8}, {0, 8}}};
+        h.patternName = "ANSI31";
+        PatternLine l;
+        l.angle = kPi / 4;
+        const double d = 3.175 * kHatchScale;
+        l.offset = {-d * std::sin(kPi / 4), d * std::cos(kPi / 4)};
+        h.pattern = {l};
+        sink.add(on(0), h);
+    }
     sink.endBlock();
 
     const std::size_t inserts = (segments * 29 + 500) / 1000;

@@ -12,9 +12,20 @@
 
 namespace city {
 
+// The styled variant (`scripts/gen_city.py --styled`): every PARCELS and
+// FENCES line dashed (ACAD_ISO02W100, dash 12 gap 3, at $LTSCALE 0.1), and
+// the house's footprint hatched with ANSI31 (45° lines 3.175 apart at
+// pattern scale 0.25), so about 29 hatches per thousand segments.
+enum class Style { Plain, Styled };
+
 // Feeds the plan with about `segments` segments (exactly, for counts of a
-// few hundred and more) to the sink, layers and block first.
-void build(drawing::Sink& sink, std::size_t segments);
+// few hundred and more) to the sink, header, linetypes, layers and block
+// first.
+void build(drawing::Sink& sink, std::size_t segments, Style style = Style::Plain);
+
+// The styled variant's numbers, shared with the generator script.
+inline constexpr double kStyledLtScale = 0.1;
+inline constexpr double kHatchScale = 0.25;
 
 // Side of one grid cell (a city block and its street) in world units.
 inline constexpr double kCell = 120;
