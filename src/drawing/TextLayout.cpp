@@ -32,6 +32,15 @@ constexpr std::uint32_t kBackgroundFill = 1;
 constexpr std::uint32_t kBackgroundCanvas = 2;
 constexpr std::uint32_t kBackgroundFrame = 16;
 
+// CAD programs accept obliquing up to 85° either way; steeper glyphs
+// would lean without limit.
+constexpr double kMaxOblique = 85 * 3.14159265358979323846 / 180;
+
+double limitedOblique(double a)
+{
+    return std::isfinite(a) ? std::clamp(a, -kMaxOblique, kMaxOblique) : 0;
+}
+
 FontFace styleFace(const Text& t)
 {
     FontFace f{t.font, t.bold, t.italic};
@@ -321,7 +330,7 @@ LaidText layoutSingle(const Text& t, const FontMetrics& m)
     SpanStyle base;
     base.height = t.height;
     base.widthFactor = t.widthFactor;
-    base.oblique = t.oblique;
+    base.oblique = limitedOblique(t.oblique);
     base.face = styleFace(t);
     Builder b(m, out);
     // The content as written keeps the line switches, which the shown
@@ -401,7 +410,7 @@ LaidText layoutMText(const Text& t, const FontMetrics& m)
     SpanStyle base;
     base.height = t.height;
     base.widthFactor = t.widthFactor;
-    base.oblique = t.oblique;
+    base.oblique = limitedOblique(t.oblique);
     base.face = styleFace(t);
     const auto ps = t.formatted.empty() ? plainParagraphs(t.utf8, base) : parseMText(t.formatted, base);
     const TextColumns& c = t.columns;
