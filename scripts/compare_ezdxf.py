@@ -53,12 +53,7 @@ EZDXF_DIFFERS = {
 
 # What the viewer does not draw yet: printed, never failing the run, until
 # the drawing of each lands (then its line goes).
-VIEWER_PENDING = {
-    "dashed_lines": "linetypes are drawn solid",
-    "hatch_pattern": "pattern fills show their outline only",
-    "wide_polylines": "widths are drawn as thin lines",
-    "wipeout": "WIPEOUT does not cover what comes before it",
-}
+VIEWER_PENDING = {}
 
 # The default threshold, from measured values: the fixtures both programs
 # draw alike scored F from 0.89 (mtext_formatting: glyph shapes, Qt's

@@ -80,15 +80,23 @@ void pack(const Model& m, Space& s)
             b.reset();
         return b;
     };
-    // The boxes are the finish's main cost; each pass over them splits the
-    // items in two halves, one per core (Parallel.h).
+    // The boxes are the finish's main cost: each is computed once, kept for
+    // the curve keys and the bottom nodes (32 bytes an item, for the finish
+    // only), and the passes split the items in two halves, one per core
+    // (Parallel.h). A box left empty (x1 NaN) is an item with nothing to draw.
     const bool parallel = n >= 4096;
     const std::size_t half = splitAt(n, parallel);
+    std::vector<Bounds> boxes(n);
     std::optional<Bounds> all, second;
     auto boundsOf = [&](std::size_t from, std::size_t to, std::optional<Bounds>& out) {
-        for (std::size_t i = from; i < to; ++i)
-            if (const auto b = boxOf(s.items[i]))
+        for (std::size_t i = from; i < to; ++i) {
+            if (const auto b = boxOf(s.items[i])) {
+                boxes[i] = *b;
                 include(out, *b);
+            } else {
+                boxes[i].x1 = std::nan("");
+            }
+        }
     };
     inParallel([&] { boundsOf(0, half, all); }, [&] { boundsOf(half, n, second); }, parallel);
     if (second)
@@ -114,8 +122,8 @@ void pack(const Model& m, Space& s)
     auto keysOf = [&](std::size_t from, std::size_t to, std::vector<std::uint64_t>& out) {
         out.reserve(to - from);
         for (std::size_t i = from; i < to; ++i) {
-            const auto b = boxOf(s.items[i]);
-            if (!b)
+            const Bounds* b = &boxes[i];
+            if (std::isnan(b->x1))
                 continue;
             const double cx = fraction(b->x1, b->x2, all->x1, w) * 65535.0;
             const double cy = fraction(b->y1, b->y2, all->y1, h) * 65535.0;
@@ -143,7 +151,10 @@ void pack(const Model& m, Space& s)
     items.reserve(keyed.size());
     std::vector<double> data;
     data.reserve(numbers);
+    std::vector<Bounds> sortedBoxes;
+    sortedBoxes.reserve(keyed.size());
     for (std::uint64_t k : keyed) {
+        sortedBoxes.push_back(boxes[std::uint32_t(k)]);
         Item it = s.items[std::uint32_t(k)];
         const std::size_t from = it.at, size = itemSize(s, it);
         it.at = std::uint32_t(data.size());
@@ -152,6 +163,7 @@ void pack(const Model& m, Space& s)
         items.push_back(it);
     }
     keyed = {};
+    boxes = {};
     s.items = std::move(items);
     s.data = std::move(data);
 
@@ -173,7 +185,7 @@ void pack(const Model& m, Space& s)
                 std::optional<Bounds> b;
                 for (std::uint32_t c = 0; c < node.count; ++c) {
                     if (bottom)
-                        include(b, *boxOf(s.items[i + c]));
+                        include(b, sortedBoxes[i + c]);
                     else
                         include(b, s.nodes[levelFirst + i + c].box);
                 }

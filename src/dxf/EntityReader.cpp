@@ -133,7 +133,11 @@ void EntityReader::group(const Group& g)
             textGroup(g);
         return;
     }
-    if (s.entityPart && !s.embedded) {
+    // The entity's own properties. Some writers put them after a later
+    // subclass marker; no drawn kind's subclass uses these codes otherwise,
+    // save MTEXT's column width 48, which is the linetype scale only where
+    // it belongs.
+    if (!s.embedded) {
         switch (c) {
         case 8:
             // Most entities name the layer the one before named: no copy.
@@ -153,8 +157,13 @@ void EntityReader::group(const Group& g)
             s.trueColour = g.integerOr(-1);
             return;
         case 48:
-            s.linetypeScale = g.realOr(1);
-            return;
+            if (s.entityPart || s.kind != EntityKind::MText) {
+                if (!s.hasLinetypeScale)
+                    s.linetypeScale = g.realOr(1);
+                s.hasLinetypeScale = true;
+                return;
+            }
+            break;
         case 60:
             s.invisible = g.integerOr(0) != 0;
             return;
@@ -165,7 +174,7 @@ void EntityReader::group(const Group& g)
             break;
         }
         // Files without subclass markers give everything in one part.
-        if (s.subclassCount > 0)
+        if (s.entityPart && s.subclassCount > 0)
             return;
     }
     if ((c == 210 || c == 220 || c == 230) && !s.embedded && s.kind != EntityKind::MLeader) {

@@ -53,6 +53,7 @@ struct EntityReader::State {
     long long colour = 256;
     long long trueColour = -1;
     double linetypeScale = 1;
+    bool hasLinetypeScale = false;
     bool paper = false, invisible = false;
     double ext[3] = {0, 0, 1};
 
@@ -91,7 +92,7 @@ struct EntityReader::State {
     // MTEXT.
     drawing::TextColumns columns;
     bool columnsFromEmbedded = false;
-    int mtextColumnXdata = 0;   // in ACAD_MTEXT_COLUMN_INFO: 1 inside
+    int mtextColumnXdata = 0;   // in ACAD_MTEXT_COLUMN_INFO or _DEFINED_HEIGHT: 1 inside
     int xdataPendingCode = 0;
     int xdataHeights = 0;
     bool rotationSeen = false;
@@ -144,6 +145,7 @@ struct EntityReader::State {
         colour = 256;
         trueColour = -1;
         linetypeScale = 1;
+        hasLinetypeScale = false;
         paper = invisible = false;
         ext[0] = ext[1] = 0;
         ext[2] = 1;

@@ -149,29 +149,46 @@ double meetTolerance(const drawing::Vertex& a)
     return 1e-9 * (1 + std::max(std::abs(a.x), std::abs(a.y)));
 }
 
-// The loop of edges in the file's order. An edge whose end, not its start,
-// meets the end of the edge before is walked backwards (some writers keep
-// every edge counter-clockwise whatever the loop's direction).
-std::vector<drawing::Vertex> edgeLoop(const std::vector<HatchEdge>& edges)
+// The loops of a path of edges, in the file's order. An edge whose end, not
+// its start, meets the end of the edge before is walked backwards (some
+// writers keep every edge counter-clockwise whatever the loop's direction).
+// An edge that meets the one before at neither end starts a loop of its own:
+// some writers put several closed chains into one path, and joining them
+// would fill the strips between them.
+std::vector<std::vector<drawing::Vertex>> edgeLoops(const std::vector<HatchEdge>& edges)
 {
+    std::vector<std::vector<drawing::Vertex>> loops;
     std::vector<drawing::Vertex> loop;
     bool haveEnd = false;
     drawing::Vertex end{};
+    auto close = [&] {
+        // The loop closes by itself: an end that repeats the start is left out.
+        if (haveEnd && (loop.empty() || distance(loop.front(), end) > meetTolerance(end)))
+            loop.push_back(end);
+        if (!loop.empty())
+            loops.push_back(std::move(loop));
+        loop.clear();
+        haveEnd = false;
+    };
     for (std::size_t i = 0; i < edges.size(); ++i) {
         std::vector<drawing::Vertex> v = edgeVertices(edges[i]);
         if (v.size() < 2)
             continue;
         if (haveEnd) {
+            const double tol = meetTolerance(end);
             const double toStart = distance(end, v.front()), toEnd = distance(end, v.back());
-            if (toStart > meetTolerance(end) && toEnd < toStart)
+            if (toStart > tol && toEnd <= tol)
                 reverseEdge(v);
-        } else if (i + 1 < edges.size()) {
-            // The first edge: turn it if only its start meets the next edge.
+            else if (toStart > tol)
+                close();
+        }
+        if (!haveEnd && i + 1 < edges.size()) {
+            // A chain's first edge: turn it if only its start meets the next.
             const std::vector<drawing::Vertex> next = edgeVertices(edges[i + 1]);
             if (next.size() >= 2) {
                 const double s = std::min(distance(v.front(), next.front()), distance(v.front(), next.back()));
                 const double e = std::min(distance(v.back(), next.front()), distance(v.back(), next.back()));
-                if (e > meetTolerance(v.back()) && s < e)
+                if (e > meetTolerance(v.back()) && s <= meetTolerance(v.front()))
                     reverseEdge(v);
             }
         }
@@ -180,10 +197,8 @@ std::vector<drawing::Vertex> edgeLoop(const std::vector<HatchEdge>& edges)
         v.pop_back();
         loop.insert(loop.end(), v.begin(), v.end());
     }
-    // The loop closes by itself: an end that repeats the start is left out.
-    if (haveEnd && (loop.empty() || distance(loop.front(), end) > meetTolerance(end)))
-        loop.push_back(end);
-    return loop;
+    close();
+    return loops;
 }
 
 }  // namespace
@@ -355,18 +370,22 @@ void EntityReader::emitHatch()
         for (const HatchEdge& edge : l.edges)
             if (edge.type == 3 && (!(edge.radius > 0) || !(std::hypot(edge.x1, edge.y1) > 0)))
                 return cx_.invalid();
+    std::vector<std::vector<drawing::Vertex>> loops;
     for (const HatchLoop& l : s.loops) {
-        std::vector<drawing::Vertex> v;
         if (l.polyline) {
-            v = l.vertices;
+            std::vector<drawing::Vertex> v = l.vertices;
             if (!l.hasBulge)
                 for (drawing::Vertex& x : v)
                     x.bulge = 0;
             if (v.size() > 1 && distance(v.front(), v.back()) <= meetTolerance(v.front()) && v.back().bulge == 0)
                 v.pop_back();
+            loops.push_back(std::move(v));
         } else {
-            v = edgeLoop(l.edges);
+            for (auto& v : edgeLoops(l.edges))
+                loops.push_back(std::move(v));
         }
+    }
+    for (std::vector<drawing::Vertex>& v : loops) {
         for (const drawing::Vertex& x : v)
             if (!finite(x.x) || !finite(x.y) || !finite(x.bulge))
                 return cx_.invalid();

@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,9 +78,17 @@ TEST(MTextLayout, ParagraphWrappedAtItsWidthWithItsLineSpacing)
     t.lineSpacing = 1.5;
     EXPECT_EQ(describe(layoutText(t, fallbackMetrics())),
               (Lines{"'one two' (0, -1) h 1", "'three' (0, -3.5) h 1", "'four' (0, -6) h 1"}));
+    // The blank between words counts: "one" and "two" alone are 3.72 wide,
+    // with their blank 4.34.
+    EXPECT_EQ(describe(layoutText(mtext("one two", 1, 4), fallbackMetrics())),
+              (Lines{"'one' (0, -1) h 1", "'two' (0, -2.667) h 1"}));
     // A word wider than the width stands alone; paragraphs always break.
     EXPECT_EQ(describe(layoutText(mtext("a verylongword\\Pb", 1, 2), fallbackMetrics())),
               (Lines{"'a' (0, -1) h 1", "'verylongword' (0, -2.667) h 1", "'b' (0, -4.333) h 1"}));
+    // Justified: the blanks of every line but the paragraph's last stretch
+    // to the width ("aa bb cc" is 4.96 of 6: 0.52 more per blank).
+    EXPECT_EQ(describe(layoutText(mtext("\\pqj;aa bb cc dd", 1, 6), fallbackMetrics())),
+              (Lines{"'aa ' (0, -1) h 1", "'bb ' (2.38, -1) h 1", "'cc' (4.76, -1) h 1", "'dd' (0, -2.667) h 1"}));
     // Without a width nothing wraps; centred paragraphs centre in the box
     // as wide as the longest line.
     EXPECT_EQ(describe(layoutText(mtext("one two three\\P\\pqc;ab", 1, 0), fallbackMetrics())),
@@ -341,5 +351,51 @@ TEST(TextLayout, ExtentsAreTheLaidOutBox)
         const auto e = b.finish()->extents();
         ASSERT_TRUE(e);
         EXPECT_EQ(box(*e), m == &wide ? "100 -2.5 140 10" : "100 -2.5 124.8 10");
+    }
+}
+
+TEST(TextLayout, HostileValuesGiveAFiniteTextOrNone)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    struct Row {
+        const char* name;
+        std::function<void(Text&)> spoil;
+        bool kept;
+    } rows[] = {
+        {"second point not finite", [&](Text& t) { t.second = {nan, 0}, t.hasSecond = true, t.hJustify = 5; }, true},
+        {"both points equal, fit", [](Text& t) { t.hasSecond = true, t.hJustify = 5, t.second = t.first; }, true},
+        {"line spacing huge", [](Text& t) { t.mtext = true, t.formatted = "a\\Pb", t.lineSpacing = 1e308; }, true},
+        {"line spacing not finite", [&](Text& t) { t.mtext = true, t.formatted = "a\\Pb", t.lineSpacing = inf; }, true},
+        {"reference width tiny", [](Text& t) { t.mtext = true, t.formatted = "a b c", t.referenceWidth = 1e-300; }, true},
+        {"height huge", [](Text& t) { t.height = 1e300, t.utf8 = std::string(1000, 'x'); }, true},
+        {"width overflowing", [](Text& t) { t.height = 1e306, t.utf8 = std::string(1000, 'x'); }, false},
+        {"oblique of a quarter turn", [](Text& t) { t.oblique = kPi / 2; }, true},
+        {"columns without end", [](Text& t) {
+             t.mtext = true, t.formatted = "a\\Nb\\Nc", t.columns.type = 2, t.columns.width = 1e308,
+             t.columns.gutter = 1e308;
+         }, false},
+        {"background scale not finite", [&](Text& t) {
+             t.mtext = true, t.formatted = "a", t.background.flags = 1, t.background.scale = nan;
+         }, true},
+        {"only codes", [](Text& t) { t.mtext = true, t.formatted = "{\\H2;\\C1;}\\P\\P"; }, false},
+    };
+    for (const Row& r : rows) {
+        DrawingBuilder b;
+        Text t;
+        t.utf8 = "ab";
+        t.height = 1;
+        t.first = t.second = t.position = {1, 2};
+        r.spoil(t);
+        b.add(Props{}, t);
+        const auto d = b.finish();
+        const auto e = d->extents();
+        EXPECT_EQ(bool(e), r.kept) << r.name;
+        if (e)
+            EXPECT_TRUE(std::isfinite(e->x1) && std::isfinite(e->x2) && std::isfinite(e->y1) && std::isfinite(e->y2))
+                << r.name;
+        Recorder rec;
+        render(*d, View{0, 0, 1, 300, 400, 300}, rec);
+        for (const TextRun& run : rec.texts)
+            EXPECT_LT(std::fabs(run.m01), 12 * std::fabs(run.m11)) << r.name << ": leaning at most 85°";
     }
 }

@@ -194,6 +194,17 @@ TEST(DxfReader, HandWrittenOddities)
                 "72\n2\n10\n0\n20\n0\n40\n2\n50\n0\n51\n90\n73\n0\n"
                 "72\n1\n10\n0\n20\n-2\n11\n2\n21\n0\n97\n0\n75\n0\n76\n1\n98\n0\n" + tail,
          {"LAYER 0 I7", "HATCH L0 BL solid [2,0,-0.414214 0,-2]"}, 0},
+        {"hatch edges: one given backwards is walked forwards",
+         head + "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n4\n"
+                "72\n1\n10\n0\n20\n0\n11\n4\n21\n0\n72\n1\n10\n4\n20\n4\n11\n4\n21\n0\n"
+                "72\n1\n10\n4\n20\n4\n11\n0\n21\n4\n72\n1\n10\n0\n20\n4\n11\n0\n21\n0\n97\n0\n75\n0\n76\n1\n98\n0\n" + tail,
+         {"LAYER 0 I7", "HATCH L0 BL solid [0,0 4,0 4,4 0,4]"}, 0},
+        {"hatch edges: two closed chains in one path are two loops",
+         head + "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n6\n"
+                "72\n1\n10\n0\n20\n0\n11\n1\n21\n0\n72\n1\n10\n1\n20\n0\n11\n0\n21\n1\n72\n1\n10\n0\n20\n1\n11\n0\n21\n0\n"
+                "72\n1\n10\n5\n20\n5\n11\n6\n21\n5\n72\n1\n10\n6\n20\n5\n11\n5\n21\n6\n72\n1\n10\n5\n20\n6\n11\n5\n21\n5\n"
+                "97\n0\n75\n0\n76\n1\n98\n0\n" + tail,
+         {"LAYER 0 I7", "HATCH L0 BL solid [0,0 1,0 0,1] [5,5 6,5 5,6]"}, 0},
         {"dimension without block drawn from its points",
          head + "0\nDIMENSION\n10\n0\n20\n3\n13\n0\n23\n0\n14\n10\n24\n0\n70\n0\n" + tail,
          {"LAYER 0 I7", "LINE L0 BL 0,0 0,3", "LINE L0 BL 10,0 10,3", "LINE L0 BL 0,3 10,3"}, 0},
@@ -327,6 +338,12 @@ TEST(DxfReader, RepeatedCodesOfEmbeddedObjectsAndLaterSubclassesAreNotTaken)
     EXPECT_EQ(readText(kHead + attrib + kTail).rec.entities(),
               (Lines{"TEXT L0 BL \"A1\" 4,4 h1 rot0 wf1 align12"}));
 
+    // Some writers give the entity's properties after its own subclass
+    // marker; they count all the same.
+    const std::string late = "0\nLINE\n100\nAcDbEntity\n100\nAcDbLine\n8\nWALLS\n62\n7\n6\nDASHED\n10\n0\n20\n0\n"
+                             "11\n1\n21\n1\n";
+    EXPECT_EQ(readText(kHead + late + kTail).rec.entities(), (Lines{"LINE L1 I7 lt0 0,0 1,1"}));
+
     // The linetype scale 48 of AcDbEntity is not MTEXT's column width 48.
     const std::string scaled = "0\nLINE\n100\nAcDbEntity\n8\n0\n48\n3\n100\nAcDbLine\n10\n0\n20\n0\n11\n1\n21\n1\n48\n9\n";
     EXPECT_EQ(readText(kHead + scaled + kTail).rec.entities(), (Lines{"LINE L0 BL lts3 0,0 1,1"}));
@@ -403,12 +420,13 @@ TEST(DxfReader, TextsCarryTheirLayoutData)
         {"mtext_columns_R2018.dxf",
          {"MTEXT \"First column\\NSecond column\" font txt oblique 0 gen0 just00 first 0,50 width 10 spacing 1 "
           "attach1 bg0 columns1x2 w10 g2 h20"}},
-        // R2000: the columns from the extended data, each a linked MTEXT.
+        // R2000: the columns from the extended data, each a linked MTEXT;
+        // the column height from its own group of extended data.
         {"mtext_columns_R2000.dxf",
          {"MTEXT \"First column\\N\" font txt oblique 0 gen0 just00 first 0,50 width 10 spacing 1 attach1 bg0 "
-          "columns1x2 w10 g2 h0",
+          "columns1x2 w10 g2 h20",
           "MTEXT \"Second column\" font txt oblique 0 gen0 just00 first 12,50 width 10 spacing 1 attach1 bg0 "
-          "columns0x0 w0 g0 h0"}},
+          "columns0x0 w0 g0 h20"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
