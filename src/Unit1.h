@@ -8,6 +8,7 @@
 //   input.cpp   mouse, wheel and keyboard handlers and their Qt adapters
 //   open.cpp    opening a drawing file off the GUI thread
 //   layers.cpp  the drawing shown, its layer list and which layers show
+//   print.cpp   export and print of the current view
 
 #include "Controls.h"
 #include "Gesture.h"
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class QPrinter;
 class TLayerList;
 namespace drawing { class Drawing; }
 
@@ -149,6 +151,14 @@ public:
     TLayerList* LayerList() const { return layerList_; }
     // The file the drawing shown was read from; empty for the built-in figure.
     const QString& DrawingPath() const { return drawingPath_; }
+    // Export and print of the current view (print.cpp): Ctrl+E asks for a
+    // file and writes it, Ctrl+P asks for a printer and prints. Tests
+    // replace the dialogs.
+    void ExportView();
+    void PrintView();
+    std::function<QString()> AskExportFile;
+    std::function<bool(QPrinter&)> AskPrinter;
+
     // Panel0's width: as designed without a drawing; with one, wide enough
     // for layer names, or as the user dragged it (shell.cpp).
     int Panel0Width() const;
@@ -182,6 +192,9 @@ private:
     // layers.cpp
     void TakeShownExtents();
     void DragPanel0Edge(double totalDx);
+
+    // print.cpp
+    void CreateExportControls();
 
     // open.cpp
     struct DrawingLoad;
@@ -235,3 +248,6 @@ bool DrawingReadsRunning();
 void GLTransPt(double x, double y, double& px, double& py);
 int GLLine(TCanvas& canvas, double x1, double y1, double x2, double y2);
 void GLine(TCanvas& canvas, double x1, double y1, double x2, double y2);
+// The built-in figure for a view (world (x1, y1) at the bottom left of a
+// panel panelH pixels high), on any paint device: for export and print.
+void PaintFigure(QPainter& painter, double x1, double y1, double scale, double panelH);

@@ -59,4 +59,13 @@ inline constexpr const char* kCaptionFileSeparator = " - ";
 inline constexpr const char* kAllLayersOn = "all on";
 inline constexpr const char* kAllLayersOff = "all off";
 
+// Export (Ctrl+E and --export) and print (Ctrl+P). A message names the
+// file on its first line, as the window's messages about files do.
+inline constexpr const char* kExportTitle = "Export view";
+inline constexpr const char* kExportFilter = "PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)";
+inline constexpr const char* kExportUnknownFormat = "The file name must end in .png, .svg or .pdf.";
+inline constexpr const char* kExportNotWritten = "The file could not be written: ";
+inline constexpr const char* kExportUsage = "usage: viewer --export OUT.png|OUT.svg|OUT.pdf [--size WxH] DRAWING.dxf";
+inline constexpr const char* kExportBadSize = "--size takes WIDTHxHEIGHT in pixels, each from 1 to 16384.";
+
 }  // namespace texts
