@@ -20,8 +20,8 @@ OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "dxf", "second_opinion")
 
 
-def new():
-    doc = ezdxf.new("R2018", setup=True)
+def new(version="R2018"):
+    doc = ezdxf.new(version, setup=True)
     return doc, doc.modelspace()
 
 
@@ -111,14 +111,19 @@ def mtext_attachments():
     save(doc, "mtext_attachments")
 
 
-def mtext_columns():
-    doc, msp = new()
+def mtext_columns(version="R2018", name="mtext_columns"):
+    doc, msp = new(version)
     msp.add_mtext_static_columns(["Column one text\\Pmore", "Column two\\Ptext", "Three"],
                                  width=8, gutter_width=2, height=6, dxfattribs={"char_height": 1})
     long = " ".join("word%d" % i for i in range(30))
     msp.add_mtext_dynamic_auto_height_columns(long, width=8, gutter_width=2, height=6, count=3,
                                               dxfattribs={"char_height": 1, "insert": (0, -10)})
-    save(doc, "mtext_columns")
+    save(doc, name)
+
+
+def mtext_columns_r2000():
+    # Before R2018 each further column is an MTEXT of its own.
+    mtext_columns("R2000", "mtext_columns_r2000")
 
 
 def mtext_background():
@@ -259,7 +264,7 @@ def acad_table():
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for f in (text_alignments, text_styles, mtext_wrap, mtext_formatting, mtext_fractions, mtext_attachments, mtext_columns,
+    for f in (text_alignments, text_styles, mtext_wrap, mtext_formatting, mtext_fractions, mtext_attachments, mtext_columns, mtext_columns_r2000,
               mtext_background, hatches, hatch_pattern, dashed_lines, wide_polylines, faces_and_meshes, wipeout,
               multileader, xline_ray, acad_table):
         f()

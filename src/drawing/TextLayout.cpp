@@ -68,6 +68,7 @@ struct Line {
     double cap = 0;       // tallest height on the line
     std::uint8_t align = 0;
     bool columnBreak = false;
+    bool paragraphEnd = false;   // the last line of its paragraph
 };
 
 class Builder {
@@ -176,6 +177,7 @@ public:
             }
             place();
             line.width = x;
+            line.paragraphEnd = true;
             lines.push_back(std::move(line));
         }
         for (Line& l : lines) {
@@ -187,8 +189,9 @@ public:
         return lines;
     }
 
-    // Emits the pieces of `l` with its baseline at y, starting at x.
-    void emitLine(const Line& l, double x, double y)
+    // Emits the pieces of `l` with its baseline at y, starting at x; each
+    // blank between words `stretch` wider (justified lines).
+    void emitLine(const Line& l, double x, double y, double stretch = 0)
     {
         PlacedRun* run = nullptr;   // the run being extended, if any
         const Span* runSpan = nullptr;
@@ -219,9 +222,23 @@ public:
                 run = &out_.runs.back();
                 runSpan = pc.span;
             }
-            decorate(st, x, x + pc.width, y + rise);
-            x += pc.width;
+            const double extra = pc.space ? stretch : 0;
+            decorate(st, x, x + pc.width + extra, y + rise);
+            x += pc.width + extra;
+            // The next word starts where the stretched blank ends, not
+            // where the run's glyphs would put it.
+            if (extra != 0)
+                run = nullptr;
         }
+    }
+
+    // The stretch of each blank between words that makes `l` `width` wide.
+    static double justify(const Line& l, double width)
+    {
+        int blanks = 0;
+        for (const Piece& pc : l.pieces)
+            blanks += pc.space && pc.kind == Span::Chars ? 1 : 0;
+        return blanks > 0 && width > l.width ? (width - l.width) / blanks : 0;
     }
 
     void decorate(const SpanStyle& st, double x1, double x2, double y)
@@ -472,7 +489,11 @@ LaidText layoutMText(const Text& t, const FontMetrics& m)
         const Line& l = lines[i];
         const int align = l.align == 2 ? 1 : l.align == 3 ? 2 : l.align == 0 ? column : 0;
         const double x0 = double(colOf[i]) * (width + gutter);
-        b.emitLine(l, x0 + (align == 1 ? (width - l.width) / 2 : align == 2 ? width - l.width : 0), baseline[i]);
+        // Justified lines fill the width but a paragraph's last; distributed
+        // ones fill it all. Only where a width wraps them.
+        const bool fills = colWidth > 0 && ((l.align == 4 && !l.paragraphEnd) || l.align == 5);
+        b.emitLine(l, x0 + (align == 1 ? (width - l.width) / 2 : align == 2 ? width - l.width : 0), baseline[i],
+                   fills ? Builder::justify(l, width) : 0);
     }
 
     // The text's box: from the top of the first line down to the lowest

@@ -18,8 +18,10 @@ inline constexpr const char* kCannotReadPrefix = "The file cannot be read: ";
 inline constexpr const char* kNoMemory = "The drawing needs more memory than is available.";
 inline constexpr const char* kFailed = "The DXF reader failed.";
 // After a position: what the reader found instead of what it expected.
-inline constexpr const char* kSectionExpected = "a SECTION was expected";
-inline constexpr const char* kUnclosedBlock = "the BLOCK is not closed before the end of its section";
+inline constexpr const char* kCodeExpected = "a group code was expected";
+inline constexpr const char* kControlBytes = "a line of more than 4096 bytes holds control characters";
+inline constexpr const char* kLineTooLong = "a line is longer than 1 MiB";
+inline constexpr const char* kStringTooLong = "a string value is longer than 1 MiB";
 
 // "line 12: " for text files, "byte 4096: " for binary ones.
 inline std::string at(bool binary, unsigned long long position)

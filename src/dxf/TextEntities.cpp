@@ -73,10 +73,11 @@ void EntityReader::textGroup(const Group& g)
     if (c >= 1000) {
         if (c == 1000) {
             const std::string_view v = g.trimmed();
-            if (v == "ACAD_MTEXT_COLUMN_INFO_BEGIN")
+            if (v == "ACAD_MTEXT_COLUMN_INFO_BEGIN" || v == "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN")
                 s.mtextColumnXdata = 1;
-            else if (v == "ACAD_MTEXT_COLUMN_INFO_END")
+            else if (v == "ACAD_MTEXT_COLUMN_INFO_END" || v == "ACAD_MTEXT_DEFINED_HEIGHT_END")
                 s.mtextColumnXdata = 0;
+            s.xdataPendingCode = 0;
             return;
         }
         if (s.mtextColumnXdata != 1 || s.columnsFromEmbedded)
@@ -101,6 +102,8 @@ void EntityReader::textGroup(const Group& g)
         case 48: s.columns.width = g.realOr(0); break;
         case 49: s.columns.gutter = g.realOr(0); break;
         case 50: s.xdataHeights = int(std::clamp<long long>(g.integerOr(0), 0, 1000)); break;
+        // The column height, in a group of its own after the settings.
+        case 46: s.columns.definedHeight = g.realOr(0); break;
         default: break;
         }
         return;

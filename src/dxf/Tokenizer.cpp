@@ -1,5 +1,7 @@
 #include "dxf/Tokenizer.h"
 
+#include "dxf/ReadMessages.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,14 +16,6 @@
 namespace dxf {
 
 namespace {
-
-// What the tokenizer reports for Status::Error; the reader adds file and position.
-namespace msg {
-constexpr const char* kCodeExpected = "a group code was expected";
-constexpr const char* kControlBytes = "a line of more than 4096 bytes holds control characters";
-constexpr const char* kLineTooLong = "a line is longer than 1 MiB";
-constexpr const char* kStringTooLong = "a string value is longer than 1 MiB";
-}  // namespace msg
 
 // The 22 bytes a binary DXF file starts with, its closing NUL included.
 constexpr char kSentinel[] = "AutoCAD Binary DXF\r\n\x1a";
@@ -488,7 +482,7 @@ Tokenizer::Status Tokenizer::Impl::nextLineSlow(const char*& out, std::size_t& l
             if (std::size_t(s - start) > kControlLine) {
                 for (const char* p = start; p < s; ++p)
                     if (static_cast<unsigned char>(*p) < 0x20 && *p != '\t')
-                        return error(msg::kControlBytes, line);
+                        return error(messages::kControlBytes, line);
                 strict = true;
                 scanned = s - start;
                 continue;
@@ -503,10 +497,10 @@ Tokenizer::Status Tokenizer::Impl::nextLineSlow(const char*& out, std::size_t& l
                 }
                 if (c == '\n' || c == '\r')
                     goto found;
-                return error(msg::kControlBytes, line);
+                return error(messages::kControlBytes, line);
             }
             if (std::size_t(s - start) > kMaxLine)
-                return error(msg::kLineTooLong, line);
+                return error(messages::kLineTooLong, line);
         }
         // The line goes on past the bytes read.
         scanned = s - start;
@@ -549,7 +543,7 @@ inline Tokenizer::Status Tokenizer::Impl::nextText(Group& g)
     if (st != Status::Ok)
         return st;   // End here: the file ends inside a pair
     if (!isCode)
-        return error(msg::kCodeExpected, codeLine);
+        return error(messages::kCodeExpected, codeLine);
     position = codeLine;
     g.code = code;
     g.value = std::string_view(b, n);
@@ -580,7 +574,7 @@ Tokenizer::Status Tokenizer::Impl::nextBinary(Group& g)
         pos += 3;
     }
     if (code > kLastCode)
-        return error(msg::kCodeExpected, at);
+        return error(messages::kCodeExpected, at);
 
     g.code = code;
     g.value = {};
@@ -604,7 +598,7 @@ Tokenizer::Status Tokenizer::Impl::nextBinary(Group& g)
             }
             scanned = end - pos;
             if (scanned > kMaxLine)
-                return error(msg::kStringTooLong, at);
+                return error(messages::kStringTooLong, at);
             if (!need(scanned + 1, st))
                 return st;
         }

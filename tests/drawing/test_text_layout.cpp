@@ -85,6 +85,10 @@ TEST(MTextLayout, ParagraphWrappedAtItsWidthWithItsLineSpacing)
     // A word wider than the width stands alone; paragraphs always break.
     EXPECT_EQ(describe(layoutText(mtext("a verylongword\\Pb", 1, 2), fallbackMetrics())),
               (Lines{"'a' (0, -1) h 1", "'verylongword' (0, -2.667) h 1", "'b' (0, -4.333) h 1"}));
+    // Justified: the blanks of every line but the paragraph's last stretch
+    // to the width ("aa bb cc" is 4.96 of 6: 0.52 more per blank).
+    EXPECT_EQ(describe(layoutText(mtext("\\pqj;aa bb cc dd", 1, 6), fallbackMetrics())),
+              (Lines{"'aa ' (0, -1) h 1", "'bb ' (2.38, -1) h 1", "'cc' (4.76, -1) h 1", "'dd' (0, -2.667) h 1"}));
     // Without a width nothing wraps; centred paragraphs centre in the box
     // as wide as the longest line.
     EXPECT_EQ(describe(layoutText(mtext("one two three\\P\\pqc;ab", 1, 0), fallbackMetrics())),
