@@ -188,6 +188,11 @@ void EntityReader::group(const Group& g)
         if (s.embedded)
             return;
         if (c == 10) {
+            if (s.vertices.size() >= kPolylinePiece && s.kind == EntityKind::LwPolyline) {
+                for (const drawing::Vertex& v : s.vertices)
+                    s.spilled.add(v);
+                s.vertices.clear();
+            }
             s.vertices.push_back({g.realOr(std::nan("")), 0, 0, 0, 0});
             if (!finite(s.vertices.back().x))
                 s.bad = true;
@@ -539,10 +544,8 @@ void EntityReader::emitLwPolyline()
         return;
     if (s.vertices.empty() || s.bad || !finite(s.slots.r(38)))
         return cx_.invalid();
-    drawing::Polyline e;
-    e.vertices.swap(s.vertices);
     const double w = s.slots.r(43);
-    for (drawing::Vertex& x : e.vertices) {
+    auto clean = [&](drawing::Vertex& x) {
         if (!finite(x.bulge))
             x.bulge = 0;
         if (!finite(x.startWidth) || x.startWidth < 0)
@@ -551,12 +554,71 @@ void EntityReader::emitLwPolyline()
             x.endWidth = 0;
         if (x.startWidth == 0 && x.endWidth == 0 && finite(w) && w > 0)
             x.startWidth = x.endWidth = w;
+    };
+    const bool closed = (s.slots.i(70) & 1) != 0;
+    const Ocs ocs = s.ocs();
+    const double elevation = s.slots.r(38);
+    if (s.spilled.size() == 0) {
+        drawing::Polyline e;
+        e.vertices.swap(s.vertices);
+        for (drawing::Vertex& x : e.vertices)
+            clean(x);
+        e.closed = closed;
+        placeVertices(ocs, elevation, e.vertices, e.closed);
+        e.hasWidths = anyWidth(e.vertices);
+        cx_.sink.add(p, e);
+        s.vertices.swap(e.vertices);
+        return;
     }
-    e.closed = (s.slots.i(70) & 1) != 0;
-    placeVertices(s.ocs(), s.slots.r(38), e.vertices, e.closed);
-    e.hasWidths = anyWidth(e.vertices);
-    cx_.sink.add(p, e);
-    s.vertices.swap(e.vertices);
+    // A long polyline: pieces of kPolylinePiece segments, each ending on the
+    // vertex the next starts on; a closed one's last piece ends on the first
+    // vertex. The packed vertices are let go as their pieces go, so the
+    // reader's copy shrinks while the model's grows.
+    PackedVertices& packed = s.spilled;
+    const std::size_t inPacked = packed.size();
+    const std::size_t n = inPacked + s.vertices.size();
+    std::size_t dropped = 0, nextBulge = 0, nextWidth = 0;
+    auto vertexAt = [&](std::size_t i) {
+        if (i >= inPacked)
+            return s.vertices[i - inPacked];
+        drawing::Vertex v{packed.xy[2 * (i - dropped)], packed.xy[2 * (i - dropped) + 1], 0, 0, 0};
+        // Vertices are asked for in order, so the sparse lists are walked once.
+        while (nextBulge < packed.bulges.size() && packed.bulges[nextBulge].first < i)
+            ++nextBulge;
+        if (nextBulge < packed.bulges.size() && packed.bulges[nextBulge].first == i)
+            v.bulge = packed.bulges[nextBulge].second;
+        while (nextWidth < packed.widths.size() && packed.widths[nextWidth].at < i)
+            ++nextWidth;
+        if (nextWidth < packed.widths.size() && packed.widths[nextWidth].at == i) {
+            v.startWidth = packed.widths[nextWidth].start;
+            v.endWidth = packed.widths[nextWidth].end;
+        }
+        return v;
+    };
+    const drawing::Vertex first = vertexAt(0);
+    drawing::Polyline e;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(start + kPolylinePiece, n - 1);
+        e.vertices.clear();
+        for (std::size_t i = start; i <= end; ++i)
+            e.vertices.push_back(vertexAt(i));
+        if (end == n - 1 && closed)
+            e.vertices.push_back(first);
+        for (drawing::Vertex& x : e.vertices)
+            clean(x);
+        e.closed = false;
+        placeVertices(ocs, elevation, e.vertices, false);
+        e.hasWidths = anyWidth(e.vertices);
+        cx_.sink.add(p, e);
+        if (end == n - 1)
+            break;
+        // The piece's last vertex starts the next piece: it stays.
+        const std::size_t drop = std::min(end, inPacked) - dropped;
+        packed.xy.erase(packed.xy.begin(), packed.xy.begin() + std::ptrdiff_t(2 * drop));
+        dropped += drop;
+        start = end;
+    }
+    s.spilled.clear();
 }
 
 void EntityReader::emitPolyline()
