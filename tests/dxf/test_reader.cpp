@@ -557,3 +557,26 @@ TEST(DxfReader, LongPolylinesArriveInPiecesThatJoin)
     }
     EXPECT_EQ(joined.back().x, 0.0);
 }
+
+// The same for POLYLINE ... VERTEX ... SEQEND: pieces handed over while the
+// vertices are read.
+TEST(DxfReader, LongOldStylePolylinesArriveInPiecesThatJoin)
+{
+    const std::size_t n = 70000;
+    std::string text = kHead + "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n";
+    for (std::size_t i = 0; i < n; ++i)
+        text += "0\nVERTEX\n8\n0\n10\n" + std::to_string(i) + "\n20\n1\n" + (i == 65536 ? "42\n-1\n" : "");
+    text += "0\nSEQEND\n" + kTail;
+    PolylineSink sink;
+    ASSERT_EQ(dxf::parseBuffer(text.data(), text.size(), sink).status, dxf::ReadResult::Ok);
+    ASSERT_EQ(sink.polylines.size(), 2u);
+    const auto& a = sink.polylines[0].vertices;
+    const auto& b = sink.polylines[1].vertices;
+    EXPECT_EQ(a.size(), 65537u);
+    EXPECT_EQ(a.back().x, 65536.0);
+    EXPECT_EQ(b.front().x, 65536.0);
+    EXPECT_EQ(b.front().bulge, -1.0);
+    EXPECT_EQ(b.size(), n - 65536 + 1);   // to the end, then the first vertex again
+    EXPECT_EQ(b.back().x, 0.0);
+    EXPECT_FALSE(sink.polylines[1].closed);
+}
