@@ -13,12 +13,14 @@
 
 #include "Controls.h"
 #include "Gesture.h"
+#include "dxf/DxfReader.h"
 
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class DrawingReload;
@@ -120,12 +122,21 @@ public:
 
     // Opening a drawing file (open.cpp). The file is read off the GUI thread;
     // once it has been read completely it replaces the drawing, the extents
-    // and the caption and is fitted. A file that cannot be read leaves
-    // everything as it was and gets one message.
+    // and the caption, is fitted, and LabelMess reports what it holds. A file
+    // that cannot be read leaves everything as it was and gets one message.
+    // Opening, cancelling and closing never wait for a read.
     void OpenDrawing(const QString& path);
+    // The same for a path as the system gives it (the command line): its
+    // bytes are kept, so a name that is not valid UTF-8 still opens.
+    void OpenDrawingFile(const std::string& file);
     void OpenDrawingDialog();
     void CancelLoad();
     bool Loading() const { return loading_; }
+    // How a file is read into a sink, on the worker thread: dxf::readFile;
+    // tests replace it.
+    using ReadFunction = std::function<dxf::ReadResult(const std::string&, drawing::Sink&,
+                                                       const std::function<bool(double)>&)>;
+    ReadFunction ReadDrawing;
 
     // The drawing shown and its layers (layers.cpp). ShowDrawing makes a
     // drawing just read the one shown, with the layers the file shows, the
@@ -233,6 +244,10 @@ private:
     int panel0Wanted_ = 0;       // the width Panel0 was dragged to (0: not dragged this session)
     int panel0DragStart_ = 0;    // Panel0's width when the drag began
 };
+
+// True while a worker has not returned from its read, a cancelled one
+// included: the program then ends without running static destructors under it.
+bool DrawingReadsRunning();
 
 // Line drawing in world and pixel space.
 void GLTransPt(double x, double y, double& px, double& py);

@@ -26,6 +26,23 @@ inline constexpr const char* kDrawDone = "描画完了：";   // ends in U+FF1A
 inline constexpr const char* kLoading = "読込中：";
 inline constexpr const char* kLoadCancelled = "読込を中止しました";
 
+// The load report in LabelMess, one line after a drawing has been read:
+// NAME ": " N " entities", then, where not zero, "; " K " not drawn (" KINDS
+// ")" and "; " M " invalid" (kinds joined by ", ").
+inline constexpr const char* kReportNameEnd = ": ";
+inline constexpr const char* kReportEntity = " entity";
+inline constexpr const char* kReportEntities = " entities";
+inline constexpr const char* kReportPart = "; ";
+inline constexpr const char* kReportNotDrawn = " not drawn";
+inline constexpr const char* kReportKindsOpen = " (";
+inline constexpr const char* kReportKindsSeparator = ", ";
+inline constexpr const char* kReportKindsClose = ")";
+inline constexpr const char* kReportInvalid = " invalid";
+
+// Message boxes of a load that failed beyond what the reader reports.
+inline constexpr const char* kLoadNoMemory = "The drawing needs more memory than is available.";
+inline constexpr const char* kLoadNotBuilt = "The drawing could not be built.";
+
 // Pointer readout: "X:" x "，Y:" y, the separator starting with U+FF0C.
 inline constexpr const char* kReadoutX = "X:";
 inline constexpr const char* kReadoutY = "，Y:";
