@@ -4,8 +4,9 @@
 // and renaming it over the file. A change is read once the file's size and
 // time have held for kSettleMs, in the background; a change during a read
 // restarts it quietly. A read that succeeds replaces the drawing keeping the
-// view and the layers' visibility by name; one that fails keeps the drawing
-// and says why in LabelMess, without a box. A file deleted under the viewer
+// view and the layers' visibility by name, with the load report an open
+// gives in LabelMess; one that fails keeps the drawing and says why in
+// LabelMess, without a box. A file deleted under the viewer
 // leaves the drawing shown. F5 reads the file again at once.
 
 #include <QDateTime>
@@ -59,5 +60,4 @@ private:
     Stamp read_;     // of the version shown (or being read)
     std::shared_ptr<Read> reading_;
     unsigned readId_ = 0;
-    bool failedShown_ = false;   // LabelMess holds a failed read's reason
 };

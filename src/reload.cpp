@@ -1,6 +1,7 @@
 #include "Reload.h"
 
 #include "DrawingFonts.h"
+#include "LoadReport.h"
 #include "Texts.h"
 #include "Unit1.h"
 #include "drawing/Drawing.h"
@@ -48,7 +49,6 @@ void DrawingReload::Watch(const QString& path)
     if (!watcher_.directories().isEmpty())
         watcher_.removePaths(watcher_.directories());
     path_ = QFileInfo(path).absoluteFilePath();
-    failedShown_ = false;
     if (path.isEmpty()) {
         path_.clear();
         return;
@@ -153,17 +153,16 @@ void DrawingReload::ReadEnded(unsigned id)
     const dxf::ReadResult& r = job->result;
     if (r.status == dxf::ReadResult::Cancelled)
         return;
+    const QString name = QFileInfo(path_).fileName();
     if (r.status != dxf::ReadResult::Ok || !job->drawing) {
         // The drawing shown stays; the next change is read again.
         read_ = Stamp{};
-        form_->LabelMess->SetText(QFileInfo(path_).fileName() + QString::fromUtf8(texts::kReloadFailed) +
-                                  QString::fromStdString(r.message));
-        failedShown_ = true;
+        form_->LabelMess->SetElidedText(name + QString::fromUtf8(texts::kReloadFailed) +
+                                        QString::fromStdString(r.message));
         return;
     }
-    if (failedShown_) {
-        form_->LabelMess->SetText(QString());
-        failedShown_ = false;
-    }
     form_->ShowDrawing(job->drawing, path_, true);
+    // The same report as an open gives.
+    form_->LabelMess->SetElidedText(QString::fromStdString(report::loadReport(
+        name.toStdString(), job->drawing->entityCount(), r.skipped, r.skippedKinds, r.invalid)));
 }

@@ -144,12 +144,12 @@ TEST(Reload, AHalfWrittenFileIsReadOnlyOnceItHoldsStill)
         f.flush();
         QTest::qWait(DrawingReload::kSettleMs * 3 / 5);
         EXPECT_EQ(LoadedDrawing, before) << "read after piece " << i;
-        EXPECT_EQ(v->LabelMess->text(), QString()) << "read after piece " << i;
+        EXPECT_EQ(v->LabelMess->text(), QStringLiteral("plan.dxf: 2 entities")) << "read after piece " << i;
     }
     f.close();
     ASSERT_TRUE(waitForNewDrawing(before));
     EXPECT_EQ(layerNames(), (std::vector<std::string>{"0", "A", "B", "D"}));
-    EXPECT_EQ(v->LabelMess->text(), QString());
+    EXPECT_EQ(v->LabelMess->text(), QStringLiteral("plan.dxf: 3 entities"));
 }
 
 TEST(Reload, DeletedOrUnreadableFileKeepsTheDrawing)
@@ -162,7 +162,7 @@ TEST(Reload, DeletedOrUnreadableFileKeepsTheDrawing)
     QTest::qWait(DrawingReload::kSettleMs * 2);
     settle(*v);
     EXPECT_EQ(LoadedDrawing, before);
-    EXPECT_EQ(v->LabelMess->text(), QString());
+    EXPECT_EQ(v->LabelMess->text(), QStringLiteral("plan.dxf: 2 entities"));
 
     // Back, broken: said in LabelMess, no box, the drawing stays.
     writeFile(o.path, "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nA\n10\n");
@@ -177,7 +177,7 @@ TEST(Reload, DeletedOrUnreadableFileKeepsTheDrawing)
     // Mended: shown, and the reason gone.
     writeFile(o.path, dxfOf({{"A", 0}}));
     ASSERT_TRUE(waitForNewDrawing(before));
-    EXPECT_EQ(v->LabelMess->text(), QString());
+    EXPECT_EQ(v->LabelMess->text(), QStringLiteral("plan.dxf: 1 entity"));
 }
 
 TEST(Reload, F5ReadsAtOnceAndNothingWithoutAFile)
