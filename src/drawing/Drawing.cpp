@@ -230,7 +230,7 @@ void DrawingBuilder::add(const Props& p, const Polyline& e)
         return;
     }
     const bool bulged = std::any_of(v.begin(), v.end(), [](const Vertex& x) { return x.bulge != 0; });
-    Item& it = s_->item(p, Kind::Polyline, v.size() * 3);
+    Item& it = s_->item(p, Kind::Polyline, v.size() * (bulged ? 3 : 2));
     it.count = std::uint32_t(v.size());
     it.flags = std::uint8_t((e.closed ? kClosed : 0) | (bulged ? kBulged : 0));
     for (const Vertex& x : v) {
