@@ -369,6 +369,10 @@ void EntityReader::end()
                              v.has(40) || v.has(41), v.i(70),
                              {v.i(71), v.i(72), v.i(73), v.i(74)}};
         s.polyVertices.push_back(pv);
+        // Plain polylines go to the sink in pieces as they are read; meshes
+        // and spline-fitted ones need all their vertices.
+        if (!(s.polylineFlags & (4 | 16 | 64)) && !s.polylineSkip && s.polyVertices.size() > kPolylinePiece)
+            emitPolylinePiece(false);
         return;
     }
     case EntityKind::Spline: return emitSpline();
@@ -635,6 +639,8 @@ void EntityReader::emitPolyline()
     s.polylineWidth1 = finite(v.r(41)) && v.r(41) > 0 ? v.r(41) : 0;
     s.polylineOcs = s.ocs();
     s.polyVertices.clear();
+    s.polylinePieces = 0;
+    s.polylineBad = false;
 }
 
 void EntityReader::endSequence()
@@ -710,19 +716,32 @@ void EntityReader::endSequence()
         cx_.sink.add(p, m);
         return;
     }
+    emitPolylinePiece(true);
+}
+
+// A 2-D or 3-D polyline's vertices so far as one piece of it: the whole
+// polyline when `last` and nothing went before; else an open piece that the
+// next continues from its last vertex (long polylines are handed over as
+// they are read, so no list of the file's size is ever held).
+void EntityReader::emitPolylinePiece(bool last)
+{
+    State& s = *s_;
+    const long long flags = s.polylineFlags;
     const bool world = (flags & 8) != 0;
     const bool splineFit = (flags & 4) != 0;
+    const bool fitVertices = splineFit && std::any_of(s.polyVertices.begin(), s.polyVertices.end(),
+                                                      [](const auto& y) { return (y.flags & 8) != 0; });
     drawing::Polyline e;
-    e.closed = (flags & 1) != 0;
     for (const auto& x : s.polyVertices) {
         // The frame of a spline-fitted polyline (vertex flag 16) is not drawn.
         if (x.flags & 16)
             continue;
-        if (splineFit && !(x.flags & 8) && std::any_of(s.polyVertices.begin(), s.polyVertices.end(),
-                                                        [](const auto& y) { return (y.flags & 8) != 0; }))
+        if (fitVertices && !(x.flags & 8))
             continue;
-        if (!finiteVertex(x))
-            return cx_.invalid();
+        if (!(finite(x.x) && finite(x.y) && finite(x.z))) {
+            s.polylineBad = true;
+            break;
+        }
         drawing::Vertex vx{x.x, x.y, world || !finite(x.bulge) ? 0 : x.bulge, 0, 0};
         if (!world) {
             vx.startWidth = x.hasWidth ? x.w0 : s.polylineWidth0;
@@ -734,12 +753,30 @@ void EntityReader::endSequence()
         }
         e.vertices.push_back(vx);
     }
+    if (s.polylineBad) {
+        s.polyVertices.clear();
+        if (last)
+            cx_.invalid();
+        return;
+    }
+    if (!last) {
+        if (s.polylinePieces++ == 0)
+            s.polylineFirst = e.vertices.front();
+        s.polyVertices.erase(s.polyVertices.begin(), s.polyVertices.end() - 1);
+        e.closed = false;
+    } else if (s.polylinePieces > 0) {
+        if (flags & 1)
+            e.vertices.push_back(s.polylineFirst);
+        e.closed = false;
+    } else {
+        e.closed = (flags & 1) != 0;
+    }
     if (e.vertices.empty())
         return cx_.invalid();
     if (!world)
         placeVertices(s.polylineOcs, s.polylineElevation, e.vertices, e.closed);
     e.hasWidths = anyWidth(e.vertices);
-    cx_.sink.add(p, e);
+    cx_.sink.add(s.polylineProps, e);
 }
 
 void EntityReader::emitSpline()

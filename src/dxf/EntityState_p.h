@@ -120,6 +120,9 @@ struct EntityReader::State {
         long long index[4];
     };
     std::vector<PolyVertex> polyVertices;
+    std::size_t polylinePieces = 0;   // pieces handed over so far
+    drawing::Vertex polylineFirst;    // where a closed one's last piece ends
+    bool polylineBad = false;
     // INSERT with attributes: ATTRIB ... SEQEND.
     bool attribsFollow = false;
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <algorithm>
 #include <filesystem>
@@ -556,4 +557,69 @@ TEST(DxfReader, LongPolylinesArriveInPiecesThatJoin)
         ASSERT_EQ(joined[i].endWidth, i == 70000 ? 3.0 : 0.0) << i;
     }
     EXPECT_EQ(joined.back().x, 0.0);
+}
+
+// The same for POLYLINE ... VERTEX ... SEQEND: pieces handed over while the
+// vertices are read.
+TEST(DxfReader, LongOldStylePolylinesArriveInPiecesThatJoin)
+{
+    const std::size_t n = 70000;
+    std::string text = kHead + "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n";
+    for (std::size_t i = 0; i < n; ++i)
+        text += "0\nVERTEX\n8\n0\n10\n" + std::to_string(i) + "\n20\n1\n" + (i == 65536 ? "42\n-1\n" : "");
+    text += "0\nSEQEND\n" + kTail;
+    PolylineSink sink;
+    ASSERT_EQ(dxf::parseBuffer(text.data(), text.size(), sink).status, dxf::ReadResult::Ok);
+    ASSERT_EQ(sink.polylines.size(), 2u);
+    const auto& a = sink.polylines[0].vertices;
+    const auto& b = sink.polylines[1].vertices;
+    EXPECT_EQ(a.size(), 65537u);
+    EXPECT_EQ(a.back().x, 65536.0);
+    EXPECT_EQ(b.front().x, 65536.0);
+    EXPECT_EQ(b.front().bulge, -1.0);
+    EXPECT_EQ(b.size(), n - 65536 + 1);   // to the end, then the first vertex again
+    EXPECT_EQ(b.back().x, 0.0);
+    EXPECT_FALSE(sink.polylines[1].closed);
+}
+
+// A file cut or rewritten while it is read: one clear answer, never a
+// drawing of mixed content.
+TEST(DxfReader, AFileThatChangesWhileItIsReadSaysSo)
+{
+    std::string text = kHead;
+    while (text.size() < (std::size_t(2) << 20))
+        text += "0\nLINE\n8\n0\n10\n1\n20\n2\n11\n3\n21\n4\n";
+    text += kTail;
+    const std::string path = ::testing::TempDir() + "/changing.dxf";
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"cut short", [&] { std::filesystem::resize_file(path, text.size() / 4); }},
+        {"rewritten in place, same size", [&] {
+             std::ofstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(std::streamoff(text.size() - 100));
+             f << "XXXX";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream f(path, std::ios::binary);
+            f << text;
+        }
+        bool changed = false;
+        Recorder rec;
+        const dxf::ReadResult r = dxf::readFile(path, rec, [&](double) {
+            if (!changed) {
+                changed = true;
+                c.change();
+            }
+            return true;
+        });
+        EXPECT_EQ(r.status, dxf::ReadResult::Changed);
+        EXPECT_EQ(r.message, "The file changed while it was being read.");
+    }
+    std::filesystem::remove(path);
 }
