@@ -1,6 +1,8 @@
 // Starts the application with its one window and runs it until the window
-// closes. A file named on the command line is opened once the window shows.
+// closes. A file named on the command line is opened once the window shows;
+// `--export` writes a drawing's view to a file instead (ExportCommand.h).
 
+#include "ExportCommand.h"
 #include "Unit1.h"
 #include "UnitVal.h"
 
@@ -12,6 +14,9 @@
 
 int main(int argc, char* argv[])
 {
+    // An export runs without a window (and without the settings file).
+    if (IsExportCommand(argc, argv))
+        return RunExportCommand(argc, argv);
     SetParamStrs(argc, argv);
     QApplication application(argc, argv);
     int status = 0;
