@@ -7,7 +7,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 PACKAGES=(
   g++ make cmake pkg-config
-  qt6-base-dev                       # Qt 6 Widgets
+  qt6-base-dev                       # Qt 6 Widgets (and print support)
+  qt6-svg-dev                        # SVG export
+  librsvg2-bin poppler-utils         # export tests: SVG and PDF rasterised to compare with the PNG
   libgtest-dev libbenchmark-dev      # test suite and benchmarks
   libdxflib-dev                      # the reader tests' oracle and the benchmarks' reference
   python3-ezdxf                      # DXF test drawings and the benchmark's large drawing

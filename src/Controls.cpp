@@ -21,9 +21,30 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent)
 
 void TLabel::SetText(const QString& text)
 {
+    elided_ = false;
+    full_ = text;
     setText(text);
     if (AutoSize)
         resize(sizeHint());
+}
+
+void TLabel::SetElidedText(const QString& text)
+{
+    elided_ = true;
+    full_ = text;
+    Elide();
+}
+
+void TLabel::Elide()
+{
+    setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width())));
+}
+
+void TLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    if (elided_)
+        Elide();
 }
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)

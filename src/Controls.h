@@ -30,6 +30,18 @@ public:
     // Sets the text and, for auto-sized labels, fits the label to it.
     void SetText(const QString& text);
     bool AutoSize = false;
+    // Shows the text on one line cut with an ellipsis at the label's width,
+    // again at every resize; the whole text stays in FullText.
+    void SetElidedText(const QString& text);
+    const QString& FullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Elide();
+    QString full_;
+    bool elided_ = false;   // the text was set by SetElidedText
 };
 
 class TEdit : public QLineEdit {

@@ -8,17 +8,21 @@
 //   input.cpp   mouse, wheel and keyboard handlers and their Qt adapters
 //   open.cpp    opening a drawing file off the GUI thread
 //   layers.cpp  the drawing shown, its layer list and which layers show
+//   print.cpp   export and print of the current view
 
 #include "Controls.h"
 #include "Gesture.h"
+#include "dxf/DxfReader.h"
 
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+class QPrinter;
 class TLayerList;
 namespace drawing { class Drawing; }
 
@@ -116,12 +120,21 @@ public:
 
     // Opening a drawing file (open.cpp). The file is read off the GUI thread;
     // once it has been read completely it replaces the drawing, the extents
-    // and the caption and is fitted. A file that cannot be read leaves
-    // everything as it was and gets one message.
+    // and the caption, is fitted, and LabelMess reports what it holds. A file
+    // that cannot be read leaves everything as it was and gets one message.
+    // Opening, cancelling and closing never wait for a read.
     void OpenDrawing(const QString& path);
+    // The same for a path as the system gives it (the command line): its
+    // bytes are kept, so a name that is not valid UTF-8 still opens.
+    void OpenDrawingFile(const std::string& file);
     void OpenDrawingDialog();
     void CancelLoad();
     bool Loading() const { return loading_; }
+    // How a file is read into a sink, on the worker thread: dxf::readFile;
+    // tests replace it.
+    using ReadFunction = std::function<dxf::ReadResult(const std::string&, drawing::Sink&,
+                                                       const std::function<bool(double)>&)>;
+    ReadFunction ReadDrawing;
 
     // The drawing shown and its layers (layers.cpp). ShowDrawing makes a
     // drawing just read the one shown, with the layers the file shows, the
@@ -138,6 +151,14 @@ public:
     TLayerList* LayerList() const { return layerList_; }
     // The file the drawing shown was read from; empty for the built-in figure.
     const QString& DrawingPath() const { return drawingPath_; }
+    // Export and print of the current view (print.cpp): Ctrl+E asks for a
+    // file and writes it, Ctrl+P asks for a printer and prints. Tests
+    // replace the dialogs.
+    void ExportView();
+    void PrintView();
+    std::function<QString()> AskExportFile;
+    std::function<bool(QPrinter&)> AskPrinter;
+
     // Panel0's width: as designed without a drawing; with one, wide enough
     // for layer names, or as the user dragged it (shell.cpp).
     int Panel0Width() const;
@@ -171,6 +192,9 @@ private:
     // layers.cpp
     void TakeShownExtents();
     void DragPanel0Edge(double totalDx);
+
+    // print.cpp
+    void CreateExportControls();
 
     // open.cpp
     struct DrawingLoad;
@@ -216,7 +240,14 @@ private:
     int panel0DragStart_ = 0;    // Panel0's width when the drag began
 };
 
+// True while a worker has not returned from its read, a cancelled one
+// included: the program then ends without running static destructors under it.
+bool DrawingReadsRunning();
+
 // Line drawing in world and pixel space.
 void GLTransPt(double x, double y, double& px, double& py);
 int GLLine(TCanvas& canvas, double x1, double y1, double x2, double y2);
 void GLine(TCanvas& canvas, double x1, double y1, double x2, double y2);
+// The built-in figure for a view (world (x1, y1) at the bottom left of a
+// panel panelH pixels high), on any paint device: for export and print.
+void PaintFigure(QPainter& painter, double x1, double y1, double scale, double panelH);

@@ -1,44 +1,42 @@
 // Opening a drawing file: from the command line, Ctrl+O or a drop. The file
-// is read and its model built on a worker thread (the reader itself runs the
-// DXF library in a child process); the view, the layers and the status bar
-// are touched only here, on the GUI thread, when the worker reports.
+// is read and its model built on a worker thread; the view, the layers and
+// the status bar are touched only here, on the GUI thread, when the worker
+// reports.
+//
+// The GUI thread never waits for a worker. A read can block for good (a file
+// system that hangs, a device that never answers), so cancelling only tells
+// the worker to stop and lets go of it: the worker owns its state and ends on
+// its own whenever its read returns, and what it reports then is dropped.
 
 #include "Unit1.h"
 #include "UnitVal.h"
+#include "LoadReport.h"
 #include "Texts.h"
 #include "DrawingFonts.h"
 #include "drawing/Drawing.h"
-#include "dxf/DxfReader.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QShortcut>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
-struct TForm1::DrawingLoad {
-    QString path;
-    std::atomic<bool> cancel{false};
-    std::thread thread;
-    // Written by the worker before it reports; read after the join.
-    dxf::ReadResult result;
-    std::shared_ptr<const drawing::Drawing> drawing;
-
-    ~DrawingLoad()
-    {
-        cancel = true;
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
 namespace {
+
+// Workers whose read has not returned yet, cancelled ones included.
+std::atomic<int> gReadsRunning{0};
+
+// Of the whole load, the read takes this share of the progress and the
+// model's finish the rest: on large plans the finish takes about a fifth
+// of the load.
+constexpr double kReadShare = 0.8;
 
 bool isDxfPath(const QString& path) { return path.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive); }
 
@@ -53,16 +51,98 @@ QString droppedDxf(const QMimeData* mime)
     return {};
 }
 
-QString skippedText(std::size_t n)
+// The last component of a path, as bytes.
+std::string fileNameOf(const std::string& file)
 {
-    return n == 1 ? QStringLiteral("1 entity of a kind that is not drawn was skipped.")
-                  : QStringLiteral("%1 entities of kinds that are not drawn were skipped.").arg(n);
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
 }  // namespace
 
+// One read. Shared by the window and its worker; the window lets go of it
+// when the read is cancelled or superseded, the worker when it ends.
+struct TForm1::DrawingLoad {
+    unsigned id = 0;
+    std::string file;   // the path's bytes as given
+    ReadFunction read;
+    std::atomic<bool> cancel{false};
+    // Written by the worker before it reports its end; read on the GUI
+    // thread once that report has arrived.
+    dxf::ReadResult result;
+    std::shared_ptr<const drawing::Drawing> drawing;
+
+    // Queues `call` for the window on the GUI thread, unless the window has
+    // let go of this read. The lock only spans the posting, never a read.
+    template <class F>
+    void report(F call)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (window_)
+            QMetaObject::invokeMethod(
+                window_, [w = window_, call = std::move(call)] { call(w); }, Qt::QueuedConnection);
+    }
+    void attach(TForm1* w)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        window_ = w;
+    }
+    void letGo()
+    {
+        cancel = true;
+        attach(nullptr);
+    }
+
+    static void run(const std::shared_ptr<DrawingLoad>& job);
+
+private:
+    std::mutex mutex_;
+    TForm1* window_ = nullptr;
+};
+
+void TForm1::DrawingLoad::run(const std::shared_ptr<DrawingLoad>& job)
+{
+    const unsigned id = job->id;
+    int shown = -1;
+    // `f` is the fraction of the whole load done.
+    auto progress = [&](double f) {
+        if (job->cancel)
+            return false;
+        const int percent = std::clamp(static_cast<int>(f * 100), 0, 100);
+        if (percent != shown) {
+            shown = percent;
+            job->report([id, percent](TForm1* w) { w->LoadProgress(id, percent); });
+        }
+        return true;
+    };
+    try {
+        // Texts are laid out with the fonts they are drawn in.
+        const DrawingFonts fonts;
+        drawing::DrawingBuilder builder(fonts);
+        job->result = job->read(job->file, builder, [&](double f) { return progress(f * kReadShare); });
+        if (job->result.status == dxf::ReadResult::Ok) {
+            job->drawing =
+                builder.finish([&](double f) { return progress(kReadShare + f * (1 - kReadShare)); });
+            if (!job->drawing)
+                job->result.status = dxf::ReadResult::Cancelled;
+        }
+    } catch (const std::bad_alloc&) {
+        job->result = {};
+        job->result.status = dxf::ReadResult::Failed;
+        job->result.message = texts::kLoadNoMemory;
+    } catch (...) {
+        job->result = {};
+        job->result.status = dxf::ReadResult::Failed;
+        job->result.message = texts::kLoadNotBuilt;
+    }
+    job->report([id](TForm1* w) { w->LoadEnded(id); });
+}
+
+bool DrawingReadsRunning() { return gReadsRunning > 0; }
+
 void TForm1::CreateOpenControls()
 {
+    ReadDrawing = dxf::readFile;
     setAcceptDrops(true);
     auto* open = new QShortcut(QKeySequence::Open, this);
     open->setContext(Qt::WindowShortcut);
@@ -83,50 +163,40 @@ void TForm1::OpenDrawingDialog()
 
 void TForm1::OpenDrawing(const QString& path)
 {
+    OpenDrawingFile(QFile::encodeName(path).toStdString());
+}
+
+void TForm1::OpenDrawingFile(const std::string& file)
+{
     if (!loading_)
         labelBeforeLoad_ = Label2->text();
     StopLoad();
     loading_ = true;
-    const unsigned id = ++loadId_;
     Label2->SetText(QString::fromUtf8(texts::kLoading) + QStringLiteral("0%"));
     cancelShortcut_->setEnabled(true);
 
-    load_ = std::make_shared<DrawingLoad>();
-    load_->path = path;
-    DrawingLoad* job = load_.get();
-    const std::string file = QFile::encodeName(path).toStdString();
-    job->thread = std::thread([this, job, id, file] {
-        int shown = -1;
-        auto progress = [&](double f) {
-            if (job->cancel)
-                return false;
-            const int percent = static_cast<int>(f * 100);
-            if (percent != shown) {
-                shown = percent;
-                QMetaObject::invokeMethod(this, [this, id, percent] { LoadProgress(id, percent); },
-                                          Qt::QueuedConnection);
-            }
-            return true;
-        };
-        try {
-            // Texts are laid out with the fonts they are drawn in.
-            const DrawingFonts fonts;
-            drawing::DrawingBuilder builder(fonts);
-            job->result = dxf::readFile(file, builder, progress);
-            if (job->result.status == dxf::ReadResult::Ok)
-                job->drawing = builder.finish();
-        } catch (const std::bad_alloc&) {
-            job->result = {dxf::ReadResult::Failed, "The drawing needs more memory than is available.", 0};
-        } catch (...) {
-            job->result = {dxf::ReadResult::Failed, "The drawing could not be built.", 0};
-        }
-        QMetaObject::invokeMethod(this, [this, id] { LoadEnded(id); }, Qt::QueuedConnection);
-    });
+    auto job = std::make_shared<DrawingLoad>();
+    job->id = ++loadId_;
+    job->file = file;
+    job->read = ReadDrawing;
+    job->attach(this);
+    load_ = job;
+    ++gReadsRunning;
+    std::thread([job = std::move(job)]() mutable {
+        DrawingLoad::run(job);
+        // The window may have let go long ago; the state goes with the
+        // last owner.
+        job.reset();
+        --gReadsRunning;
+    }).detach();
 }
 
 void TForm1::StopLoad()
 {
-    load_.reset();   // cancels and joins
+    if (load_) {
+        load_->letGo();
+        load_.reset();
+    }
     loading_ = false;
     if (cancelShortcut_)
         cancelShortcut_->setEnabled(false);
@@ -151,7 +221,6 @@ void TForm1::LoadEnded(unsigned id)
     if (id != loadId_ || !load_)
         return;
     const std::shared_ptr<DrawingLoad> job = std::move(load_);
-    job->thread.join();
     StopLoad();
 
     const dxf::ReadResult& r = job->result;
@@ -159,18 +228,21 @@ void TForm1::LoadEnded(unsigned id)
         Label2->SetText(QString::fromUtf8(texts::kLoadCancelled));
         return;
     }
-    const QString name = QFileInfo(job->path).fileName();
     if (r.status != dxf::ReadResult::Ok || !job->drawing) {
+        // The drawing on screen stays, whatever stopped this one (a file
+        // that changed while it was read included).
         Label2->SetText(labelBeforeLoad_);
-        ShowMessage(job->path + QLatin1Char('\n') + QString::fromStdString(r.message));
+        ShowMessage(QFile::decodeName(QByteArray::fromStdString(job->file)) + QLatin1Char('\n') +
+                    QString::fromStdString(r.message));
         return;
     }
 
-    ShowDrawing(job->drawing, job->path);
+    const QString name = QFile::decodeName(QByteArray::fromStdString(fileNameOf(job->file)));
+    ShowDrawing(job->drawing, QFile::decodeName(QByteArray::fromStdString(job->file)));
     setWindowTitle(QString::fromUtf8(texts::kCaption) + QString::fromUtf8(texts::kCaptionFileSeparator) + name);
     dispBai(0, 0, 1);
-    if (r.skipped > 0)
-        ShowMessage(name + QStringLiteral(": ") + skippedText(r.skipped));
+    LabelMess->SetElidedText(QString::fromStdString(report::loadReport(
+        name.toStdString(), LoadedDrawing->entityCount(), r.skipped, r.skippedKinds, r.invalid)));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

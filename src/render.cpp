@@ -88,6 +88,24 @@ void GLine(TCanvas& canvas, double x1, double y1, double x2, double y2)
                     QPointF(static_cast<float>(s->x2), static_cast<float>(s->y2)), 1.0);
 }
 
+void PaintFigure(QPainter& painter, double x1, double y1, double scale, double panelH)
+{
+    // As the canvas draws it: antialiased, each line with its stroke.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    auto draw = [&](const FigureLine& l) {
+        painter.drawLine(QPointF((l.x1 - x1) * scale, panelH - (l.y1 - y1) * scale),
+                         QPointF((l.x2 - x1) * scale, panelH - (l.y2 - y1) * scale));
+    };
+    painter.setPen(QPen(QColor::fromRgba(kBlue), 4));
+    for (const FigureLine& l : kSquare)
+        draw(l);
+    painter.setPen(QPen(QColor::fromRgba(kRed), 2));
+    for (const FigureLine& l : kCross)
+        draw(l);
+    painter.restore();
+}
+
 // The layers are renewed rather than rebuilt: the same widgets stay on the
 // panel and the image layer repaints its bitmap in place. A new widget and a
 // new bitmap every time would cost Qt a repaint of the whole panel on removal

@@ -126,6 +126,7 @@ void TForm1::CreateControls()
         QMessageBox::information(this, QString::fromUtf8(texts::kCaption), text);
     };
     CreateOpenControls();
+    CreateExportControls();
 }
 
 // Docks the controls the way the form describes them: from the bottom up the

@@ -26,6 +26,23 @@ inline constexpr const char* kDrawDone = "描画完了：";   // ends in U+FF1A
 inline constexpr const char* kLoading = "読込中：";
 inline constexpr const char* kLoadCancelled = "読込を中止しました";
 
+// The load report in LabelMess, one line after a drawing has been read:
+// NAME ": " N " entities", then, where not zero, "; " K " not drawn (" KINDS
+// ")" and "; " M " invalid" (kinds joined by ", ").
+inline constexpr const char* kReportNameEnd = ": ";
+inline constexpr const char* kReportEntity = " entity";
+inline constexpr const char* kReportEntities = " entities";
+inline constexpr const char* kReportPart = "; ";
+inline constexpr const char* kReportNotDrawn = " not drawn";
+inline constexpr const char* kReportKindsOpen = " (";
+inline constexpr const char* kReportKindsSeparator = ", ";
+inline constexpr const char* kReportKindsClose = ")";
+inline constexpr const char* kReportInvalid = " invalid";
+
+// Message boxes of a load that failed beyond what the reader reports.
+inline constexpr const char* kLoadNoMemory = "The drawing needs more memory than is available.";
+inline constexpr const char* kLoadNotBuilt = "The drawing could not be built.";
+
 // Pointer readout: "X:" x "，Y:" y, the separator starting with U+FF0C.
 inline constexpr const char* kReadoutX = "X:";
 inline constexpr const char* kReadoutY = "，Y:";
@@ -41,5 +58,14 @@ inline constexpr const char* kCaptionFileSeparator = " - ";
 // The layer list in Panel0 (with a drawing open).
 inline constexpr const char* kAllLayersOn = "all on";
 inline constexpr const char* kAllLayersOff = "all off";
+
+// Export (Ctrl+E and --export) and print (Ctrl+P). A message names the
+// file on its first line, as the window's messages about files do.
+inline constexpr const char* kExportTitle = "Export view";
+inline constexpr const char* kExportFilter = "PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)";
+inline constexpr const char* kExportUnknownFormat = "The file name must end in .png, .svg or .pdf.";
+inline constexpr const char* kExportNotWritten = "The file could not be written: ";
+inline constexpr const char* kExportUsage = "usage: viewer --export OUT.png|OUT.svg|OUT.pdf [--size WxH] DRAWING.dxf";
+inline constexpr const char* kExportBadSize = "--size takes WIDTHxHEIGHT in pixels, each from 1 to 16384.";
 
 }  // namespace texts

@@ -269,7 +269,7 @@ void makeCoarse(const Model& m, Space& block)
     block.cells4 = cells.c4;
 }
 
-void makeNodeCells(const Model& m, Space& space)
+void makeNodeCells(const Model& m, Space& space, const Tick& tick)
 {
     space.nodeCellsStart.clear();
     space.nodeCells.clear();
@@ -326,6 +326,8 @@ void makeNodeCells(const Model& m, Space& space)
         for (std::size_t ni = from; ni < to; ++ni) {
             out.starts.push_back(std::uint32_t(out.cells.size()));
             const Node& n = space.nodes[ni];
+            if (tick)
+                tick(n.count);
             Cells cells;
             Trace trace(m, cells, kSide, kNodeBudget);
             trace.items(space, n.first, n.count, gridOf(n.box, kSide));

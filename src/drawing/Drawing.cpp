@@ -6,8 +6,11 @@
 #include "Spline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <unordered_map>
 
 namespace drawing {
@@ -155,7 +158,7 @@ struct DrawingBuilder::State {
 
     void put(std::initializer_list<double> v) { space->data.insert(space->data.end(), v); }
 
-    void finishSpaces();
+    void finishSpaces(const std::function<bool(double)>& progress);
 };
 
 DrawingBuilder::DrawingBuilder(const FontMetrics& metrics) : s_(std::make_unique<State>(metrics)) {}
@@ -227,7 +230,7 @@ void DrawingBuilder::add(const Props& p, const Polyline& e)
         return;
     }
     const bool bulged = std::any_of(v.begin(), v.end(), [](const Vertex& x) { return x.bulge != 0; });
-    Item& it = s_->item(p, Kind::Polyline, v.size() * 3);
+    Item& it = s_->item(p, Kind::Polyline, v.size() * (bulged ? 3 : 2));
     it.count = std::uint32_t(v.size());
     it.flags = std::uint8_t((e.closed ? kClosed : 0) | (bulged ? kBulged : 0));
     for (const Vertex& x : v) {
@@ -447,6 +450,51 @@ void DrawingBuilder::addLinetype(const Linetype& l) { s_->m->linetypes.push_back
 namespace {
 
 constexpr std::uint32_t kDropped = 0xFFFFFFFFu;
+
+// The finish's progress, counted in passes over items: every space is
+// walked kPasses times (the drop of what cannot be drawn, the five of pack,
+// the coarse forms). The caller hears of it every kReportEvery passes; a
+// caller that says stop ends the finish with FinishStopped. Parts of the
+// finish run on two threads (Parallel.h), so counting is atomic, one thread
+// at a time reports, and the stop reaches both.
+struct FinishStopped {};
+class FinishProgress {
+public:
+    static constexpr std::size_t kPasses = 7;
+    FinishProgress(const std::function<bool(double)>& report, std::size_t items)
+        : report_(report), total_(std::max<std::size_t>(1, items * kPasses))
+    {
+    }
+    void add(std::size_t n)
+    {
+        if (stopped_)
+            throw FinishStopped{};
+        const std::size_t done = done_ += n;
+        if (!report_ || done < next_)
+            return;
+        const std::unique_lock<std::mutex> lock(reporting_, std::try_to_lock);
+        if (!lock.owns_lock() || done < next_)
+            return;
+        next_ = done + kReportEvery;
+        if (!report_(std::min(1.0, double(done) / double(total_)))) {
+            stopped_ = true;
+            throw FinishStopped{};
+        }
+    }
+    Tick tick()
+    {
+        return [this](std::size_t n) { add(n); };
+    }
+
+private:
+    static constexpr std::size_t kReportEvery = 1 << 16;
+    const std::function<bool(double)>& report_;
+    const std::size_t total_;
+    std::atomic<std::size_t> done_{0}, next_{0};
+    std::atomic<bool> stopped_{false};
+    std::mutex reporting_;
+};
+
 // Deeper nesting than this is not drawn: it keeps the recursion of drawing
 // and extents bounded whatever a file holds.
 constexpr int kMaxDepth = 32;
@@ -454,8 +502,9 @@ constexpr int kMaxDepth = 32;
 // Removes the inserts of blocks that are missing or would insert
 // themselves. Entities on layers that are off or frozen stay: which layers
 // show is decided at each redraw.
-void dropUndrawable(Space& s)
+void dropUndrawable(Space& s, FinishProgress& progress)
 {
+    progress.add(s.items.size());
     s.items.erase(std::remove_if(s.items.begin(), s.items.end(),
                                  [](const Item& it) { return it.kind == Kind::Insert && it.count == kDropped; }),
                   s.items.end());
@@ -463,10 +512,15 @@ void dropUndrawable(Space& s)
 
 }  // namespace
 
-void DrawingBuilder::State::finishSpaces()
+void DrawingBuilder::State::finishSpaces(const std::function<bool(double)>& report)
 {
     Model& model = *m;
     const std::size_t nb = model.blocks.size();
+    std::size_t items = model.modelSpace.items.size();
+    for (const Space& b : model.blocks)
+        items += b.items.size();
+    FinishProgress progress(report, items);
+    const Tick tick = progress.tick();
 
     // Insert names to block indices; unknown names are dropped.
     auto resolve = [&](Space& s) {
@@ -536,25 +590,33 @@ void DrawingBuilder::State::finishSpaces()
 
     model.entities = 0;
     for (std::uint32_t b : postOrder) {
-        dropUndrawable(model.blocks[b]);
-        pack(model, model.blocks[b]);
+        dropUndrawable(model.blocks[b], progress);
+        pack(model, model.blocks[b], tick);
         makeCoarse(model, model.blocks[b]);
+        progress.add(model.blocks[b].items.size());
         makeLayerIndex(model, model.blocks[b]);
         model.entities += model.blocks[b].items.size() + model.blocks[b].xlines.size();
     }
-    dropUndrawable(model.modelSpace);
-    pack(model, model.modelSpace);
-    makeNodeCells(model, model.modelSpace);
+    dropUndrawable(model.modelSpace, progress);
+    pack(model, model.modelSpace, tick);
+    makeNodeCells(model, model.modelSpace, tick);
     makeLayerIndex(model, model.modelSpace);
     model.entities += model.modelSpace.items.size() + model.modelSpace.xlines.size();
     model.modelSpace.data.shrink_to_fit();
     model.modelSpace.items.shrink_to_fit();
 }
 
-std::shared_ptr<const Drawing> DrawingBuilder::finish()
+std::shared_ptr<const Drawing> DrawingBuilder::finish(const std::function<bool(double)>& progress)
 {
-    s_->finishSpaces();
-    auto drawing = std::make_shared<const Drawing>(std::move(s_->m));
+    std::shared_ptr<const Drawing> drawing;
+    try {
+        s_->finishSpaces(progress);
+        // Told once complete, so the last report is always the whole.
+        if (progress && !progress(1.0))
+            throw FinishStopped{};
+        drawing = std::make_shared<const Drawing>(std::move(s_->m));
+    } catch (const FinishStopped&) {
+    }
     s_ = std::make_unique<State>(s_->metrics);
     return drawing;
 }

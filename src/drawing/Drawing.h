@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,8 +83,10 @@ public:
     void setHeader(const Header&) override;
     void addLinetype(const Linetype&) override;
 
-    // Hands over the drawing; the builder is empty afterwards.
-    std::shared_ptr<const Drawing> finish();
+    // Hands over the drawing; the builder is empty afterwards. `progress`
+    // hears the fraction done (0 to 1, ending with 1) every few ten thousand
+    // items and returns false to stop: the result is then null.
+    std::shared_ptr<const Drawing> finish(const std::function<bool(double)>& progress = {});
 
 private:
     struct State;

@@ -61,13 +61,34 @@ void keepCoveringOrder(const Space& s, std::vector<std::uint64_t>& keyed)
     });
 }
 
+// Hands the items passed over to the tick in batches: a call per item
+// would cost more than the work on it. What is left of the last batch is
+// not told; the finish ends by telling the whole. One per thread.
+class Batched {
+public:
+    explicit Batched(const Tick& tick) : tick_(tick) {}
+    void operator()(std::size_t n)
+    {
+        pending_ += n;
+        if (pending_ >= 4096 && tick_) {
+            const std::size_t k = pending_;
+            pending_ = 0;
+            tick_(k);
+        }
+    }
+
+private:
+    const Tick& tick_;
+    std::size_t pending_ = 0;
+};
+
 }  // namespace
 
 // Orders the items along a Hilbert curve, lays their numbers out in that
 // order and builds the packed tree above them. Boxes are computed again
 // where they are needed rather than kept per item: a large drawing is at its
 // biggest here, with its numbers held twice.
-void pack(const Model& m, Space& s)
+void pack(const Model& m, Space& s, const Tick& tick)
 {
     const std::size_t n = s.items.size();
     const Affine identity;
@@ -89,7 +110,9 @@ void pack(const Model& m, Space& s)
     std::vector<Bounds> boxes(n);
     std::optional<Bounds> all, second;
     auto boundsOf = [&](std::size_t from, std::size_t to, std::optional<Bounds>& out) {
+        Batched passed(tick);
         for (std::size_t i = from; i < to; ++i) {
+            passed(1);
             if (const auto b = boxOf(s.items[i])) {
                 boxes[i] = *b;
                 include(out, *b);
@@ -105,6 +128,8 @@ void pack(const Model& m, Space& s)
     s.nodes.clear();
     s.levelStart.clear();
     if (!all) {
+        if (tick)
+            tick(4 * n);
         s.items = {};
         s.data = {};
         return;
@@ -121,7 +146,9 @@ void pack(const Model& m, Space& s)
     };
     auto keysOf = [&](std::size_t from, std::size_t to, std::vector<std::uint64_t>& out) {
         out.reserve(to - from);
+        Batched passed(tick);
         for (std::size_t i = from; i < to; ++i) {
+            passed(1);
             const Bounds* b = &boxes[i];
             if (std::isnan(b->x1))
                 continue;
@@ -132,6 +159,7 @@ void pack(const Model& m, Space& s)
             out.push_back((std::uint64_t(key) << 32) | i);
         }
         std::sort(out.begin(), out.end());
+        passed(to - from);
     };
     std::vector<std::uint64_t> keyed, keyed2;   // Hilbert key << 32 | item
     inParallel([&] { keysOf(0, half, keyed); }, [&] { keysOf(half, n, keyed2); }, parallel);
@@ -153,7 +181,10 @@ void pack(const Model& m, Space& s)
     data.reserve(numbers);
     std::vector<Bounds> sortedBoxes;
     sortedBoxes.reserve(keyed.size());
+    Batched passed(tick);
+    passed(n - keyed.size());   // those left out
     for (std::uint64_t k : keyed) {
+        passed(1);
         sortedBoxes.push_back(boxes[std::uint32_t(k)]);
         Item it = s.items[std::uint32_t(k)];
         const std::size_t from = it.at, size = itemSize(s, it);
@@ -177,7 +208,10 @@ void pack(const Model& m, Space& s)
         const std::size_t made = (count + kFanout - 1) / kFanout;
         s.nodes.resize(before + made);
         auto makeNodes = [&](std::size_t fromNode, std::size_t toNode) {
+            const Tick none;
+            Batched nodesPassed(bottom ? tick : none);
             for (std::size_t k = fromNode; k < toNode; ++k) {
+                nodesPassed(kFanout);
                 const std::size_t i = k * kFanout;
                 Node& node = s.nodes[before + k];
                 node.first = std::uint32_t(i + (bottom ? 0 : levelFirst));

@@ -7,16 +7,25 @@
 
 #include "Model.h"
 
+#include <cstddef>
+#include <functional>
+
 namespace drawing {
+
+// Told now and then how many items a step of the finish has passed over,
+// so a long finish can show its progress; it stops the work by throwing.
+using Tick = std::function<void(std::size_t)>;
 
 // Orders the items along a Hilbert curve of their centres, lays their
 // numbers out in that order, sets the space's bounds and builds the tree.
-void pack(const Model& m, Space& s);
+// Passes over the items five times (boxes, keys, sort, reorder, tree).
+void pack(const Model& m, Space& s, const Tick& tick = {});
 
 // Fills in the coarse form of a packed block (see Space::coarse).
 void makeCoarse(const Model& m, Space& block);
 // Fills in the coarse form of every bottom node of a packed model space
 // (see Space::nodeCells).
-void makeNodeCells(const Model& m, Space& space);
+// Passes over the items once.
+void makeNodeCells(const Model& m, Space& space, const Tick& tick = {});
 
 }  // namespace drawing

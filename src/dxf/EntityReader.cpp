@@ -188,6 +188,11 @@ void EntityReader::group(const Group& g)
         if (s.embedded)
             return;
         if (c == 10) {
+            if (s.vertices.size() >= kPolylinePiece && s.kind == EntityKind::LwPolyline) {
+                for (const drawing::Vertex& v : s.vertices)
+                    s.spilled.add(v);
+                s.vertices.clear();
+            }
             s.vertices.push_back({g.realOr(std::nan("")), 0, 0, 0, 0});
             if (!finite(s.vertices.back().x))
                 s.bad = true;
@@ -364,6 +369,10 @@ void EntityReader::end()
                              v.has(40) || v.has(41), v.i(70),
                              {v.i(71), v.i(72), v.i(73), v.i(74)}};
         s.polyVertices.push_back(pv);
+        // Plain polylines go to the sink in pieces as they are read; meshes
+        // and spline-fitted ones need all their vertices.
+        if (!(s.polylineFlags & (4 | 16 | 64)) && !s.polylineSkip && s.polyVertices.size() > kPolylinePiece)
+            emitPolylinePiece(false);
         return;
     }
     case EntityKind::Spline: return emitSpline();
@@ -539,10 +548,8 @@ void EntityReader::emitLwPolyline()
         return;
     if (s.vertices.empty() || s.bad || !finite(s.slots.r(38)))
         return cx_.invalid();
-    drawing::Polyline e;
-    e.vertices.swap(s.vertices);
     const double w = s.slots.r(43);
-    for (drawing::Vertex& x : e.vertices) {
+    auto clean = [&](drawing::Vertex& x) {
         if (!finite(x.bulge))
             x.bulge = 0;
         if (!finite(x.startWidth) || x.startWidth < 0)
@@ -551,12 +558,71 @@ void EntityReader::emitLwPolyline()
             x.endWidth = 0;
         if (x.startWidth == 0 && x.endWidth == 0 && finite(w) && w > 0)
             x.startWidth = x.endWidth = w;
+    };
+    const bool closed = (s.slots.i(70) & 1) != 0;
+    const Ocs ocs = s.ocs();
+    const double elevation = s.slots.r(38);
+    if (s.spilled.size() == 0) {
+        drawing::Polyline e;
+        e.vertices.swap(s.vertices);
+        for (drawing::Vertex& x : e.vertices)
+            clean(x);
+        e.closed = closed;
+        placeVertices(ocs, elevation, e.vertices, e.closed);
+        e.hasWidths = anyWidth(e.vertices);
+        cx_.sink.add(p, e);
+        s.vertices.swap(e.vertices);
+        return;
     }
-    e.closed = (s.slots.i(70) & 1) != 0;
-    placeVertices(s.ocs(), s.slots.r(38), e.vertices, e.closed);
-    e.hasWidths = anyWidth(e.vertices);
-    cx_.sink.add(p, e);
-    s.vertices.swap(e.vertices);
+    // A long polyline: pieces of kPolylinePiece segments, each ending on the
+    // vertex the next starts on; a closed one's last piece ends on the first
+    // vertex. The packed vertices are let go as their pieces go, so the
+    // reader's copy shrinks while the model's grows.
+    PackedVertices& packed = s.spilled;
+    const std::size_t inPacked = packed.size();
+    const std::size_t n = inPacked + s.vertices.size();
+    std::size_t dropped = 0, nextBulge = 0, nextWidth = 0;
+    auto vertexAt = [&](std::size_t i) {
+        if (i >= inPacked)
+            return s.vertices[i - inPacked];
+        drawing::Vertex v{packed.xy[2 * (i - dropped)], packed.xy[2 * (i - dropped) + 1], 0, 0, 0};
+        // Vertices are asked for in order, so the sparse lists are walked once.
+        while (nextBulge < packed.bulges.size() && packed.bulges[nextBulge].first < i)
+            ++nextBulge;
+        if (nextBulge < packed.bulges.size() && packed.bulges[nextBulge].first == i)
+            v.bulge = packed.bulges[nextBulge].second;
+        while (nextWidth < packed.widths.size() && packed.widths[nextWidth].at < i)
+            ++nextWidth;
+        if (nextWidth < packed.widths.size() && packed.widths[nextWidth].at == i) {
+            v.startWidth = packed.widths[nextWidth].start;
+            v.endWidth = packed.widths[nextWidth].end;
+        }
+        return v;
+    };
+    const drawing::Vertex first = vertexAt(0);
+    drawing::Polyline e;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(start + kPolylinePiece, n - 1);
+        e.vertices.clear();
+        for (std::size_t i = start; i <= end; ++i)
+            e.vertices.push_back(vertexAt(i));
+        if (end == n - 1 && closed)
+            e.vertices.push_back(first);
+        for (drawing::Vertex& x : e.vertices)
+            clean(x);
+        e.closed = false;
+        placeVertices(ocs, elevation, e.vertices, false);
+        e.hasWidths = anyWidth(e.vertices);
+        cx_.sink.add(p, e);
+        if (end == n - 1)
+            break;
+        // The piece's last vertex starts the next piece: it stays.
+        const std::size_t drop = std::min(end, inPacked) - dropped;
+        packed.xy.erase(packed.xy.begin(), packed.xy.begin() + std::ptrdiff_t(2 * drop));
+        dropped += drop;
+        start = end;
+    }
+    s.spilled.clear();
 }
 
 void EntityReader::emitPolyline()
@@ -573,6 +639,8 @@ void EntityReader::emitPolyline()
     s.polylineWidth1 = finite(v.r(41)) && v.r(41) > 0 ? v.r(41) : 0;
     s.polylineOcs = s.ocs();
     s.polyVertices.clear();
+    s.polylinePieces = 0;
+    s.polylineBad = false;
 }
 
 void EntityReader::endSequence()
@@ -648,19 +716,32 @@ void EntityReader::endSequence()
         cx_.sink.add(p, m);
         return;
     }
+    emitPolylinePiece(true);
+}
+
+// A 2-D or 3-D polyline's vertices so far as one piece of it: the whole
+// polyline when `last` and nothing went before; else an open piece that the
+// next continues from its last vertex (long polylines are handed over as
+// they are read, so no list of the file's size is ever held).
+void EntityReader::emitPolylinePiece(bool last)
+{
+    State& s = *s_;
+    const long long flags = s.polylineFlags;
     const bool world = (flags & 8) != 0;
     const bool splineFit = (flags & 4) != 0;
+    const bool fitVertices = splineFit && std::any_of(s.polyVertices.begin(), s.polyVertices.end(),
+                                                      [](const auto& y) { return (y.flags & 8) != 0; });
     drawing::Polyline e;
-    e.closed = (flags & 1) != 0;
     for (const auto& x : s.polyVertices) {
         // The frame of a spline-fitted polyline (vertex flag 16) is not drawn.
         if (x.flags & 16)
             continue;
-        if (splineFit && !(x.flags & 8) && std::any_of(s.polyVertices.begin(), s.polyVertices.end(),
-                                                        [](const auto& y) { return (y.flags & 8) != 0; }))
+        if (fitVertices && !(x.flags & 8))
             continue;
-        if (!finiteVertex(x))
-            return cx_.invalid();
+        if (!(finite(x.x) && finite(x.y) && finite(x.z))) {
+            s.polylineBad = true;
+            break;
+        }
         drawing::Vertex vx{x.x, x.y, world || !finite(x.bulge) ? 0 : x.bulge, 0, 0};
         if (!world) {
             vx.startWidth = x.hasWidth ? x.w0 : s.polylineWidth0;
@@ -672,12 +753,30 @@ void EntityReader::endSequence()
         }
         e.vertices.push_back(vx);
     }
+    if (s.polylineBad) {
+        s.polyVertices.clear();
+        if (last)
+            cx_.invalid();
+        return;
+    }
+    if (!last) {
+        if (s.polylinePieces++ == 0)
+            s.polylineFirst = e.vertices.front();
+        s.polyVertices.erase(s.polyVertices.begin(), s.polyVertices.end() - 1);
+        e.closed = false;
+    } else if (s.polylinePieces > 0) {
+        if (flags & 1)
+            e.vertices.push_back(s.polylineFirst);
+        e.closed = false;
+    } else {
+        e.closed = (flags & 1) != 0;
+    }
     if (e.vertices.empty())
         return cx_.invalid();
     if (!world)
         placeVertices(s.polylineOcs, s.polylineElevation, e.vertices, e.closed);
     e.hasWidths = anyWidth(e.vertices);
-    cx_.sink.add(p, e);
+    cx_.sink.add(s.polylineProps, e);
 }
 
 void EntityReader::emitSpline()

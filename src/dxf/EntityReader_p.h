@@ -78,6 +78,7 @@ private:
     void emitEllipse();
     void emitLwPolyline();
     void emitPolyline();
+    void emitPolylinePiece(bool last);
     void emitSpline();
     void emitSolid();
     void emitFace();

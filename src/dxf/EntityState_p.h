@@ -6,6 +6,7 @@
 #include "Ocs_p.h"
 
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,42 @@ struct HatchLoop {
     std::vector<drawing::Vertex> vertices;   // polyline loops
     std::vector<HatchEdge> edges;
 };
+
+// The vertices of a polyline beyond its first piece, 16 bytes each where
+// they carry neither bulge nor width: a polyline of millions of vertices
+// costs its reader about what it costs the model, and nothing is copied as
+// it grows.
+struct PackedVertices {
+    std::deque<double> xy;
+    std::vector<std::pair<std::size_t, double>> bulges;
+    struct Widths {
+        std::size_t at;
+        double start, end;
+    };
+    std::vector<Widths> widths;
+
+    std::size_t size() const { return xy.size() / 2; }
+    void add(const drawing::Vertex& v)
+    {
+        const std::size_t at = size();
+        xy.push_back(v.x);
+        xy.push_back(v.y);
+        if (v.bulge != 0)
+            bulges.emplace_back(at, v.bulge);
+        if (v.startWidth != 0 || v.endWidth != 0)
+            widths.push_back({at, v.startWidth, v.endWidth});
+    }
+    void clear()
+    {
+        std::deque<double>().swap(xy);
+        bulges = {};
+        widths = {};
+    }
+};
+
+// Polylines longer than this reach the sink in pieces that share their end
+// vertices, so that no vertex list of the file's size is ever made whole.
+inline constexpr std::size_t kPolylinePiece = 65536;
 
 struct EntityReader::State {
     EntityKind kind = EntityKind::None;
@@ -63,6 +100,7 @@ struct EntityReader::State {
     // Repeated codes: vertices of LWPOLYLINE, LEADER, SPLINE control and fit
     // points, knots, weights, image clip vertices.
     std::vector<drawing::Vertex> vertices;
+    PackedVertices spilled;   // LWPOLYLINE: the vertices before `vertices`
     std::vector<drawing::Point2> points, points2;
     std::vector<double> numbers, numbers2;
     int lastPointCode = 0;
@@ -82,6 +120,9 @@ struct EntityReader::State {
         long long index[4];
     };
     std::vector<PolyVertex> polyVertices;
+    std::size_t polylinePieces = 0;   // pieces handed over so far
+    drawing::Vertex polylineFirst;    // where a closed one's last piece ends
+    bool polylineBad = false;
     // INSERT with attributes: ATTRIB ... SEQEND.
     bool attribsFollow = false;
 
@@ -155,6 +196,8 @@ struct EntityReader::State {
         name2.clear();
         style7.clear();
         vertices.clear();
+        if (spilled.size())
+            spilled.clear();
         points.clear();
         points2.clear();
         numbers.clear();

@@ -31,8 +31,34 @@ struct Record {
 using Chunk = std::vector<Record>;
 
 // Records per chunk: large enough that the queue's lock is taken rarely,
-// small enough that the chunks in flight stay a few megabytes.
+// small enough that the chunks in flight stay a few megabytes; a chunk of
+// long polylines or large hatches goes at its size in bytes.
 constexpr std::size_t kChunk = 1024;
+constexpr std::size_t kChunkBytes = 1 << 20;
+
+// The heap an entity holds besides its record.
+std::size_t heapOf(const drawing::Polyline& e) { return e.vertices.size() * sizeof(drawing::Vertex); }
+std::size_t heapOf(const drawing::Hatch& e)
+{
+    std::size_t n = e.pattern.size() * sizeof(drawing::PatternLine);
+    for (const auto& l : e.loops)
+        n += l.size() * sizeof(drawing::Vertex);
+    return n;
+}
+std::size_t heapOf(const drawing::Spline& e)
+{
+    return (e.knots.size() + e.weights.size()) * sizeof(double) + (e.control.size() + e.fit.size()) * sizeof(drawing::Point2);
+}
+std::size_t heapOf(const drawing::Mesh& e)
+{
+    return e.vertices.size() * sizeof(drawing::Point2) + e.edges.size() * sizeof(std::uint32_t);
+}
+std::size_t heapOf(const drawing::Text& e) { return e.utf8.size() + e.formatted.size(); }
+template <typename T>
+std::size_t heapOf(const T&)
+{
+    return 0;
+}
 constexpr std::size_t kChunksInFlight = 8;
 
 class Queue {
@@ -117,6 +143,7 @@ public:
             stopped_ = true;
         chunk_ = Chunk();
         chunk_.reserve(kChunk);
+        bytes_ = 0;
         return !stopped_;
     }
     bool stopped() const { return stopped_; }
@@ -128,12 +155,14 @@ private:
         if (stopped_)
             return;
         chunk_.push_back(Record{p, Payload(e)});
-        if (chunk_.size() >= kChunk)
+        bytes_ += sizeof(Record) + heapOf(e);
+        if (chunk_.size() >= kChunk || bytes_ >= kChunkBytes)
             flush();
     }
 
     Queue& q_;
     Chunk chunk_;
+    std::size_t bytes_ = 0;
     bool stopped_ = false;
 };
 

@@ -505,3 +505,78 @@ TEST(DxfReader, LargeFilesReadOnASecondThreadHandOverTheSameCalls)
     EXPECT_EQ(dxf::readFile(path, cancelled, [](double f) { return f < 0.5; }).status, dxf::ReadResult::Cancelled);
     std::filesystem::remove(path);
 }
+
+namespace {
+
+// Collects polylines whole, for the long-polyline test.
+struct PolylineSink : Recorder {
+    std::vector<drawing::Polyline> polylines;
+    void add(const drawing::Props&, const drawing::Polyline& e) override { polylines.push_back(e); }
+};
+
+}  // namespace
+
+// A polyline of more vertices than a piece reaches the sink in pieces that
+// share their end vertices, with every bulge and width where the file put
+// it; a closed one's last piece ends on its first vertex.
+TEST(DxfReader, LongPolylinesArriveInPiecesThatJoin)
+{
+    const std::size_t n = 150000;
+    std::string text = kHead + "0\nLWPOLYLINE\n8\n0\n90\n150000\n70\n1\n";
+    for (std::size_t i = 0; i < n; ++i) {
+        text += "10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 7) + "\n";
+        if (i == 100000)
+            text += "42\n0.5\n";
+        if (i == 70000)
+            text += "40\n2\n41\n3\n";
+    }
+    text += kTail;
+    PolylineSink sink;
+    const dxf::ReadResult r = dxf::parseBuffer(text.data(), text.size(), sink);
+    ASSERT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
+    ASSERT_EQ(sink.polylines.size(), 3u);
+    std::vector<drawing::Vertex> joined;
+    for (std::size_t k = 0; k < sink.polylines.size(); ++k) {
+        const auto& v = sink.polylines[k].vertices;
+        EXPECT_FALSE(sink.polylines[k].closed);
+        if (k > 0) {
+            // Each piece starts where the one before ended.
+            EXPECT_EQ(v.front().x, joined.back().x);
+            joined.pop_back();
+        }
+        joined.insert(joined.end(), v.begin(), v.end());
+    }
+    // Every vertex once, then the first again to close.
+    ASSERT_EQ(joined.size(), n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(joined[i].x, double(i)) << i;
+        ASSERT_EQ(joined[i].y, double(i % 7)) << i;
+        ASSERT_EQ(joined[i].bulge, i == 100000 ? 0.5 : 0.0) << i;
+        ASSERT_EQ(joined[i].startWidth, i == 70000 ? 2.0 : 0.0) << i;
+        ASSERT_EQ(joined[i].endWidth, i == 70000 ? 3.0 : 0.0) << i;
+    }
+    EXPECT_EQ(joined.back().x, 0.0);
+}
+
+// The same for POLYLINE ... VERTEX ... SEQEND: pieces handed over while the
+// vertices are read.
+TEST(DxfReader, LongOldStylePolylinesArriveInPiecesThatJoin)
+{
+    const std::size_t n = 70000;
+    std::string text = kHead + "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n";
+    for (std::size_t i = 0; i < n; ++i)
+        text += "0\nVERTEX\n8\n0\n10\n" + std::to_string(i) + "\n20\n1\n" + (i == 65536 ? "42\n-1\n" : "");
+    text += "0\nSEQEND\n" + kTail;
+    PolylineSink sink;
+    ASSERT_EQ(dxf::parseBuffer(text.data(), text.size(), sink).status, dxf::ReadResult::Ok);
+    ASSERT_EQ(sink.polylines.size(), 2u);
+    const auto& a = sink.polylines[0].vertices;
+    const auto& b = sink.polylines[1].vertices;
+    EXPECT_EQ(a.size(), 65537u);
+    EXPECT_EQ(a.back().x, 65536.0);
+    EXPECT_EQ(b.front().x, 65536.0);
+    EXPECT_EQ(b.front().bulge, -1.0);
+    EXPECT_EQ(b.size(), n - 65536 + 1);   // to the end, then the first vertex again
+    EXPECT_EQ(b.back().x, 0.0);
+    EXPECT_FALSE(sink.polylines[1].closed);
+}

@@ -8,8 +8,10 @@
 #   run_faults.sh VIEWER_BIN
 #
 # The faults are played by libfault_shim.so (tests/fault/fault_shim.cpp),
-# preloaded into the viewer: taken from beside VIEWER_BIN or from
-# $FAULT_SHIM, else compiled here. Runs on Qt's offscreen platform. Exit 0
+# preloaded into the viewer: copied from beside VIEWER_BIN or from
+# $FAULT_SHIM, else compiled here; the viewer runs from a copy too, in a
+# world-traversable temporary directory, so that the cases played as nobody
+# reach everything they need wherever the build tree lies. Runs on Qt's offscreen platform. Exit 0
 # when nothing was found; otherwise every finding is printed and the exit
 # status is 1 (2 for a harness problem). FAULT_QUICK=1 makes fewer random
 # kills; FAULT_RANDOM_KILLS=N and FAULT_SEED=N set them outright.
@@ -33,14 +35,20 @@ cleanup() {
 trap cleanup EXIT
 chmod 755 "$work"
 
-shim=${FAULT_SHIM:-$(dirname "$viewer_bin")/libfault_shim.so}
-if [[ ! -f $shim ]]; then
-    shim=$work/libfault_shim.so
+# The library is copied into the work directory: the last cases run the
+# viewer as nobody, who may not reach the build tree (a checkout in a 0700
+# directory, /root).
+built_shim=${FAULT_SHIM:-$(dirname "$viewer_bin")/libfault_shim.so}
+shim=$work/libfault_shim.so
+if [[ -f $built_shim ]]; then
+    cp "$built_shim" "$shim"
+else
     # shellcheck disable=SC2046
     c++ -std=c++17 -O1 -shared -fPIC -o "$shim" "$here/fault_shim.cpp" \
         $(pkg-config --cflags --libs Qt6Widgets) -ldl \
         || harness_fail "could not build the fault library (needs c++ and qt6-base-dev)"
 fi
+chmod 755 "$shim"
 
 export QT_QPA_PLATFORM=offscreen
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI

@@ -1,6 +1,7 @@
 // Opening drawing files in the window: the drawing, its extents, the fit and
-// the caption replaced once a file has been read; one message for a file that
-// cannot be; drops; Esc.
+// the caption replaced once a file has been read, and the one-line report in
+// LabelMess; one message for a file that cannot be; drops; Esc; reads that
+// are still running, or never return, when the user cancels or closes.
 
 #include "Harness.h"
 #include "Texts.h"
@@ -13,7 +14,20 @@
 #include <QTest>
 #include <QUrl>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace harness;
 
@@ -29,6 +43,91 @@ void waitForLoad(TForm1& f)
         QTest::qWait(5);
     QApplication::processEvents();
 }
+
+// Lets every worker, cancelled ones included, come back from its read; the
+// bound only guards against a hang.
+bool waitForWorkers()
+{
+    for (int i = 0; i < 4000 && DrawingReadsRunning(); ++i)
+        QTest::qWait(5);
+    QApplication::processEvents();
+    return !DrawingReadsRunning();
+}
+
+// Reads that stand in for the file reader.
+// `lines` lines on layer 0, then `result`.
+TForm1::ReadFunction fakeRead(int lines, dxf::ReadResult result)
+{
+    return [=](const std::string&, drawing::Sink& sink, const std::function<bool(double)>& progress) {
+        for (int i = 0; i < lines; ++i)
+            sink.add(drawing::Props{}, drawing::Line{{double(i % 1000), double(i / 1000)}, {i % 1000 + 0.5, i / 1000 + 0.5}});
+        progress(1);
+        return result;
+    };
+}
+
+dxf::ReadResult counted(std::size_t skipped, std::vector<std::string> kinds, std::size_t invalid)
+{
+    dxf::ReadResult r;
+    r.skipped = skipped;
+    r.skippedKinds = std::move(kinds);
+    r.invalid = invalid;
+    return r;
+}
+
+// A read that keeps going, reporting progress, until it is told to stop.
+dxf::ReadResult busyRead(const std::string&, drawing::Sink&, const std::function<bool(double)>& progress)
+{
+    while (progress(0.5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    dxf::ReadResult r;
+    r.status = dxf::ReadResult::Cancelled;
+    return r;
+}
+
+// A read that does not return until released, whatever the cancel says, as
+// on a file system that hangs. A watchdog releases it after a while, so a
+// window that waits for it shows as a failure rather than a hung suite.
+struct StuckRead : std::enable_shared_from_this<StuckRead> {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false;
+    std::atomic<bool> released{false};
+
+    static std::shared_ptr<StuckRead> make()
+    {
+        auto s = std::make_shared<StuckRead>();
+        std::thread([w = std::weak_ptr<StuckRead>(s)] {
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+            if (auto s = w.lock())
+                s->release();
+        }).detach();
+        return s;
+    }
+    TForm1::ReadFunction read()
+    {
+        return [self = shared_from_this()](const std::string&, drawing::Sink& sink,
+                                           const std::function<bool(double)>&) {
+            std::unique_lock<std::mutex> lock(self->mutex);
+            self->entered = true;
+            self->cv.notify_all();
+            self->cv.wait(lock, [&] { return self->released.load(); });
+            sink.add(drawing::Props{}, drawing::Line{{-50, -50}, {50, 50}});
+            return dxf::ReadResult{};
+        };
+    }
+    void waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [&] { return entered; });
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        cv.notify_all();
+    }
+};
 
 struct Extents {
     double x1, y1, x2, y2;
@@ -58,22 +157,29 @@ TEST(Open, FileReplacesDrawingExtentsAndCaptionAndIsFitted)
     EXPECT_NEAR((WinX1 + WinX2) / 2, 2.5, 1e-9);
     EXPECT_NEAR((WinY1 + WinY2) / 2, 4, 1e-9);
     EXPECT_TRUE(v->Label2->text().startsWith(QString::fromUtf8(texts::kDrawDone)));
+    EXPECT_EQ(v->LabelMess->text(), QStringLiteral("line_R2000.dxf: 1 entity"));
 }
 
 TEST(Open, UnreadableFilesGetOneMessageAndChangeNothing)
 {
     struct Case {
         const char* file;
-        const char* says;
+        const char* says;   // the message after the path's line
     };
     const Case cases[] = {
-        {"truncated.dxf", "truncated"},
-        {"empty.dxf", "empty"},
-        {"garbage.dxf", "not a DXF"},
-        {"no such file.dxf", "cannot be opened"},
+        {"truncated.dxf", "The file is truncated: it ends before its EOF marker."},
+        {"empty.dxf", "The file is empty."},
+        {"garbage.dxf", "The file is not a DXF drawing."},
+        {"no such file.dxf", "The file cannot be opened: No such file or directory."},
     };
     WriteIni(std::nullopt);
     Viewer v;
+    // Without a drawing, a failed open leaves the message line as it was.
+    v->OpenDrawing(fixture("garbage.dxf"));
+    waitForLoad(*v);
+    EXPECT_EQ(v->LabelMess->text(), QString());
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1"));
+
     v->OpenDrawing(fixture("circle_R2000.dxf"));
     waitForLoad(*v);
     const auto drawing = LoadedDrawing;
@@ -85,24 +191,117 @@ TEST(Open, UnreadableFilesGetOneMessageAndChangeNothing)
         v.messages.clear();
         v->OpenDrawing(fixture(c.file));
         waitForLoad(*v);
-        ASSERT_EQ(v.messages.size(), 1);
-        EXPECT_TRUE(v.messages[0].contains(fixture(c.file)));
-        EXPECT_TRUE(v.messages[0].contains(QString::fromLatin1(c.says))) << v.messages[0].toStdString();
+        EXPECT_EQ(v.messages.join('|').toStdString(),
+                  (fixture(c.file) + QLatin1Char('\n') + QString::fromUtf8(c.says)).toStdString());
         EXPECT_EQ(LoadedDrawing, drawing);
         EXPECT_TRUE(data() == before);
         EXPECT_EQ(WinScale, scale);
         EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - circle_R2000.dxf"));
+        EXPECT_EQ(v->LabelMess->text(), QStringLiteral("circle_R2000.dxf: 1 entity"));
     }
 }
 
-TEST(Open, SkippedEntitiesAreCountedOnce)
+TEST(Open, SkippedEntitiesAreReportedInTheMessageLine)
 {
     WriteIni(std::nullopt);
     Viewer v;
+    v.setPanelSize(900, 300);
     v->OpenDrawing(fixture("notdrawn.dxf"));
     waitForLoad(*v);
-    EXPECT_EQ(v.messages, QStringList{QStringLiteral(
-                              "notdrawn.dxf: 2 entities of kinds that are not drawn were skipped.")});
+    EXPECT_TRUE(v.messages.isEmpty()) << v.messages.join('|').toStdString();
+    EXPECT_EQ(v->LabelMess->text().toStdString(), "notdrawn.dxf: 1 entity; 2 not drawn (BODY, HELIX); 1 invalid");
+}
+
+TEST(Open, LoadReportLines)
+{
+    struct Case {
+        const char* name;
+        int lines;
+        dxf::ReadResult result;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"nothing left out", 1200, counted(0, {}, 0), "plan.dxf: 1200 entities"},
+        {"not drawn and invalid", 1200, counted(3, {"ACAD_PROXY_ENTITY", "HELIX"}, 2),
+         "plan.dxf: 1200 entities; 3 not drawn (ACAD_PROXY_ENTITY, HELIX); 2 invalid"},
+        {"exactly one skipped", 2, counted(1, {"HELIX"}, 0), "plan.dxf: 2 entities; 1 not drawn (HELIX)"},
+        {"one entity, one invalid", 1, counted(0, {}, 1), "plan.dxf: 1 entity; 1 invalid"},
+        {"empty drawing", 0, counted(0, {}, 0), "plan.dxf: 0 entities"},
+    };
+    WriteIni(std::nullopt);
+    Viewer v;
+    v.setPanelSize(900, 300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v->ReadDrawing = fakeRead(c.lines, c.result);
+        v->OpenDrawing(QStringLiteral("/nowhere/plan.dxf"));
+        waitForLoad(*v);
+        EXPECT_TRUE(v.messages.isEmpty()) << v.messages.join('|').toStdString();
+        EXPECT_EQ(v->LabelMess->text(), QString::fromUtf8(c.report));
+        EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - plan.dxf"));
+    }
+}
+
+TEST(Open, LoadReportIsElidedAtTheLineWidth)
+{
+    const QString whole = QStringLiteral("plan.dxf: 5 entities; 4 not drawn (ACAD_PROXY_ENTITY, HELIX, "
+                                         "MULTILEADER, OLE2FRAME); 1 invalid");
+    WriteIni(std::nullopt);
+    Viewer v;
+    v.setPanelSize(900, 300);
+    v->ReadDrawing = fakeRead(5, counted(4, {"ACAD_PROXY_ENTITY", "HELIX", "MULTILEADER", "OLE2FRAME"}, 1));
+    v->OpenDrawing(QStringLiteral("/nowhere/plan.dxf"));
+    waitForLoad(*v);
+    EXPECT_EQ(v->LabelMess->text(), whole);
+
+    v.setPanelSize(120, 300);
+    const QString shown = v->LabelMess->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_LE(v->LabelMess->fontMetrics().horizontalAdvance(shown), v->LabelMess->width());
+    EXPECT_EQ(v->LabelMess->FullText(), whole);
+
+    v.setPanelSize(900, 300);
+    EXPECT_EQ(v->LabelMess->text(), whole);
+}
+
+TEST(Open, FileThatChangedWhileReadKeepsTheDrawingShown)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    v->OpenDrawing(fixture("circle_R2000.dxf"));
+    waitForLoad(*v);
+    const auto drawing = LoadedDrawing;
+    ASSERT_NE(drawing, nullptr);
+    dxf::ReadResult changed;
+    changed.status = dxf::ReadResult::Changed;
+    changed.message = "the file changed while it was being read";
+    v->ReadDrawing = fakeRead(10, changed);
+    v->OpenDrawing(QStringLiteral("/nowhere/plan.dxf"));
+    waitForLoad(*v);
+    EXPECT_EQ(v.messages, QStringList{QStringLiteral("/nowhere/plan.dxf\nthe file changed while it was being read")});
+    EXPECT_EQ(LoadedDrawing, drawing);
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - circle_R2000.dxf"));
+    EXPECT_EQ(v->LabelMess->text(), QStringLiteral("circle_R2000.dxf: 1 entity"));
+}
+
+TEST(Open, NameThatIsNotUtf8Opens)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 0xFF never occurs in UTF-8; decoded and encoded again it would become
+    // the three bytes of U+FFFD and name a file that does not exist.
+    const std::string file = QFile::encodeName(dir.path()).toStdString() + "/pl\xFFn.dxf";
+    std::filesystem::copy_file(QFile::encodeName(fixture("line_R2000.dxf")).toStdString(), file);
+    WriteIni(std::nullopt);
+    Viewer v;
+    v->OpenDrawingFile(file);
+    waitForLoad(*v);
+    EXPECT_TRUE(v.messages.isEmpty()) << v.messages.join('|').toStdString();
+    ASSERT_NE(LoadedDrawing, nullptr);
+    EXPECT_TRUE((data() == Extents{1, 2, 4, 6}));
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - pl\uFFFDn.dxf"));
+    EXPECT_EQ(v->LabelMess->text(), QStringLiteral("pl\uFFFDn.dxf: 1 entity"));
 }
 
 TEST(Open, DroppedDxfFileOpens)
@@ -156,12 +355,144 @@ TEST(Open, ClosingTheWindowStopsTheRead)
 {
     WriteIni(std::nullopt);
     Viewer v;
-    v->OpenDrawing(fixture("city_R2000.dxf"));
+    v->ReadDrawing = busyRead;
+    v->OpenDrawing(QStringLiteral("/nowhere/plan.dxf"));
+    // The read is running, and keeps running until told to stop.
+    for (int i = 0; i < 4000 && v->Label2->text() != QStringLiteral("読込中：40%"); ++i)
+        QTest::qWait(1);
+    ASSERT_EQ(v->Label2->text(), QStringLiteral("読込中：40%"));
     v->close();
     EXPECT_FALSE(v->Loading());
-    QTest::qWait(50);
+    EXPECT_TRUE(waitForWorkers());
     EXPECT_EQ(LoadedDrawing, nullptr);
     EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1"));
+    EXPECT_TRUE(v.messages.isEmpty());
+    EXPECT_EQ(ReadIni(), QByteArray("\xEF\xBB\xBF[Form]\nF1_X=0\nF1_Y=0\nF1_W=320\nF1_H=240\nF1_P2H=40\n\n"));
+}
+
+// Esc, closing the window and another open each return at once while a read
+// hangs in the kernel, and what that read reports once it returns is
+// dropped.
+TEST(Open, CancelNeverWaitsForAReadThatDoesNotReturn)
+{
+    enum class How { Esc, Close, AnotherOpen };
+    struct Case {
+        const char* name;
+        How how;
+    };
+    const Case cases[] = {{"Esc", How::Esc}, {"closing the window", How::Close}, {"another open", How::AnotherOpen}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteIni(std::nullopt);
+        auto stuck = StuckRead::make();
+        {
+            Viewer v;
+            v->ReadDrawing = stuck->read();
+            v->OpenDrawing(QStringLiteral("/nowhere/stuck.dxf"));
+            stuck->waitEntered();
+            switch (c.how) {
+            case How::Esc:
+                SendKey(*v, Qt::Key_Escape);
+                EXPECT_EQ(v->Label2->text(), QString::fromUtf8(texts::kLoadCancelled));
+                break;
+            case How::Close:
+                v->close();
+                EXPECT_EQ(ReadIni(), QByteArray("\xEF\xBB\xBF[Form]\nF1_X=0\nF1_Y=0\nF1_W=320\nF1_H=240\nF1_P2H=40\n\n"));
+                break;
+            case How::AnotherOpen:
+                v->ReadDrawing = dxf::readFile;
+                v->OpenDrawing(fixture("line_R2000.dxf"));
+                waitForLoad(*v);
+                EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - line_R2000.dxf"));
+                break;
+            }
+            EXPECT_FALSE(stuck->released) << "the window waited for the read";
+            EXPECT_FALSE(v->Loading());
+            EXPECT_TRUE(DrawingReadsRunning());
+            const auto shown = LoadedDrawing;
+            stuck->release();
+            EXPECT_TRUE(waitForWorkers());
+            EXPECT_EQ(LoadedDrawing, shown);
+            EXPECT_TRUE(v.messages.isEmpty()) << v.messages.join('|').toStdString();
+        }
+        // A window gone before the read returns hears nothing of it.
+        if (c.how == How::Close) {
+            auto late = StuckRead::make();
+            {
+                Viewer v;
+                v->ReadDrawing = late->read();
+                v->OpenDrawing(QStringLiteral("/nowhere/stuck.dxf"));
+                late->waitEntered();
+            }
+            late->release();
+            EXPECT_TRUE(waitForWorkers());
+        }
+    }
+}
+
+// A FIFO that nobody writes: whether the reader refuses it or its open
+// blocks, the window answers Esc and closes with its settings saved.
+TEST(Open, FifoNobodyWritesNeverFreezesTheWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string fifo = QFile::encodeName(dir.path()).toStdString() + "/f.dxf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Esc");
+        WriteIni(std::nullopt);
+        {
+            Viewer v;
+            v->OpenDrawingFile(fifo);
+            QTest::qWait(50);
+            if (close) {
+                v->close();
+                EXPECT_EQ(ReadIni(),
+                          QByteArray("\xEF\xBB\xBF[Form]\nF1_X=0\nF1_Y=0\nF1_W=320\nF1_H=240\nF1_P2H=40\n\n"));
+            } else {
+                SendKey(*v, Qt::Key_Escape);
+            }
+            EXPECT_FALSE(v->Loading());
+            EXPECT_EQ(LoadedDrawing, nullptr);
+            EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1"));
+        }
+        // A writer that comes and goes ends a read still blocked in its open.
+        const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0)
+            ::close(w);
+        EXPECT_TRUE(waitForWorkers());
+    }
+}
+
+// The status bar moves on while the model is finished, and Esc stops the
+// finish as it stops the read.
+TEST(Open, ProgressCoversTheFinishAndEscStopsIt)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    v->ReadDrawing = fakeRead(400000, counted(0, {}, 0));
+    v->OpenDrawing(QStringLiteral("/nowhere/plan.dxf"));
+    int seen = -1;
+    for (int i = 0; i < 20000 && v->Loading(); ++i) {
+        QTest::qWait(1);
+        const QString t = v->Label2->text();
+        const QString prefix = QString::fromUtf8(texts::kLoading);
+        if (t.startsWith(prefix) && t.endsWith(QLatin1Char('%'))) {
+            const int percent = t.mid(prefix.size()).chopped(1).toInt();
+            if (percent > 80 && percent < 100) {
+                seen = percent;
+                break;
+            }
+        }
+    }
+    ASSERT_GT(seen, 80) << "no progress was shown during the finish";
+    SendKey(*v, Qt::Key_Escape);
+    EXPECT_FALSE(v->Loading());
+    EXPECT_TRUE(waitForWorkers());
+    EXPECT_EQ(LoadedDrawing, nullptr);
+    EXPECT_EQ(v->Label2->text(), QString::fromUtf8(texts::kLoadCancelled));
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1"));
+    EXPECT_EQ(v->LabelMess->text(), QString());
 }
 
 TEST(Open, EscCancelsAndKeepsTheDrawing)

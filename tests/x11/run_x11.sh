@@ -21,7 +21,12 @@
 #   wheel keys right_drags middle_drag left_click keys_refused edit_focus
 #                   gestures and keys with real X input (gestures.bash)
 #   open_argument   a DXF file named on the command line: it is read and
-#                   named in the caption, and closing keeps the settings
+#                   named in the caption, and closing keeps the settings;
+#                   again for a name that is not valid UTF-8
+#   open_fifo       a FIFO that nobody writes named on the command line: the
+#                   window comes up and answers, one message box says it is
+#                   not a regular file, Esc and the close work, the settings
+#                   are kept
 #   open_drop       a DXF file dragged from another program (a real XDND
 #                   drag driven by xdotool) and dropped on the window
 #
@@ -30,7 +35,7 @@
 set -euo pipefail
 
 gesture_scenarios="wheel keys right_drags middle_drag left_click keys_refused edit_focus"
-usage() { echo "usage: $0 first_start|frame_restored|late_wm|open_argument|open_drop|screenshot|${gesture_scenarios// /|} VIEWER PROBE" >&2; exit 2; }
+usage() { echo "usage: $0 first_start|frame_restored|late_wm|open_argument|open_fifo|open_drop|screenshot|${gesture_scenarios// /|} VIEWER PROBE" >&2; exit 2; }
 (($# == 3)) || usage
 scenario=$1
 viewer_bin=$2
@@ -394,7 +399,43 @@ open_argument() {
     report_frame "with plan.dxf"
     close_viewer close
     same_file closed "after closing the window" "$defaults" || fail "settings not kept with a drawing open"
-    echo "open from the command line: drawing read, caption names it, settings kept"
+    # The name's bytes reach the reader as they are; the caption shows the
+    # byte that is not UTF-8 as U+FFFD.
+    cp "$fixtures/blocks_R2000.dxf" "$work/pl"$'\xff'"n.dxf"
+    start_viewer "$work/pl"$'\xff'"n.dxf"
+    wait_opened odd_name "pl"$'\xef\xbf\xbd'"n.dxf"
+    close_viewer close_odd_name
+    same_file closed_odd_name "after closing the window" "$defaults" || fail "settings not kept with a drawing open"
+    echo "open from the command line: drawing read, caption names it, settings kept; also for a name that is not UTF-8"
+}
+
+open_fifo() {
+    local defaults=$work/defaults.ini
+    printf '\xEF\xBB\xBF[Form]\nF1_X=0\nF1_Y=0\nF1_W=320\nF1_H=240\nF1_P2H=40\n\n' >"$defaults"
+    mkfifo "$work/f.dxf"
+    start_viewer "$work/f.dxf"
+    # The viewer's own window first, so the box is told from it.
+    mapped_main() {
+        local id
+        id=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n 1)
+        [[ -n $id ]] && win=$id
+    }
+    poll 20 mapped_main || { show_viewer_log; fail "fifo: the window never came up"; }
+    poll 20 message_box_up || { show_viewer_log; fail "fifo: no message box 20 s after start"; }
+    if ! poll 10 message_box_says "$work/f.dxf"$'\n'"The file cannot be opened: it is not a regular file."; then
+        "$probe" grab "$outdir/x11-$scenario-message.png" || true
+        sed 's/^/  /' "$work/message.out" >&2
+        fail "fifo: the message box does not name the file and say it is not a regular file"
+    fi
+    cat "$work/message.out"
+    xdotool key Return
+    poll 10 message_box_gone || fail "fifo: the message box did not close on Return"
+    poll 10 measure || fail "fifo: the window cannot be measured"
+    wait_settled fifo 40 "0 0 320 240" || fail "fifo: the window does not show the figure as at start"
+    xdotool mousemove $((cx + 100)) $((cy + 80)) key Escape
+    close_viewer close
+    same_file closed "after closing the window" "$defaults" || fail "fifo: settings not kept"
+    echo "a FIFO named on the command line: one message, the window answers and closes, settings kept"
 }
 
 open_drop() {
@@ -455,6 +496,7 @@ case $scenario in
     first_start) first_start ;;
     frame_restored) frame_restored ;;
     open_argument) open_argument ;;
+    open_fifo) open_fifo ;;
     open_drop) open_drop ;;
     late_wm) late_wm ;;
     *)

@@ -1,0 +1,145 @@
+#include "Export.h"
+
+#include "DrawingPainter.h"
+#include "Texts.h"
+#include "Unit1.h"
+#include "drawing/Drawing.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSvgGenerator>
+
+namespace exporting {
+
+namespace {
+
+// The pass keeps its chords within a quarter of its pixel; drawn at this
+// many pass pixels per output unit, they stay within 0.25 / 2.5 = 0.1 of
+// the output's unit.
+constexpr double kVectorDetail = 2.5;
+// A PDF page in points (1/72 inch), the PDF's own unit.
+constexpr int kPointsPerInch = 72;
+
+// Draws the scene for a panel of w × h units at (x1, y1) and `scale` units
+// per world unit into the painter's current coordinates.
+void paintScene(QPainter& p, const Scene& scene, double x1, double y1, double scale, int w, int h, bool vector)
+{
+    p.fillRect(QRectF(0, 0, w, h), Qt::white);
+    const double k = vector ? kVectorDetail : 1;
+    if (!scene.drawing) {
+        PaintFigure(p, x1, y1, scale, h);
+        return;
+    }
+    drawing::RenderOptions o;
+    o.levelOfDetail = !vector;
+    o.shown = scene.shown.empty() ? nullptr : &scene.shown;
+    if (!vector) {
+        // Exactly as the panel draws it.
+        paintDrawing(p, *scene.drawing, {x1, y1, scale, double(h), w, h}, o);
+        return;
+    }
+    p.save();
+    p.scale(1 / k, 1 / k);
+    p.setClipRect(QRectF(0, 0, w * k, h * k));
+    paintDrawing(p, *scene.drawing, {x1, y1, scale * k, h * k, int(std::ceil(w * k)), int(std::ceil(h * k))}, o);
+    p.restore();
+}
+
+// A page of w × h units showing the view's world box fitted as a fit does.
+void paintFitted(QPainter& p, const Scene& scene, const View& v, int w, int h)
+{
+    const auto fitted = view::fit(w, h, v.box(), 0, 0, 1);
+    if (!fitted)
+        return;
+    paintScene(p, scene, fitted->X1, fitted->Y1, fitted->Scale, w, h, true);
+}
+
+QString notWritten(const QString& out, const QString& why)
+{
+    return out + QLatin1Char('\n') + QString::fromUtf8(texts::kExportNotWritten) + why;
+}
+
+}  // namespace
+
+view::Extents View::box() const
+{
+    return page ? *page : view::Extents{x1, y1, x1 + width / scale, y1 + height / scale};
+}
+
+std::optional<Format> formatOf(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return Format::Png;
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        return Format::Svg;
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return Format::Pdf;
+    return std::nullopt;
+}
+
+QString write(const QString& out, const Scene& scene, const View& v)
+{
+    const auto format = formatOf(out);
+    if (!format)
+        return out + QLatin1Char('\n') + QString::fromUtf8(texts::kExportUnknownFormat);
+    // The writers say little of a file they cannot open: it is opened here
+    // first, for the reason.
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return notWritten(out, file.errorString());
+    if (*format == Format::Png) {
+        QImage image(v.width, v.height, QImage::Format_RGB32);
+        if (image.isNull())
+            return notWritten(out, QStringLiteral("no memory for the image"));
+        {
+            QPainter p(&image);
+            paintScene(p, scene, v.x1, v.y1, v.scale, v.width, v.height, false);
+        }
+        QImageWriter writer(&file, "png");
+        if (!writer.write(image))
+            return notWritten(out, writer.errorString());
+    } else if (*format == Format::Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(QSize(v.width, v.height));
+        svg.setViewBox(QRect(0, 0, v.width, v.height));
+        QPainter p;
+        if (!p.begin(&svg))
+            return notWritten(out, file.errorString());
+        paintScene(p, scene, v.x1, v.y1, v.scale, v.width, v.height, true);
+        p.end();
+    } else {
+        QPdfWriter pdf(&file);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setResolution(kPointsPerInch);
+        QPainter p;
+        if (!p.begin(&pdf))
+            return notWritten(out, file.errorString());
+        paintFitted(p, scene, v, pdf.width(), pdf.height());
+        p.end();
+    }
+    if (file.error() != QFileDevice::NoError || !file.flush())
+        return notWritten(out, file.errorString());
+    return {};
+}
+
+void print(QPrinter& printer, const Scene& scene, const View& v)
+{
+    QPainter p;
+    if (!p.begin(&printer))
+        return;
+    // Drawn in points whatever the printer's resolution.
+    const double k = printer.resolution() / double(kPointsPerInch);
+    p.scale(k, k);
+    paintFitted(p, scene, v, int(printer.width() / k), int(printer.height() / k));
+    p.end();
+}
+
+}  // namespace exporting
