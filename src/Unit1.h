@@ -9,6 +9,7 @@
 //   open.cpp    opening a drawing file off the GUI thread
 //   layers.cpp  the drawing shown, its layer list and which layers show
 //   print.cpp   export and print of the current view
+//   reload.cpp  reading the open file again when it changes (DrawingReload)
 
 #include "Controls.h"
 #include "Gesture.h"
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class DrawingReload;
 class QPrinter;
 class TLayerList;
 namespace drawing { class Drawing; }
@@ -151,6 +153,8 @@ public:
     TLayerList* LayerList() const { return layerList_; }
     // The file the drawing shown was read from; empty for the built-in figure.
     const QString& DrawingPath() const { return drawingPath_; }
+    // Reading that file again when it changes, and at F5 (Reload.h).
+    DrawingReload* Reload() const { return reload_; }
     // Export and print of the current view (print.cpp): Ctrl+E asks for a
     // file and writes it, Ctrl+P asks for a printer and prints. Tests
     // replace the dialogs.
@@ -236,6 +240,7 @@ private:
     std::vector<std::uint8_t> layerShown_;   // of LoadedDrawing's layers
     TLayerList* layerList_ = nullptr;        // in Panel0 once a drawing is shown
     QString drawingPath_;
+    DrawingReload* reload_ = nullptr;        // owned by the window
     int panel0Wanted_ = 0;       // the width Panel0 was dragged to (0: not dragged this session)
     int panel0DragStart_ = 0;    // Panel0's width when the drag began
 };

@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "UnitVal.h"
 #include "LayerList.h"
+#include "Reload.h"
 #include "drawing/Colour.h"
 #include "drawing/Drawing.h"
 #include "drawing/Layers.h"
@@ -46,6 +47,8 @@ void TForm1::ShowDrawing(std::shared_ptr<const drawing::Drawing> d, const QStrin
     LoadedDrawing = std::move(d);
     layerShown_ = std::move(shown);
     drawingPath_ = path;
+    if (!keepView && reload_)
+        reload_->Watch(path);
 
     if (!layerList_) {
         layerList_ = new TLayerList(Panel0);

@@ -59,6 +59,10 @@ inline constexpr const char* kCaptionFileSeparator = " - ";
 inline constexpr const char* kAllLayersOn = "all on";
 inline constexpr const char* kAllLayersOff = "all off";
 
+// A re-read of the open file that failed, in LabelMess: the file's name,
+// this, and the reason.
+inline constexpr const char* kReloadFailed = " was not read again: ";
+
 // Export (Ctrl+E and --export) and print (Ctrl+P). A message names the
 // file on its first line, as the window's messages about files do.
 inline constexpr const char* kExportTitle = "Export view";

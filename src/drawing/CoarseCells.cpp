@@ -196,12 +196,15 @@ private:
         thinArrayAxis(rows, v);
         const std::size_t cells = std::size_t(std::max(0L, budget_)) + 1;
         forVisibleCells(*box0, u, v, columns, rows, box_, cells, [&](double dx, double dy) {
-            if (!plain_ || !touches({box0->x1 + dx, box0->y1 + dy, box0->x2 + dx, box0->y2 + dy}, box_))
-                return;
+            if (!plain_)
+                return false;
+            if (!touches({box0->x1 + dx, box0->y1 + dy, box0->x2 + dx, box0->y2 + dy}, box_))
+                return true;
             Affine cell = first;
             cell.tx += dx;
             cell.ty += dy;
             space(block, cell, inner);
+            return true;
         });
     }
 };
@@ -277,9 +280,11 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
     if (space.nodes.size() < 2)
         return;
     // Each node is traced onto a grid of kSub × kSub units per cell over
-    // its box, and every quarter unit along every segment marks its cell,
-    // per colour: a segment crossing a cell's corner by less than an eighth
-    // of the cell may leave it unmarked, which moves nothing by a pixel.
+    // its box, and every cell a segment passes through is marked, per
+    // colour and layer: the segment is walked from cell to cell, crossing
+    // whichever cell border, vertical or horizontal, comes first along it
+    // (a cell-by-cell walk costs a step per cell crossed, where sampling
+    // points along the segment would cost many per cell).
     constexpr int kSub = 2, kSide = kNodeGrid * kSub;
     struct Cells : CellMarks {
         std::vector<NodeCells> colours;
@@ -302,11 +307,38 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
         void segment(std::uint32_t argb, std::uint32_t layer, double x1, double y1, double x2, double y2) override
         {
             NodeCells& cells = of(argb, layer);
-            const double len = std::max(std::fabs(x2 - x1), std::fabs(y2 - y1));
-            const int steps = int(std::min(4.0 * kSide, std::ceil(len * 4))) + 1;
-            for (int i = 0; i <= steps; ++i) {
-                const double t = double(i) / steps;
-                mark(cells, x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
+            // In cell units, y downwards as the bits are laid out.
+            auto cx = [](double x) { return std::clamp(x, 0.0, kSide - 1e-9) / kSub; };
+            auto cy = [](double y) { return std::clamp(kSide - y, 0.0, kSide - 1e-9) / kSub; };
+            const double ax = cx(x1), ay = cy(y1), bx = cx(x2), by = cy(y2);
+            int ix = int(ax), iy = int(ay);
+            const int ex = int(bx), ey = int(by);
+            auto set = [&](int x, int y) {
+                const int bit = y * kNodeGrid + x;
+                cells.cells[bit / 64] |= std::uint64_t(1) << (bit % 64);
+            };
+            set(ix, iy);
+            // The parameter t along the segment (0..1) at which it crosses
+            // the next vertical border is tx, and each further one tdx
+            // later; likewise for horizontal borders.
+            const double dx = bx - ax, dy = by - ay;
+            const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+            constexpr double kNever = 1e300;
+            double tx = dx != 0 ? (sx > 0 ? ix + 1 - ax : ax - ix) / std::fabs(dx) : kNever;
+            double ty = dy != 0 ? (sy > 0 ? iy + 1 - ay : ay - iy) / std::fabs(dy) : kNever;
+            const double tdx = dx != 0 ? 1 / std::fabs(dx) : kNever, tdy = dy != 0 ? 1 / std::fabs(dy) : kNever;
+            for (int steps = std::abs(ex - ix) + std::abs(ey - iy); steps > 0 && (ix != ex || iy != ey); --steps) {
+                if (tx < ty && ix != ex) {
+                    ix += sx;
+                    tx += tdx;
+                } else if (iy != ey) {
+                    iy += sy;
+                    ty += tdy;
+                } else {
+                    ix += sx;
+                    tx += tdx;
+                }
+                set(ix, iy);
             }
         }
         void point(std::uint32_t argb, std::uint32_t layer, double x, double y) override

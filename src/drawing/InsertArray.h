@@ -51,7 +51,7 @@ inline void thinArrayAxis(double& count, Point2& step)
 
 // Calls each(dx, dy) with the panel shift of every cell of a `columns` ×
 // `rows` array whose box (`box0` shifted) can meet `r`, at most `budget`
-// cells; returns the cells left in the budget.
+// cells, until `each` returns false; returns the cells left in the budget.
 template <typename Each>
 std::size_t forVisibleCells(const Bounds& box0, Point2 u, Point2 v, double columns, double rows, const Bounds& r,
                             std::size_t budget, Each&& each)
@@ -70,7 +70,8 @@ std::size_t forVisibleCells(const Bounds& box0, Point2 u, Point2 v, double colum
         colSpan.within(u.x, xlo - row * v.x, xhi - row * v.x);
         colSpan.within(u.y, ylo - row * v.y, yhi - row * v.y);
         for (double col = std::ceil(colSpan.lo); col <= colSpan.hi && budget; ++col, --budget)
-            each(col * u.x + row * v.x, col * u.y + row * v.y);
+            if (!each(col * u.x + row * v.x, col * u.y + row * v.y))
+                return budget;
     }
     return budget;
 }

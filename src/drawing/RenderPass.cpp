@@ -33,7 +33,7 @@ std::uint32_t backgroundArgb(std::uint32_t rgb)
 }  // namespace
 
 Pass::Pass(const Model& m, const View& v, Output& out, RenderOptions o)
-    : m_(m), out_(out), o_(o), near_{-kPad, -kPad, v.width + kPad, v.height + kPad},
+    : m_(m), out_(out), o_(o), view_(v), near_{-kPad, -kPad, v.width + kPad, v.height + kPad},
       nearBox_{near_.left, near_.top, near_.right, near_.bottom}, empty_(v.width <= 0 || v.height <= 0),
       width_(v.width), height_(v.height), batches_(std::move(tBatches)), dotted_(std::move(tDotted))
 {
@@ -66,6 +66,14 @@ void Pass::run()
     drawSpace(m_.modelSpace, base_, ColourContext{});
     for (std::size_t i = 0; i < used_; ++i)
         flush(batches_[i]);
+}
+
+void Pass::runBlock(const Space& block, const Affine& cell, const ColourContext& c)
+{
+    if (empty_)
+        return;
+    drawSpace(block, cell, c);
+    flushAll();
 }
 
 void Pass::clearDotted()
@@ -116,6 +124,7 @@ void Pass::dot(Batch& b, double x, double y)
         y = std::floor(y) + 0.5;
     }
     b.dots.push_back({x, y});
+    ++produced_;
     if (b.dots.size() >= kFlush)
         flushDots(b);
 }

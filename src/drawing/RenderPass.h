@@ -58,6 +58,8 @@ public:
 
     // Model space at the view.
     void run();
+    // A block at `cell` in context `c`, everything handed out at the end.
+    void runBlock(const Space& block, const Affine& cell, const ColourContext& c);
 
     RenderStats stats;
 
@@ -72,16 +74,21 @@ public:
                 return;
             b.segments.push_back({c->x1, c->y1, c->x2, c->y2});
         }
+        ++produced_;
         if (b.segments.size() >= kFlush)
             flushSegments(b);
     }
 
     void dot(Batch& b, double x, double y);
 
+    // Segments and dots handed to batches so far (an insert array's cost).
+    std::size_t produced_ = 0;
+
 private:
     const Model& m_;
     Output& out_;
     RenderOptions o_;
+    View view_;
     lines::Rect near_;
     Bounds nearBox_;   // near_ as a box
     bool empty_;
@@ -164,6 +171,9 @@ private:
     void insert(const Space& s, const Item& it, const Affine& a, const ColourContext& c);
     void drawCell(const Space& block, const Affine& cell, const Bounds& box, const ColourContext& inner);
     void coarse(const Space& block, const Affine& cell, const ColourContext& c, std::uint32_t cells, int n);
+    void sweptCell(const Space& block, const Affine& cell, const Bounds& box, Point2 su, Point2 sv,
+                   const ColourContext& inner);
+    friend struct SweptOutput;
 
     // --- items (RenderPass.cpp) ------------------------------------------------------
     void drawItem(const Space& s, const Item& it, const Affine& a, const ColourContext& c);

@@ -158,6 +158,10 @@ public:
     {
         ReadResult r = read();
         closeBlock();
+        // Bytes that are not DXF, or an end before EOF, in a file that
+        // changed under the read say nothing of the file: the change does.
+        if ((r.status == ReadResult::NotDxf || r.status == ReadResult::Truncated) && source_.changed())
+            r = fail(ReadResult::Changed, messages::kChanged);
         return r;
     }
 

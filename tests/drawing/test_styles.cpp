@@ -519,3 +519,58 @@ TEST(InsertArrays, CopiesInOnePixelAreDrawnOnce)
         EXPECT_LE(stats.itemsVisited, row.maxSegments * 2 + 2) << row.name;
     }
 }
+
+TEST(InsertArrays, DenseAxesAreSweptAndOverlappingCopiesBounded)
+{
+    // A 10-unit line repeated 1000 × 1000 times 0.01 apart: under a pixel
+    // apart both ways, so one copy swept over the array's 9.99 × 9.99
+    // stands for all: the parallelogram (100, 100)-(119.99, 109.99) filled.
+    const Recorder swept = draw([](DrawingBuilder& b) {
+        b.beginBlock("L", {0, 0});
+        b.add(Props{}, Line{{0, 0}, {10, 0}});
+        b.endBlock();
+        b.add(Props{}, Insert{"L", {100, 100}, 1, 1, 0, 1000, 1000, 0.01, 0.01});
+    });
+    EXPECT_TRUE(filled(swept, kBlack, 101, 300 - 101));
+    EXPECT_TRUE(filled(swept, kBlack, 118, 300 - 109));
+    EXPECT_FALSE(filled(swept, kBlack, 121, 300 - 105));
+    EXPECT_FALSE(filled(swept, kBlack, 110, 300 - 111));
+    // Only the columns dense: each of the three rows 20 apart is the line
+    // swept along itself, from x = 100 to 119.99.
+    const Recorder rows = draw([](DrawingBuilder& b) {
+        b.beginBlock("L", {0, 0});
+        b.add(Props{}, Line{{0, 0}, {10, 0}});
+        b.endBlock();
+        b.add(Props{}, Insert{"L", {100, 100}, 1, 1, 0, 1000, 3, 0.01, 20});
+    });
+    for (const double y : {200.0, 180.0, 160.0}) {
+        double lo = 1e9, hi = -1e9;
+        for (const PixelSegment& s : rows.allSegments())
+            if (s.y1 == y && s.y2 == y) {
+                lo = std::min({lo, s.x1, s.x2});
+                hi = std::max({hi, s.x1, s.x2});
+            }
+        EXPECT_NEAR(lo, 100, 1e-9) << y;
+        EXPECT_NEAR(hi, 119.99, 1e-9) << y;
+    }
+
+    // Circles of radius 100 1.5 pixels apart, 2000 × 1000 of them, on a
+    // 1920 × 1080 panel: about 10^6 copies show, overlapping thousands of
+    // times over, some 6·10^7 segments in all; what the array hands out
+    // stays within three times 2^20 pieces and a copy's, spread over the
+    // whole array.
+    const auto d = build([](DrawingBuilder& b) {
+        b.beginBlock("C", {0, 0});
+        b.add(Props{}, Circle{{0, 0}, 100});
+        b.endBlock();
+        b.add(Props{}, Insert{"C", {0, 0}, 1, 1, 0, 2000, 1000, 1.5, 1.5});
+    });
+    Recorder r;
+    const RenderStats stats = render(*d, View{0, 0, 1, 1080, 1920, 1080}, r);
+    EXPECT_GT(stats.segments, 100000u);
+    EXPECT_LT(stats.segments + stats.points, 3u * 1048576u + 1000u);
+    // The copies drawn are spread up to the panel's far corner.
+    const auto segs = r.allSegments();
+    EXPECT_TRUE(
+        std::any_of(segs.begin(), segs.end(), [](const PixelSegment& s) { return s.x1 > 1900 && s.y1 < 20; }));
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <algorithm>
 #include <filesystem>
@@ -579,4 +580,46 @@ TEST(DxfReader, LongOldStylePolylinesArriveInPiecesThatJoin)
     EXPECT_EQ(b.size(), n - 65536 + 1);   // to the end, then the first vertex again
     EXPECT_EQ(b.back().x, 0.0);
     EXPECT_FALSE(sink.polylines[1].closed);
+}
+
+// A file cut or rewritten while it is read: one clear answer, never a
+// drawing of mixed content.
+TEST(DxfReader, AFileThatChangesWhileItIsReadSaysSo)
+{
+    std::string text = kHead;
+    while (text.size() < (std::size_t(2) << 20))
+        text += "0\nLINE\n8\n0\n10\n1\n20\n2\n11\n3\n21\n4\n";
+    text += kTail;
+    const std::string path = ::testing::TempDir() + "/changing.dxf";
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"cut short", [&] { std::filesystem::resize_file(path, text.size() / 4); }},
+        {"rewritten in place, same size", [&] {
+             std::ofstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(std::streamoff(text.size() - 100));
+             f << "XXXX";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream f(path, std::ios::binary);
+            f << text;
+        }
+        bool changed = false;
+        Recorder rec;
+        const dxf::ReadResult r = dxf::readFile(path, rec, [&](double) {
+            if (!changed) {
+                changed = true;
+                c.change();
+            }
+            return true;
+        });
+        EXPECT_EQ(r.status, dxf::ReadResult::Changed);
+        EXPECT_EQ(r.message, "The file changed while it was being read.");
+    }
+    std::filesystem::remove(path);
 }

@@ -1,0 +1,168 @@
+#include "Reload.h"
+
+#include "DrawingFonts.h"
+#include "LoadReport.h"
+#include "Texts.h"
+#include "Unit1.h"
+#include "drawing/Drawing.h"
+#include "dxf/DxfReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <thread>
+
+struct DrawingReload::Read {
+    std::atomic<bool> cancel{false};
+    std::thread thread;
+    // Written by the worker before it reports; read after the join.
+    dxf::ReadResult result;
+    std::shared_ptr<const drawing::Drawing> drawing;
+
+    ~Read()
+    {
+        cancel = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+DrawingReload::DrawingReload(TForm1* form) : QObject(form), form_(form)
+{
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    connect(&settle_, &QTimer::timeout, this, [this] { Settle(); });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Changed(); });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Changed(); });
+}
+
+DrawingReload::~DrawingReload() = default;
+
+void DrawingReload::Watch(const QString& path)
+{
+    reading_.reset();   // cancels and joins a read of the file before
+    ++readId_;
+    settle_.stop();
+    if (!watcher_.files().isEmpty())
+        watcher_.removePaths(watcher_.files());
+    if (!watcher_.directories().isEmpty())
+        watcher_.removePaths(watcher_.directories());
+    path_ = QFileInfo(path).absoluteFilePath();
+    if (path.isEmpty()) {
+        path_.clear();
+        return;
+    }
+    read_ = seen_ = StampNow();
+    watcher_.addPath(QFileInfo(path_).absolutePath());
+    if (read_.exists)
+        watcher_.addPath(path_);
+}
+
+void DrawingReload::ReloadNow()
+{
+    if (path_.isEmpty())
+        return;
+    settle_.stop();
+    seen_ = StampNow();
+    StartRead();
+}
+
+bool DrawingReload::Busy() const
+{
+    return settle_.isActive() || reading_ != nullptr;
+}
+
+DrawingReload::Stamp DrawingReload::StampNow() const
+{
+    const QFileInfo info(path_);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified()};
+}
+
+// Anything in the directory or the file: wait for it to hold still. A
+// file renamed over the old one is a new file to the watcher, so it is
+// watched again.
+void DrawingReload::Changed()
+{
+    if (path_.isEmpty())
+        return;
+    if (!watcher_.files().contains(path_) && QFileInfo::exists(path_))
+        watcher_.addPath(path_);
+    const Stamp now = StampNow();
+    if (now == seen_ && now == read_ && !settle_.isActive())
+        return;   // another file of the directory
+    if (reading_) {
+        // The file changed under the read: that read is dropped and the
+        // file read once it holds still again.
+        reading_.reset();
+        ++readId_;
+        read_ = Stamp{};
+    }
+    seen_ = now;
+    settle_.start();
+}
+
+void DrawingReload::Settle()
+{
+    const Stamp now = StampNow();
+    if (now != seen_) {
+        seen_ = now;
+        settle_.start();
+        return;
+    }
+    // Deleted: the drawing stays shown until a file is back.
+    if (!now.exists || now == read_)
+        return;
+    StartRead();
+}
+
+void DrawingReload::StartRead()
+{
+    reading_.reset();
+    const unsigned id = ++readId_;
+    read_ = seen_;
+    reading_ = std::make_shared<Read>();
+    Read* job = reading_.get();
+    const std::string file = QFile::encodeName(path_).toStdString();
+    job->thread = std::thread([this, job, id, file] {
+        try {
+            const DrawingFonts fonts;
+            drawing::DrawingBuilder builder(fonts);
+            job->result = dxf::readFile(file, builder, [job](double) { return !job->cancel; });
+            if (job->result.status == dxf::ReadResult::Ok)
+                job->drawing = builder.finish();
+        } catch (const std::bad_alloc&) {
+            job->result.status = dxf::ReadResult::Failed;
+            job->result.message = "The drawing needs more memory than is available.";
+        } catch (...) {
+            job->result.status = dxf::ReadResult::Failed;
+            job->result.message = "The drawing could not be built.";
+        }
+        QMetaObject::invokeMethod(this, [this, id] { ReadEnded(id); }, Qt::QueuedConnection);
+    });
+}
+
+void DrawingReload::ReadEnded(unsigned id)
+{
+    if (id != readId_ || !reading_)
+        return;
+    const std::shared_ptr<Read> job = std::move(reading_);
+    job->thread.join();
+    const dxf::ReadResult& r = job->result;
+    if (r.status == dxf::ReadResult::Cancelled)
+        return;
+    const QString name = QFileInfo(path_).fileName();
+    if (r.status != dxf::ReadResult::Ok || !job->drawing) {
+        // The drawing shown stays; the next change is read again.
+        read_ = Stamp{};
+        form_->LabelMess->SetElidedText(name + QString::fromUtf8(texts::kReloadFailed) +
+                                        QString::fromStdString(r.message));
+        return;
+    }
+    form_->ShowDrawing(job->drawing, path_, true);
+    // The same report as an open gives.
+    form_->LabelMess->SetElidedText(QString::fromStdString(report::loadReport(
+        name.toStdString(), job->drawing->entityCount(), r.skipped, r.skippedKinds, r.invalid)));
+}
