@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
+#include <type_traits>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -18,10 +20,23 @@ struct BeginBlock {
 };
 struct EndBlock {};
 
-using Payload = std::variant<drawing::Header, drawing::Linetype, drawing::Layer, BeginBlock, EndBlock, drawing::Line,
-                             drawing::Polyline, drawing::Circle, drawing::Arc, drawing::Ellipse, drawing::Spline,
-                             drawing::PointMark, drawing::Solid, drawing::Hatch, drawing::Text, drawing::Insert,
-                             drawing::Face3D, drawing::Mesh, drawing::XLine, drawing::Image>;
+// The large kinds travel boxed, so that a record is the size of a small
+// one (the chunks are written and read once each, at memory speed).
+template <typename T>
+struct Boxed {
+    std::unique_ptr<T> p;
+};
+template <typename T>
+inline constexpr bool kBoxed = sizeof(T) > 80;
+
+template <typename T>
+using Carried = std::conditional_t<kBoxed<T>, Boxed<T>, T>;
+
+using Payload = std::variant<Carried<drawing::Header>, drawing::Linetype, drawing::Layer, Boxed<BeginBlock>, EndBlock,
+                             drawing::Line, drawing::Polyline, drawing::Circle, drawing::Arc, drawing::Ellipse,
+                             Carried<drawing::Spline>, drawing::PointMark, drawing::Solid, Carried<drawing::Hatch>,
+                             Carried<drawing::Text>, Carried<drawing::Insert>, drawing::Face3D, drawing::Mesh,
+                             drawing::XLine, drawing::Image>;
 
 struct Record {
     drawing::Props props;
@@ -154,7 +169,10 @@ private:
     {
         if (stopped_)
             return;
-        chunk_.push_back(Record{p, Payload(e)});
+        if constexpr (kBoxed<T> || std::is_same_v<T, BeginBlock>)
+            chunk_.push_back(Record{p, Payload(Boxed<T>{std::make_unique<T>(e)})});
+        else
+            chunk_.push_back(Record{p, Payload(e)});
         bytes_ += sizeof(Record) + heapOf(e);
         if (chunk_.size() >= kChunk || bytes_ >= kChunkBytes)
             flush();
@@ -166,10 +184,22 @@ private:
     bool stopped_ = false;
 };
 
+template <typename T>
+const T& unbox(const Boxed<T>& b)
+{
+    return *b.p;
+}
+template <typename T>
+const T& unbox(const T& e)
+{
+    return e;
+}
+
 void replay(drawing::Sink& sink, const Record& r)
 {
     std::visit(
-        [&](const auto& e) {
+        [&](const auto& carried) {
+            const auto& e = unbox(carried);
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, drawing::Header>)
                 sink.setHeader(e);
