@@ -533,12 +533,32 @@ inline Tokenizer::Status Tokenizer::Impl::nextText(Group& g)
     const unsigned long long codeLine = line;
     const char* b;
     std::size_t n;
-    Status st = nextLine(b, n);
-    if (st != Status::Ok)
-        return st;
+    Status st;
     // Parsed before the value is read: reading it may move the buffer.
     int code = 0;
-    const bool isCode = parseCode(b, b + n, code);
+    bool isCode = false;
+    // The common code line, blanks then digits then LF or CR LF ("  10\n"),
+    // is parsed in the one pass that finds its end; anything else (and a
+    // line across blocks) takes the general way.
+    const char* q = buf.get() + pos;
+    const char* const e = buf.get() + end;
+    while (q < e && *q == ' ')
+        ++q;
+    const char* const digits = q;
+    while (q < e && q - digits < 9 && unsigned(*q - '0') < 10)
+        code = code * 10 + (*q++ - '0');
+    if (!skipLF && q != digits && q < e && *q == '\r' && q + 1 < e && q[1] == '\n')
+        ++q;
+    if (!skipLF && q != digits && q < e && *q == '\n') {
+        isCode = true;
+        pos = std::size_t(q + 1 - buf.get());
+        ++line;
+    } else {
+        st = nextLine(b, n);
+        if (st != Status::Ok)
+            return st;
+        isCode = parseCode(b, b + n, code);
+    }
     st = nextLine(b, n);
     if (st != Status::Ok)
         return st;   // End here: the file ends inside a pair

@@ -29,13 +29,16 @@
 #                   are kept
 #   open_drop       a DXF file dragged from another program (a real XDND
 #                   drag driven by xdotool) and dropped on the window
+#   layer_toggle    a drawing of a red and a blue layer: a real click on the
+#                   blue layer's row in the layer list hides its lines, a
+#                   second click shows them again, the red ones stay
 #
 # Screenshots and settings files of a failed check are left in the current
 # directory as x11-SCENARIO-*.
 set -euo pipefail
 
 gesture_scenarios="wheel keys right_drags middle_drag left_click keys_refused edit_focus"
-usage() { echo "usage: $0 first_start|frame_restored|late_wm|open_argument|open_fifo|open_drop|screenshot|${gesture_scenarios// /|} VIEWER PROBE" >&2; exit 2; }
+usage() { echo "usage: $0 first_start|frame_restored|late_wm|open_argument|open_fifo|open_drop|layer_toggle|screenshot|${gesture_scenarios// /|} VIEWER PROBE" >&2; exit 2; }
 (($# == 3)) || usage
 scenario=$1
 viewer_bin=$2
@@ -469,6 +472,68 @@ open_drop() {
     echo "open by drag and drop: $(cat "$work/drag.log"), caption names the drawing"
 }
 
+# colours SHOT X0 X1 Y0 Y1: in the screenshot's rectangle [X0, X1) × [Y0, Y1),
+# how many pixels are pure red and pure blue, and where the first blue one
+# is ("RED BLUE X Y", X Y -1 when none).
+colours() {
+    /usr/bin/python3 - "$@" <<'PY'
+import sys
+from PIL import Image
+img = Image.open(sys.argv[1]).convert("RGB")
+x0, x1, y0, y1 = (int(v) for v in sys.argv[2:6])
+px = img.load()
+red = blue = 0
+at = (-1, -1)
+for y in range(max(0, y0), min(img.height, y1)):
+    for x in range(max(0, x0), min(img.width, x1)):
+        r, g, b = px[x, y]
+        if r > 200 and g < 60 and b < 60:
+            red += 1
+        if b > 200 and r < 60 and g < 60:
+            blue += 1
+            if at == (-1, -1):
+                at = (x, y)
+print(red, blue, at[0], at[1])
+PY
+}
+
+layer_toggle() {
+    command -v xdotool >/dev/null || fail "xdotool not found (Debian package: xdotool)"
+    /usr/bin/python3 - "$work/layers.dxf" <<'PY'
+import sys
+import ezdxf
+doc = ezdxf.new("R2000")
+doc.layers.add("RED", color=1)
+doc.layers.add("BLUE", color=5)
+msp = doc.modelspace()
+for i in range(10):
+    msp.add_line((0, i), (40, i), dxfattribs={"layer": "RED"})
+    msp.add_line((60, i), (100, i), dxfattribs={"layer": "BLUE"})
+doc.saveas(sys.argv[1])
+PY
+    printf '\xEF\xBB\xBF[Form]\nF1_X=0\nF1_Y=0\nF1_W=560\nF1_H=420\nF1_P2H=40\n\n' >"$ini"
+    start_viewer "$work/layers.dxf"
+    wait_opened open layers.dxf
+    # Panel1 and Panel0 in screen pixels: the layer list opens 200 wide.
+    local shot=$work/shot.png p0x=$((cx + cw - 200)) bottom=$((cy + ch - 18 - 40 - 2))
+    local counts red blue bx by
+    panel() { "$probe" grab "$shot" && colours "$shot" "$cx" "$p0x" "$cy" "$bottom"; }
+    both_shown() { counts=$(panel) && read -r red blue _ _ <<<"$counts" && ((red > 100 && blue > 100)); }
+    blue_hidden() { counts=$(panel) && read -r red blue _ _ <<<"$counts" && ((red > 100 && blue == 0)); }
+    poll 20 both_shown || { cp "$shot" "$outdir/x11-$scenario-open.png"; fail "open: red and blue not drawn ($counts)"; }
+    # The blue layer's swatch in the list: its row is clicked there.
+    "$probe" grab "$shot" || fail "could not grab the screen"
+    read -r _ _ bx by <<<"$(colours "$shot" "$p0x" $((cx + cw)) "$cy" "$bottom")"
+    ((bx >= 0)) || { cp "$shot" "$outdir/x11-$scenario-list.png"; fail "no blue swatch in the layer list"; }
+    xdotool mousemove $((bx + 3)) $((by + 3)) click 1
+    poll 10 blue_hidden || { cp "$shot" "$outdir/x11-$scenario-hidden.png"; fail "a click did not hide the blue layer ($counts)"; }
+    echo "click on BLUE's row: its lines are gone, the red ones stay ($counts)"
+    xdotool click 1
+    poll 10 both_shown || { cp "$shot" "$outdir/x11-$scenario-shown.png"; fail "a second click did not show it again ($counts)"; }
+    echo "second click: both layers drawn again ($counts)"
+    close_viewer close
+}
+
 # The picture of the README: the window as a user meets it, frame included.
 screenshot() {
     local out=${SCREENSHOT_OUT:-$outdir/screenshot.png}
@@ -498,6 +563,7 @@ case $scenario in
     open_argument) open_argument ;;
     open_fifo) open_fifo ;;
     open_drop) open_drop ;;
+    layer_toggle) layer_toggle ;;
     late_wm) late_wm ;;
     *)
         [[ " $gesture_scenarios " == *" $scenario "* ]] || usage
