@@ -347,18 +347,6 @@ void measurePeak(benchmark::State& state, const Plan& plan)
         (benchtable::median(r.cycle) - benchtable::median(r.floor)) / double(plan.segments);
 }
 
-// The model's finish, told of the cancel where it takes a progress callback.
-template <class B>
-auto finishModel(B& b, const std::function<bool(double)>& progress, int) -> decltype(b.finish(progress))
-{
-    return b.finish(progress);
-}
-template <class B>
-auto finishModel(B& b, const std::function<bool(double)>&, long)
-{
-    return b.finish();
-}
-
 // The viewer's worker (src/open.cpp) read and finish on a thread; the flag
 // Esc sets is set here once the worker is in the phase, and the time runs
 // until the worker stops.
@@ -376,7 +364,7 @@ double cancelLatency(const std::string& path, bool inFinish)
         const dxf::ReadResult r = dxf::readFile(path, builder, progress);
         if (r.status == dxf::ReadResult::Ok) {
             finishing = true;
-            benchmark::DoNotOptimize(finishModel(builder, progress, 0));
+            benchmark::DoNotOptimize(builder.finish(progress));
         }
         stopped = benchtable::Clock::now();
         done = true;

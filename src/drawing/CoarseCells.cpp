@@ -98,14 +98,23 @@ private:
             plain_ = false;
         return plain_;
     }
+    // A box so wide that its width overflows maps some points to no
+    // number at all (0 · ∞); such a node or block has no coarse form and
+    // is drawn item by item.
+    bool finite(double x, double y)
+    {
+        if (!(std::isfinite(x) && std::isfinite(y)))
+            plain_ = false;
+        return plain_;
+    }
     void segment(std::uint32_t argb, std::uint32_t layer, double x1, double y1, double x2, double y2)
     {
-        if (spend())
+        if (finite(x1, y1) && finite(x2, y2) && spend())
             out_.segment(argb, layer, x1, y1, x2, y2);
     }
     void point(std::uint32_t argb, std::uint32_t layer, double x, double y)
     {
-        if (spend())
+        if (finite(x, y) && spend())
             out_.point(argb, layer, x, y);
     }
 

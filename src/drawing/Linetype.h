@@ -56,8 +56,11 @@ public:
             x_ = x;
             y_ = y;
             down_ = false;
-            if (on())
+            if (on()) {
                 penTo(x, y);
+                if (left_ == 0)
+                    penUp();
+            }
             return;
         }
         piece(x_, y_, x, y);
@@ -89,6 +92,15 @@ private:
         out_.to(x, y);
         down_ = true;
     }
+    // The pen at (x, y) within a dash; a dot there when the dash has no
+    // length left.
+    void mark(double x, double y)
+    {
+        penTo(x, y);
+        if (left_ == 0)
+            penUp();
+    }
+
     void penUp()
     {
         if (down_)
@@ -96,21 +108,20 @@ private:
         down_ = false;
     }
 
-    // Moves on to the next element at (x, y).
+    // Moves on to the next element at (x, y). A dash of no length is a
+    // chain of one point: a dot.
     void next(double x, double y)
     {
-        const bool was = on();
         index_ = (index_ + 1) % p_.lengths.size();
         left_ = std::fabs(p_.lengths[index_]);
-        if (was && !on())
+        if (!on()) {
             penUp();
-        else if (!was && on())
-            penTo(x, y);
-        if (on() && left_ == 0) {
-            // A dot: a dash of no length, its own chain.
-            penTo(x, y);
-            penUp();
+            return;
         }
+        if (!down_)
+            penTo(x, y);
+        if (left_ == 0)
+            penUp();
     }
 
     // Advances the phase by `d` pixels without drawing.
@@ -142,8 +153,8 @@ private:
         if (t0 > 0) {
             skip(t0);
             if (on())
-                penTo(x1 + ux * t0, y1 + uy * t0);
-        } else if (on() && !down_) {
+                mark(x1 + ux * t0, y1 + uy * t0);
+        } else if (on() && !down_ && left_ > 0) {
             penTo(x1, y1);
         }
         double t = t0;
@@ -156,7 +167,7 @@ private:
         }
         left_ -= t1 - t;
         if (on())
-            penTo(x1 + ux * t1, y1 + uy * t1);
+            mark(x1 + ux * t1, y1 + uy * t1);
         if (t1 < len)
             skip(len - t1);
     }

@@ -222,14 +222,54 @@ TEST(Linetypes, IsoDashRunLengthsAlongALine)
     struct Row {
         const char* name;
         std::vector<double> pattern;   // as the LTYPE table gives it, mm
-        std::vector<std::pair<double, double>> expected;   // runs from x = 0 to 60
+        std::vector<std::pair<double, double>> expected;   // runs from x = 0 to 120
     };
-    // $LTSCALE 2: a 12 mm dash is 24 pixels.
+    // The ISO patterns of acad.lin (mm); $LTSCALE 2: a 12 mm dash is 24
+    // pixels, a 0.5 mm dot 1 pixel, and a line of 120 pixels shows at least
+    // the first period of each.
     const Row rows[] = {
-        {"ACAD_ISO02W100 dashed", {12, -3}, {{0, 24}, {30, 54}}},
-        {"ACAD_ISO03W100 dashed space", {12, -18}, {{0, 24}}},
-        {"ACAD_ISO04W100 long dash dot", {24, -3, 0.5, -3}, {{0, 48}, {54, 55}}},
-        {"ACAD_ISO07W100 dot", {0.5, -3}, {{0, 1}, {7, 8}, {14, 15}, {21, 22}, {28, 29}, {35, 36}, {42, 43}, {49, 50}, {56, 57}}},
+        {"ACAD_ISO02W100 dashed",
+         {12, -3},
+         {{0, 24}, {30, 54}, {60, 84}, {90, 114}}},
+        {"ACAD_ISO03W100 dashed space",
+         {12, -18},
+         {{0, 24}, {60, 84}}},
+        {"ACAD_ISO04W100 long dash dot",
+         {24, -3, 0.5, -3},
+         {{0, 48}, {54, 55}, {61, 109}, {115, 116}}},
+        {"ACAD_ISO05W100 long dash double dot",
+         {24, -3, 0.5, -3, 0.5, -3},
+         {{0, 48}, {54, 55}, {61, 62}, {68, 116}}},
+        {"ACAD_ISO06W100 long dash triple dot",
+         {24, -3, 0.5, -3, 0.5, -3, 0.5, -3},
+         {{0, 48}, {54, 55}, {61, 62}, {68, 69}, {75, 120}}},
+        {"ACAD_ISO07W100 dot",
+         {0.5, -3},
+         {{0, 1}, {7, 8}, {14, 15}, {21, 22}, {28, 29}, {35, 36}, {42, 43}, {49, 50}, {56, 57}, {63, 64}, {70, 71}, {77, 78}, {84, 85}, {91, 92}, {98, 99}, {105, 106}, {112, 113}, {119, 120}}},
+        {"ACAD_ISO08W100 long dash short dash",
+         {24, -3, 6, -3},
+         {{0, 48}, {54, 66}, {72, 120}}},
+        {"ACAD_ISO09W100 long dash double short dash",
+         {24, -3, 6, -3, 6, -3},
+         {{0, 48}, {54, 66}, {72, 84}, {90, 120}}},
+        {"ACAD_ISO10W100 dash dot",
+         {12, -3, 0.5, -3},
+         {{0, 24}, {30, 31}, {37, 61}, {67, 68}, {74, 98}, {104, 105}, {111, 120}}},
+        {"ACAD_ISO11W100 double dash dot",
+         {12, -3, 12, -3, 0.5, -3},
+         {{0, 24}, {30, 54}, {60, 61}, {67, 91}, {97, 120}}},
+        {"ACAD_ISO12W100 dash double dot",
+         {12, -3, 0.5, -3, 0.5, -3},
+         {{0, 24}, {30, 31}, {37, 38}, {44, 68}, {74, 75}, {81, 82}, {88, 112}, {118, 119}}},
+        {"ACAD_ISO13W100 double dash double dot",
+         {12, -3, 12, -3, 0.5, -3, 0.5, -3},
+         {{0, 24}, {30, 54}, {60, 61}, {67, 68}, {74, 98}, {104, 120}}},
+        {"ACAD_ISO14W100 dash triple dot",
+         {12, -3, 0.5, -3, 0.5, -3, 0.5, -3},
+         {{0, 24}, {30, 31}, {37, 38}, {44, 45}, {51, 75}, {81, 82}, {88, 89}, {95, 96}, {102, 120}}},
+        {"ACAD_ISO15W100 double dash triple dot",
+         {12, -3, 12, -3, 0.5, -3, 0.5, -3, 0.5, -3},
+         {{0, 24}, {30, 54}, {60, 61}, {67, 68}, {74, 75}, {81, 105}, {111, 120}}},
     };
     for (const Row& row : rows) {
         const Recorder r = draw(
@@ -240,11 +280,40 @@ TEST(Linetypes, IsoDashRunLengthsAlongALine)
                 b.addLinetype(Linetype{"ISO", row.pattern});
                 Props p;
                 p.linetype = 1;
-                b.add(p, Line{{0, 150}, {60, 150}});
+                b.add(p, Line{{0, 150}, {120, 150}});
             },
             kView, RenderOptions{true, false});
         EXPECT_EQ(runs(r), row.expected) << row.name;
     }
+    // A zero length is a dot of its own, between the dashes.
+    const Recorder dots = draw(
+        [](DrawingBuilder& b) {
+            b.addLinetype(Linetype{"DASHDOT0", {6, -3, 0, -3}});
+            Props p;
+            p.linetype = 1;
+            b.add(p, Line{{0, 150}, {24, 150}});
+        },
+        kView, RenderOptions{true, false});
+    EXPECT_EQ(runs(dots), (std::vector<std::pair<double, double>>{{0, 6}, {12, 18}}));
+    const auto d = dots.allDots();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_DOUBLE_EQ(d[0].x, 9.5);
+    EXPECT_DOUBLE_EQ(d[1].x, 21.5);
+    // A pattern that starts with its dot.
+    const Recorder first = draw(
+        [](DrawingBuilder& b) {
+            b.addLinetype(Linetype{"DOTS", {0, -5}});
+            Props p;
+            p.linetype = 1;
+            b.add(p, Line{{0, 150}, {12, 150}});
+        },
+        kView, RenderOptions{true, false});
+    EXPECT_TRUE(first.allSegments().empty());
+    const auto fd = first.allDots();
+    ASSERT_EQ(fd.size(), 3u);
+    EXPECT_DOUBLE_EQ(fd[0].x, 0.5);
+    EXPECT_DOUBLE_EQ(fd[1].x, 5.5);
+    EXPECT_DOUBLE_EQ(fd[2].x, 10.5);
 }
 
 TEST(Linetypes, PatternRunsOnAcrossVerticesAndScales)
