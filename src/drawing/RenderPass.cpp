@@ -429,7 +429,7 @@ void Pass::text(const Item& it, const TextItem& item, const Affine& a, const Col
         return;
     Batch& b = batchOf(it, c);
     const std::uint32_t argb = b.argb;
-    if (o_.levelOfDetail && textHeightPixels(t, item.text.height, a) < 1) {
+    if (o_.levelOfDetail && textHeightPixels(t, a) < 1) {
         dot(b, box.x1 / 2 + box.x2 / 2, box.y1 / 2 + box.y2 / 2);
         return;
     }

@@ -291,7 +291,7 @@ private:
 void finishBox(LaidText& out, const FontMetrics& m)
 {
     std::optional<Bounds> box;
-    double minHeight = std::numeric_limits<double>::infinity();
+    double maxHeight = 0;
     for (const PlacedRun& r : out.runs) {
         const double w = r.advance * r.height * r.widthFactor;
         const double d = m.descent(r.face) * r.height;
@@ -302,7 +302,7 @@ void finishBox(LaidText& out, const FontMetrics& m)
         include(box, r.origin.x + w + std::max(lean * r.height, 0.0), y2);
         include(box, r.origin.x + std::min(0.0, lean * r.height), y2);
         include(box, r.origin.x + w + std::max(0.0, lean * -d), y1);
-        minHeight = std::min(minHeight, r.height);
+        maxHeight = std::max(maxHeight, r.height);
     }
     for (const PlacedStroke& s : out.strokes) {
         include(box, s.a.x, s.a.y);
@@ -311,7 +311,7 @@ void finishBox(LaidText& out, const FontMetrics& m)
     for (const Bounds& b : out.backdrop.boxes)
         include(box, b);
     out.box = box ? *box : Bounds{0, 0, 0, 0};
-    out.minHeight = std::isfinite(minHeight) ? minHeight : 0;
+    out.maxHeight = maxHeight;
 }
 
 void shift(LaidText& out, double dx, double dy)

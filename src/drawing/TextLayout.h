@@ -56,8 +56,8 @@ struct LaidText {
     std::vector<PlacedStroke> strokes;
     TextBackdrop backdrop;
     Bounds box{0, 0, 0, 0};   // of all the above, in the frame
-    // The smallest height of a run (for level of detail).
-    double minHeight = 0;
+    // The tallest run's height: under a pixel, the whole text is a dot.
+    double maxHeight = 0;
 
     Point2 toSpace(Point2 local) const;
 };

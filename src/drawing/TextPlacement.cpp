@@ -35,10 +35,10 @@ Bounds textBoxOnPanel(const LaidText& t, const Affine& a)
     return *box;
 }
 
-double textHeightPixels(const LaidText& t, double height, const Affine& a)
+double textHeightPixels(const LaidText& t, const Affine& a)
 {
     const Axes e = axes(t);
-    const Point2 uy = a.linear(e.y.x * height, e.y.y * height);
+    const Point2 uy = a.linear(e.y.x * t.maxHeight, e.y.y * t.maxHeight);
     return std::hypot(uy.x, uy.y);
 }
 

@@ -12,8 +12,8 @@ namespace drawing {
 Point2 textToPanel(const LaidText& t, Point2 local, const Affine& a);
 // The text's box mapped by `a` (the box around its mapped corners).
 Bounds textBoxOnPanel(const LaidText& t, const Affine& a);
-// The length on the panel of `height` across the text's lines.
-double textHeightPixels(const LaidText& t, double height, const Affine& a);
+// The length on the panel of the text's tallest run's height.
+double textHeightPixels(const LaidText& t, const Affine& a);
 // The run on the panel, in colour `argb`.
 TextRun placeRun(const LaidText& t, const PlacedRun& r, const Affine& a, std::uint32_t argb);
 

@@ -643,3 +643,97 @@ TEST(InsertArrays, DenseAxesAreSweptAndOverlappingCopiesBounded)
     EXPECT_TRUE(
         std::any_of(segs.begin(), segs.end(), [](const PixelSegment& s) { return s.x1 > 1900 && s.y1 < 20; }));
 }
+
+TEST(HostileStyles, ExtremeValuesGiveFinitePixelsQuickly)
+{
+    // Each new path with numbers at the edges of double, seen from views
+    // at the edges of zoom: every pixel handed out is finite and the
+    // output stays small.
+    struct Row {
+        const char* name;
+        std::function<void(DrawingBuilder&)> add;
+    };
+    const Row rows[] = {
+        {"dash pattern of huge and tiny lengths",
+         [](DrawingBuilder& b) {
+             b.addLinetype(Linetype{"HUGE", {1e300, -1e-300, 0, -1e300}});
+             Props p;
+             p.linetype = 1;
+             p.linetypeScale = 1e300;
+             b.add(p, Line{{-1e300, 0}, {1e300, 1}});
+             b.add(p, Circle{{0, 0}, 1e300});
+         }},
+        {"wide polyline of huge widths and bulges",
+         [](DrawingBuilder& b) {
+             Polyline pl;
+             pl.vertices = {{0, 0, 1e300, 1e300, 0}, {1, 0, -1e-300, 1e-300, 1e300}, {1e300, 1e300, 0, 1, 1}};
+             pl.hasWidths = true;
+             b.add(Props{}, pl);
+         }},
+        {"pattern of tiny and huge offsets",
+         [](DrawingBuilder& b) {
+             Hatch h;
+             h.loops = {vertices({{-1e300, -1e300, 0}, {1e300, -1e300, 0}, {1e300, 1e300, 0}})};
+             PatternLine tiny;
+             tiny.offset = {0, 1e-300};
+             tiny.dashes = {1e-300, -1e300};
+             PatternLine huge;
+             huge.angle = 1e300;
+             huge.base = {1e300, -1e300};
+             huge.offset = {1e300, 1e300};
+             h.pattern = {tiny, huge};
+             b.add(Props{}, h);
+         }},
+        {"xline, ray and wipeout far out",
+         [](DrawingBuilder& b) {
+             b.add(Props{}, XLine{{1e300, -1e300}, {1e-300, 1}, false});
+             b.add(Props{}, XLine{{-1e300, 1e300}, {1, 1e300}, true});
+             b.add(Props{}, Image{{}, {}, {}, {{-1e300, 0}, {1e300, 0}, {0, 1e300}}, true});
+         }},
+        {"array of huge counts and tiny spacing, and of huge spacing",
+         [](DrawingBuilder& b) {
+             b.beginBlock("B", {0, 0});
+             b.add(Props{}, Circle{{0, 0}, 1});
+             b.endBlock();
+             b.add(Props{}, Insert{"B", {0, 0}, 1, 1, 0.3, 4000000000u, 4000000000u, 1e-300, 1e-9});
+             b.add(Props{}, Insert{"B", {0, 0}, 1, 1, 0, 4000000000u, 3, 1e300, 1e300});
+         }},
+    };
+    struct Check : Output {
+        std::size_t pieces = 0;
+        bool finite = true;
+        void at(double x, double y) { finite = finite && std::isfinite(x) && std::isfinite(y); }
+        void lines(std::uint32_t, const PixelSegment* s, std::size_t n) override
+        {
+            for (std::size_t i = 0; i < n; ++i) {
+                at(s[i].x1, s[i].y1);
+                at(s[i].x2, s[i].y2);
+            }
+            pieces += n;
+        }
+        void points(std::uint32_t, const PixelPoint* p, std::size_t n) override
+        {
+            for (std::size_t i = 0; i < n; ++i)
+                at(p[i].x, p[i].y);
+            pieces += n;
+        }
+        void polygon(std::uint32_t, const std::vector<std::vector<PixelPoint>>& loops) override
+        {
+            for (const auto& l : loops)
+                for (const PixelPoint& p : l)
+                    at(p.x, p.y);
+            ++pieces;
+        }
+        void text(const TextRun& t) override { at(t.anchor.x, t.anchor.y); }
+    };
+    for (const Row& row : rows) {
+        const auto d = build([&](DrawingBuilder& b) { row.add(b); });
+        for (const double scale : {1e-300, 1e-9, 1.0, 1e9, 1e300})
+            for (const double at : {0.0, 1e300, -1e300}) {
+                Check out;
+                render(*d, View{at, at, scale, 300, 400, 300}, out);
+                EXPECT_TRUE(out.finite) << row.name << " at scale " << scale << ", " << at;
+                EXPECT_LT(out.pieces, 4000000u) << row.name << " at scale " << scale << ", " << at;
+            }
+    }
+}

@@ -399,3 +399,24 @@ TEST(TextLayout, HostileValuesGiveAFiniteTextOrNone)
             EXPECT_LT(std::fabs(run.m01), 12 * std::fabs(run.m11)) << r.name << ": leaning at most 85°";
     }
 }
+
+TEST(TextLayout, LevelOfDetailGoesByTheHeightAsLaidOut)
+{
+    // Height 1 fitted by ALIGNED between points 24.8 apart: 20 high as
+    // laid out. At 0.5 pixels per unit that is 10 pixels: drawn, not a dot.
+    DrawingBuilder b;
+    Text t;
+    t.utf8 = "ab";
+    t.height = 1;
+    t.first = t.position = {10, 10};
+    t.second = {34.8, 10};
+    t.hasSecond = true;
+    t.hJustify = 3;
+    b.add(Props{}, t);
+    const auto d = b.finish();
+    Recorder r;
+    render(*d, View{0, 0, 0.5, 300, 400, 300}, r);
+    ASSERT_EQ(r.texts.size(), 1u);
+    EXPECT_NEAR(r.texts[0].m11, -10, 1e-9);
+    EXPECT_TRUE(r.allDots().empty());
+}
