@@ -246,8 +246,12 @@ private:
 };
 
 // True while a worker has not returned from its read, a cancelled one
-// included: the program then ends without running static destructors under it.
+// included.
 bool DrawingReadsRunning();
+// Gives cancelled workers up to `ms` milliseconds to end (they stop at their
+// next progress report); false when one is still in a read that does not
+// return. Only for the end of the program, once the window is gone.
+bool DrawingReadsEnd(int ms);
 
 // Line drawing in world and pixel space.
 void GLTransPt(double x, double y, double& px, double& py);

@@ -18,9 +18,9 @@ int main(int argc, char* argv[])
     if (IsExportCommand(argc, argv))
         return RunExportCommand(argc, argv);
     SetParamStrs(argc, argv);
+    QApplication application(argc, argv);
     int status = 0;
     {
-        QApplication application(argc, argv);
         TForm1 form;
         form.show();
         // QApplication has taken its own options out of argv by now. The
@@ -30,10 +30,13 @@ int main(int argc, char* argv[])
             form.OpenDrawingFile(std::string(argv[1]));
         status = application.exec();
     }
-    // A cancelled read that never returned (a hung file system) still holds
-    // its thread; the settings are saved by now, and static destructors
-    // must not run under that thread, so the program leaves without them.
-    if (DrawingReadsRunning()) {
+    // The window is gone and the settings are saved. A read cancelled by the
+    // close ends at its next progress report, while the application (whose
+    // fonts the model's texts are laid out with) still exists. One stuck in
+    // a read that does not return (a hung file system) is left to the
+    // kernel: the program ends without the destructors that thread could
+    // still run into.
+    if (!DrawingReadsEnd(2000)) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -34,9 +35,11 @@ namespace {
 std::atomic<int> gReadsRunning{0};
 
 // Of the whole load, the read takes this share of the progress and the
-// model's finish the rest: on large plans the finish takes about a fifth
-// of the load.
-constexpr double kReadShare = 0.8;
+// model's finish the rest: on the generated plans they cost about the same
+// (bench/README.md, "What each part costs": 153-184 ms of CPU for the read
+// into the builder, 164-172 ms for the finish at 10^6 segments), so the
+// bar moves at one pace through both.
+constexpr double kReadShare = 0.5;
 
 bool isDxfPath(const QString& path) { return path.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive); }
 
@@ -139,6 +142,13 @@ void TForm1::DrawingLoad::run(const std::shared_ptr<DrawingLoad>& job)
 }
 
 bool DrawingReadsRunning() { return gReadsRunning > 0; }
+
+bool DrawingReadsEnd(int ms)
+{
+    for (int waited = 0; gReadsRunning > 0 && waited < ms; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return gReadsRunning == 0;
+}
 
 void TForm1::CreateOpenControls()
 {

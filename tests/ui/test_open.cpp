@@ -358,9 +358,9 @@ TEST(Open, ClosingTheWindowStopsTheRead)
     v->ReadDrawing = busyRead;
     v->OpenDrawing(QStringLiteral("/nowhere/plan.dxf"));
     // The read is running, and keeps running until told to stop.
-    for (int i = 0; i < 4000 && v->Label2->text() != QStringLiteral("読込中：40%"); ++i)
+    for (int i = 0; i < 4000 && v->Label2->text() != QStringLiteral("読込中：25%"); ++i)
         QTest::qWait(1);
-    ASSERT_EQ(v->Label2->text(), QStringLiteral("読込中：40%"));
+    ASSERT_EQ(v->Label2->text(), QStringLiteral("読込中：25%"));
     v->close();
     EXPECT_FALSE(v->Loading());
     EXPECT_TRUE(waitForWorkers());
@@ -479,13 +479,13 @@ TEST(Open, ProgressCoversTheFinishAndEscStopsIt)
         const QString prefix = QString::fromUtf8(texts::kLoading);
         if (t.startsWith(prefix) && t.endsWith(QLatin1Char('%'))) {
             const int percent = t.mid(prefix.size()).chopped(1).toInt();
-            if (percent > 80 && percent < 100) {
+            if (percent > 50 && percent < 100) {
                 seen = percent;
                 break;
             }
         }
     }
-    ASSERT_GT(seen, 80) << "no progress was shown during the finish";
+    ASSERT_GT(seen, 50) << "no progress was shown during the finish";
     SendKey(*v, Qt::Key_Escape);
     EXPECT_FALSE(v->Loading());
     EXPECT_TRUE(waitForWorkers());
