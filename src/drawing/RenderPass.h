@@ -107,6 +107,9 @@ private:
     LayerMasks masks_;
     bool anyHidden_ = false;   // else no layer test is made at all
     bool isShown(std::uint32_t layer) const { return layer >= shown_.size() || shown_[layer]; }
+    // Which of a block's layers show as `inner` draws it.
+    enum class Shows { None, Some, All };
+    Shows blockShows(const Space& block, const ColourContext& inner) const;
     // The layers a node or block holds as drawn in `c`.
     static std::uint64_t maskIn(std::uint64_t mask, const ColourContext& c)
     {

@@ -173,14 +173,15 @@ TEST(Hatches, PatternLinesAtTheirSpacingClippedToTheLoops)
 TEST(Hatches, DensePatternGetsTheStandInFill)
 {
     // At 0.1 pixels per unit the lines lie 1 pixel apart: a fill of red at
-    // 25 % over white stands in, with the island open.
+    // 25 % opacity (64 of 255) stands in, with the island open; on the
+    // white panel that is red at 25 % over white, 0xFFBFBF.
     const View far{0, 0, 0.1, 300, 400, 300};
     const Recorder r = draw([](DrawingBuilder& b) { b.add(kRedProps, patternHatch()); }, far);
     EXPECT_TRUE(r.segments.empty());
     ASSERT_EQ(r.polygons.size(), 1u);
-    EXPECT_EQ(r.polygons[0].first, 0xFFFFBFBFu);
-    EXPECT_TRUE(filled(r, 0xFFFFBFBFu, 11, 285));
-    EXPECT_FALSE(filled(r, 0xFFFFBFBFu, 15, 284));
+    EXPECT_EQ(r.polygons[0].first, 0x40FF0000u);
+    EXPECT_TRUE(filled(r, 0x40FF0000u, 11, 285));
+    EXPECT_FALSE(filled(r, 0x40FF0000u, 15, 284));
 }
 
 TEST(Hatches, PatternAnchorFarAwayLeavesTheExtents)
