@@ -146,6 +146,7 @@ private:
     // The item's dash pattern in pixels under `a`, or null when it is drawn
     // solid. Valid until the next call.
     const DashPattern* dashesOf(const Item& it, const ColourContext& c, const Affine& a);
+    const DashPattern* dashesOfStyle(std::uint32_t style, const ColourContext& c, const Affine& a);
     struct DashMemo {
         std::uint32_t linetype = ~0u;
         double scale = 0;

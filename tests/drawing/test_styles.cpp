@@ -379,6 +379,36 @@ TEST(Linetypes, PatternRunsOnAcrossVerticesAndScales)
     }
 }
 
+TEST(Linetypes, XLinesAreDashedFromTheirBase)
+{
+    // Dash 12, gap 3 from world (100, 150) both ways along x, and a ray
+    // from there down the panel.
+    const Recorder r = draw(
+        [](DrawingBuilder& b) {
+            b.addLinetype(Linetype{"DASHED", {12, -3}});
+            Props p;
+            p.linetype = 1;
+            b.add(p, XLine{{100, 150}, {1, 0}, false});
+            b.add(p, XLine{{100, 150}, {0, -1}, true});
+        },
+        kView, RenderOptions{true, false});
+    auto has = [&](double x1, double y1, double x2, double y2) {
+        for (const PixelSegment& s : r.allSegments())
+            if (std::fabs(s.x1 - x1) < 1e-9 && std::fabs(s.y1 - y1) < 1e-9 && std::fabs(s.x2 - x2) < 1e-9 &&
+                std::fabs(s.y2 - y2) < 1e-9)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(100, 150, 112, 150));
+    EXPECT_TRUE(has(115, 150, 127, 150));
+    EXPECT_TRUE(has(100, 150, 88, 150));
+    EXPECT_TRUE(has(85, 150, 73, 150));
+    EXPECT_TRUE(has(100, 150, 100, 162));
+    EXPECT_TRUE(has(100, 165, 100, 177));
+    for (const PixelSegment& s : r.allSegments())
+        EXPECT_FALSE(s.x1 == 100 && s.x2 == 100 && std::min(s.y1, s.y2) < 150) << "the ray runs one way only";
+}
+
 TEST(Linetypes, CurvesAreDashedAlongTheirLength)
 {
     // A circle of radius 50 (length 314.16) with dash 12, gap 3: 20 whole
