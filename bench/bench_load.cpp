@@ -44,6 +44,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -222,6 +223,35 @@ void openAndPaint(TForm1& f, const std::string& path)
     QCoreApplication::processEvents();
 }
 
+// CPU time of the whole process (every thread), for the counters that
+// compare the rows' work apart from how much of the machine they got.
+double cpuMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// Wraps a row's cycle and floor so that their CPU times are kept too; the
+// ratio of the medians is reported as the counter cpu_ratio.
+struct CpuSamples {
+    std::vector<double> cycle, floor;
+    template <class F>
+    auto timed(std::vector<double>& into, F f)
+    {
+        return [&into, f] {
+            const double c0 = cpuMicroseconds();
+            f();
+            into.push_back(cpuMicroseconds() - c0);
+        };
+    }
+    void report(benchmark::State& state) const
+    {
+        const double f = benchtable::median(floor);
+        state.counters["cpu_ratio"] = f > 0 ? benchtable::median(cycle) / f : 0;
+    }
+};
+
 void timeScan(benchmark::State& state, const Plan& plan)
 {
     benchtable::Row& r = benchtable::row("scan (floor of the reading rows)", plan.drawing, "-", 0);
@@ -245,8 +275,11 @@ void timeTokenizer(benchmark::State& state, const Plan& plan)
     const std::string path = planFile(plan);
     if (tokenize(path) != scan(path))
         state.SkipWithError("the tokenizer and the scan disagree on the city plan");
+    CpuSamples cpu;
     benchtable::measure(
-        state, r, [&] { benchmark::DoNotOptimize(tokenize(path)); }, [&] { benchmark::DoNotOptimize(scan(path)); });
+        state, r, cpu.timed(cpu.cycle, [&] { benchmark::DoNotOptimize(tokenize(path)); }),
+        cpu.timed(cpu.floor, [&] { benchmark::DoNotOptimize(scan(path)); }));
+    cpu.report(state);
 }
 
 void timeReader(benchmark::State& state, const Plan& plan)
@@ -256,8 +289,11 @@ void timeReader(benchmark::State& state, const Plan& plan)
     const std::string path = planFile(plan);
     if (readAlone(path) == 0)
         state.SkipWithError("the reader failed on the city plan");
+    CpuSamples cpu;
     benchtable::measure(
-        state, r, [&] { benchmark::DoNotOptimize(readAlone(path)); }, [&] { benchmark::DoNotOptimize(scan(path)); });
+        state, r, cpu.timed(cpu.cycle, [&] { benchmark::DoNotOptimize(readAlone(path)); }),
+        cpu.timed(cpu.floor, [&] { benchmark::DoNotOptimize(scan(path)); }));
+    cpu.report(state);
 }
 
 void timeBareParse(benchmark::State& state, const Plan& plan)
@@ -281,8 +317,11 @@ void timeFirstDrawing(benchmark::State& state, const Plan& plan)
     // Both see the file in the page cache: the first read of each is not counted.
     benchmark::DoNotOptimize(scan(path));
     openAndPaint(f, path);
+    CpuSamples cpu;
     benchtable::measure(
-        state, r, [&] { openAndPaint(f, path); }, [&] { benchmark::DoNotOptimize(scan(path)); });
+        state, r, cpu.timed(cpu.cycle, [&] { openAndPaint(f, path); }),
+        cpu.timed(cpu.floor, [&] { benchmark::DoNotOptimize(scan(path)); }));
+    cpu.report(state);
     state.counters["entities"] = LoadedDrawing ? double(LoadedDrawing->entityCount()) : 0;
     LoadedDrawing.reset();
 }

@@ -2,9 +2,10 @@
 """Writes the drawings the viewer and ezdxf's drawing add-on both render for
 scripts/compare_ezdxf.py, one concern per file, with ezdxf.
 
-    /usr/bin/python3 scripts/make_second_opinion_fixtures.py [OUTDIR]
+    /usr/bin/python3 scripts/make_second_opinion_fixtures.py [OUTDIR [NAME...]]
 
-OUTDIR defaults to tests/fixtures/dxf/second_opinion. ezdxf 0.18.1 writes no
+OUTDIR defaults to tests/fixtures/dxf/second_opinion; NAMEs pick drawings
+(ezdxf writes new handles each time, so rewriting one leaves the others). ezdxf 0.18.1 writes no
 ACAD_TABLE, so that drawing is written by hand from a block of its cells.
 """
 import math
@@ -196,6 +197,11 @@ def faces_and_meshes():
     pf = msp.add_polyface()
     pf.append_face([(0, -8, 0), (4, -8, 0), (4, -4, 0), (0, -4, 0)])
     pf.append_face([(4, -8, 0), (8, -8, 0), (8, -4, 0), (4, -4, 0)])
+    # A polygon mesh of 3 x 2 vertices.
+    pm = msp.add_polymesh((3, 2))
+    for m in range(3):
+        for n in range(2):
+            pm.set_mesh_vertex((m, n), (16 + 3 * m, -8 + 4 * n, 0))
     mesh = msp.add_mesh()
     with mesh.edit_data() as d:
         d.vertices = [(10, -8, 0), (14, -8, 0), (14, -4, 0), (10, -4, 0), (12, -2, 0)]
@@ -264,10 +270,12 @@ def acad_table():
 
 def main():
     os.makedirs(OUT, exist_ok=True)
+    wanted = set(sys.argv[2:])
     for f in (text_alignments, text_styles, mtext_wrap, mtext_formatting, mtext_fractions, mtext_attachments, mtext_columns, mtext_columns_r2000,
               mtext_background, hatches, hatch_pattern, dashed_lines, wide_polylines, faces_and_meshes, wipeout,
               multileader, xline_ray, acad_table):
-        f()
+        if not wanted or f.__name__ in wanted:
+            f()
 
 
 if __name__ == "__main__":

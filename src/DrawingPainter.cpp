@@ -99,7 +99,13 @@ void DrawingPainter::text(const drawing::TextRun& t)
     const QString s = QString::fromUtf8(t.utf8.data(), qsizetype(t.utf8.size()));
     const DrawingFonts::Face& face = fonts_.face(t.face);
     const double k = face.capHeight;
-    const double w = face.metrics->horizontalAdvance(s);
+    QFont font = face.font;
+    double w = face.metrics->horizontalAdvance(s);
+    if (t.tracking != 1 && t.tracking > 0 && std::isfinite(t.tracking)) {
+        // Each advance scaled by the tracking, as the layout measured it.
+        font.setLetterSpacing(QFont::PercentageSpacing, 100 * t.tracking);
+        w = QFontMetricsF(font).horizontalAdvance(s);
+    }
     // Fitted to the advance the layout measured (the same font's, so this
     // only absorbs rounding), so the next run starts where its glyphs end.
     const double fit = t.advance > 0 && w > 0 ? t.advance * k / w : 1;
@@ -111,7 +117,7 @@ void DrawingPainter::text(const drawing::TextRun& t)
         x = t.hAlign == 1 ? -w / 2 : -w;
     painter_.save();
     painter_.setTransform(toPanel, true);
-    painter_.setFont(face.font);
+    painter_.setFont(font);
     painter_.setPen(colour(t.argb));
     painter_.drawText(QPointF(x, 0), s);
     painter_.restore();

@@ -163,8 +163,8 @@ bool hatchPatternLines(const double* pattern, const Affine& a, const std::vector
 
 std::uint32_t standInArgb(std::uint32_t argb)
 {
-    auto mix = [](std::uint32_t c) { return std::uint32_t(std::lround(kStandInShare * c + (1 - kStandInShare) * 255)); };
-    return 0xFF000000 | (mix((argb >> 16) & 0xFF) << 16) | (mix((argb >> 8) & 0xFF) << 8) | mix(argb & 0xFF);
+    const auto alpha = std::uint32_t(std::lround(kStandInShare * 255));
+    return (alpha << 24) | (argb & 0xFFFFFF);
 }
 
 }  // namespace drawing

@@ -29,7 +29,9 @@ const double* hatchPattern(const double* d, std::uint32_t loops);
 bool hatchPatternLines(const double* pattern, const Affine& a, const std::vector<std::vector<PixelPoint>>& outlines,
                        const Bounds& clip, const std::function<void(double, double, double, double)>& dash);
 
-// `argb` at kStandInShare over white, opaque.
+// `argb` at kStandInShare opacity: on the white panel exactly the pattern's
+// colour at kStandInShare over white, and what lies under it stays in sight,
+// as it would between the pattern lines the fill stands for.
 std::uint32_t standInArgb(std::uint32_t argb);
 
 }  // namespace drawing

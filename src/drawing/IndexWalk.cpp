@@ -10,7 +10,8 @@
 namespace drawing {
 
 // XLINE and RAY: from their base as far as the padded panel reaches, both
-// ways for an XLINE; the segment clipper cuts them to the panel.
+// ways for an XLINE; the segment clipper cuts them to the panel. A dash
+// pattern starts at the base, each way.
 void Pass::xlines(const Space& s, const Affine& a, const ColourContext& c)
 {
     for (const XLineItem& x : s.xlines) {
@@ -28,7 +29,19 @@ void Pass::xlines(const Space& s, const Affine& a, const ColourContext& c)
         const double t = (reach + 1) / len;
         const Point2 from = x.ray ? p : Point2{p.x - dir.x * t, p.y - dir.y * t};
         ++stats.itemsVisited;
-        segment(batchOfStyle(x.style, c), from.x, from.y, p.x + dir.x * t, p.y + dir.y * t);
+        Batch& b = batchOfStyle(x.style, c);
+        if (const DashPattern* dashes = dashesOfStyle(x.style, c, a)) {
+            for (const double way : {1.0, -1.0}) {
+                if (way < 0 && x.ray)
+                    break;
+                stroke(b, dashes, [&](auto& sink) {
+                    sink.to(p.x, p.y);
+                    sink.to(p.x + way * dir.x * t, p.y + way * dir.y * t);
+                });
+            }
+            continue;
+        }
+        segment(b, from.x, from.y, p.x + dir.x * t, p.y + dir.y * t);
     }
 }
 

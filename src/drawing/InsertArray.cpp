@@ -99,12 +99,25 @@ struct SweptOutput : Output {
     void text(const TextRun& t) override { outer.out_.text(t); }
 };
 
+Pass::Shows Pass::blockShows(const Space& block, const ColourContext& inner) const
+{
+    if (!anyHidden_ || block.nodeLayers.empty())
+        return Shows::All;
+    const std::uint64_t mask = maskIn(block.nodeLayers.back(), inner);
+    if (!(mask & masks_.shown))
+        return Shows::None;
+    return (mask & masks_.hidden) ? Shows::Some : Shows::All;
+}
+
 void Pass::sweptCell(const Space& block, const Affine& cell, const Bounds& box, Point2 su, Point2 sv,
                      const ColourContext& inner)
 {
     if (!touches(box, nearBox_))
         return;
-    if (o_.levelOfDetail && std::max(box.x2 - box.x1, box.y2 - box.y1) < 1) {
+    const Shows shows = blockShows(block, inner);
+    if (shows == Shows::None)
+        return;
+    if (o_.levelOfDetail && shows == Shows::All && std::max(box.x2 - box.x1, box.y2 - box.y1) < 1) {
         dot(batchOf(block.items.front(), inner), box.x1 / 2 + box.x2 / 2, box.y1 / 2 + box.y2 / 2);
         return;
     }
@@ -221,16 +234,12 @@ void Pass::drawCell(const Space& block, const Affine& cell, const Bounds& box, c
 {
     if (!touches(box, nearBox_))
         return;
-    if (anyHidden_ && !block.nodeLayers.empty()) {
-        // A block that mixes shown and hidden layers has no dot or coarse
-        // form that stands for its shown part alone: drawn item by item.
-        const std::uint64_t mask = maskIn(block.nodeLayers.back(), inner);
-        if (!(mask & masks_.shown))
-            return;
-        if (mask & masks_.hidden) {
-            drawSpace(block, cell, inner);
-            return;
-        }
+    // A block that mixes shown and hidden layers has no dot or coarse form
+    // that stands for its shown part alone: drawn item by item.
+    switch (blockShows(block, inner)) {
+    case Shows::None: return;
+    case Shows::Some: drawSpace(block, cell, inner); return;
+    case Shows::All: break;
     }
     const double size = std::max(box.x2 - box.x1, box.y2 - box.y1);
     if (o_.levelOfDetail && size < 1) {

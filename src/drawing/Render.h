@@ -42,6 +42,9 @@ struct TextRun {
     // where the layout placed the next one.
     double advance = 0;
     FontFace face;
+    // Factor on each character's advance (MTEXT's tracking): the glyphs
+    // keep their shape and move apart.
+    double tracking = 1;
 };
 
 // What the pass hands out; every array is valid during the call only.

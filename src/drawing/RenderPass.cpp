@@ -198,9 +198,14 @@ Batch& Pass::batchOfStyle(std::uint32_t style, const ColourContext& c)
 
 const DashPattern* Pass::dashesOf(const Item& it, const ColourContext& c, const Affine& a)
 {
+    return dashesOfStyle(it.style, c, a);
+}
+
+const DashPattern* Pass::dashesOfStyle(std::uint32_t style, const ColourContext& c, const Affine& a)
+{
     if (m_.linetypes.size() < 2)
         return nullptr;
-    const Style& st = m_.styles[it.style];
+    const Style& st = m_.styles[style];
     const std::uint32_t lt = styleLinetype(m_, st, c);
     if (lt == kLinetypeContinuous || m_.linetypes[lt].pattern.empty())
         return nullptr;

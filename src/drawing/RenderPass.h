@@ -107,6 +107,9 @@ private:
     LayerMasks masks_;
     bool anyHidden_ = false;   // else no layer test is made at all
     bool isShown(std::uint32_t layer) const { return layer >= shown_.size() || shown_[layer]; }
+    // Which of a block's layers show as `inner` draws it.
+    enum class Shows { None, Some, All };
+    Shows blockShows(const Space& block, const ColourContext& inner) const;
     // The layers a node or block holds as drawn in `c`.
     static std::uint64_t maskIn(std::uint64_t mask, const ColourContext& c)
     {
@@ -143,6 +146,7 @@ private:
     // The item's dash pattern in pixels under `a`, or null when it is drawn
     // solid. Valid until the next call.
     const DashPattern* dashesOf(const Item& it, const ColourContext& c, const Affine& a);
+    const DashPattern* dashesOfStyle(std::uint32_t style, const ColourContext& c, const Affine& a);
     struct DashMemo {
         std::uint32_t linetype = ~0u;
         double scale = 0;

@@ -218,7 +218,7 @@ public:
             } else {
                 out_.runs.push_back(PlacedRun{pc.text, {x, y + rise}, st.height, st.widthFactor, st.oblique,
                                               pc.width / (st.height * st.widthFactor), st.face,
-                                              st.hasColour, st.colour});
+                                              st.hasColour, st.colour, st.tracking});
                 run = &out_.runs.back();
                 runSpan = pc.span;
             }
@@ -263,7 +263,8 @@ public:
             if (text.empty())
                 return;
             out_.runs.push_back(PlacedRun{text, {px, py}, s, st.widthFactor, st.oblique,
-                                          width / (s * st.widthFactor), st.face, st.hasColour, st.colour});
+                                          width / (s * st.widthFactor), st.face, st.hasColour, st.colour,
+                                          st.tracking});
         };
         if (sp.stack == '#') {
             // Upper part raised, a slash, the lower part on the baseline.

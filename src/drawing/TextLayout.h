@@ -29,6 +29,7 @@ struct PlacedRun {
     FontFace face;
     bool hasColour = false;   // false: the entity's colour
     Colour colour;
+    double tracking = 1;      // factor on each character's advance (\T)
 };
 
 struct PlacedStroke {

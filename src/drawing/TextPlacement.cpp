@@ -62,6 +62,7 @@ TextRun placeRun(const LaidText& t, const PlacedRun& r, const Affine& a, std::ui
     run.m11 = uy.y;
     run.advance = r.advance;
     run.face = r.face;
+    run.tracking = r.tracking;
     return run;
 }
 

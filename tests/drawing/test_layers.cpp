@@ -118,8 +118,9 @@ TEST(LayerVisibility, HidingDrawsWhatTheDrawingWithoutTheLayersDraws)
 }
 
 // Layers: "0", HIDE (red, the insert's), OWN (blue); block B holds a
-// ByLayer line on "0" and a line on OWN, inserted on HIDE, once large and
-// as an array of inserts far under a pixel each.
+// ByLayer line on "0" and a line on OWN, inserted on HIDE, once large, as
+// an array of inserts far under a pixel each, and as an array of copies
+// under a pixel apart.
 TEST(LayerVisibility, BlockEntitiesOnLayerZeroFollowTheInsert)
 {
     DrawingBuilder b;
@@ -132,6 +133,8 @@ TEST(LayerVisibility, BlockEntitiesOnLayerZeroFollowTheInsert)
     b.endBlock();
     b.add(Props{1, {Colour::ByLayer, 0}}, Insert{"B", {0, 0}});
     b.add(Props{1, {Colour::ByLayer, 0}}, Insert{"B", {0, 100}, 0.001, 0.001, 0, 30, 30, 20, 20});
+    // Copies far under a pixel apart: the array is swept as one copy.
+    b.add(Props{1, {Colour::ByLayer, 0}}, Insert{"B", {500, 500}, 0.001, 0.001, 0, 5, 5, 0.5, 0.5});
     const auto d = b.finish();
     const std::uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
     // Far out each insert of the array is one dot in the colour of its

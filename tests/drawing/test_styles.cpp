@@ -173,14 +173,15 @@ TEST(Hatches, PatternLinesAtTheirSpacingClippedToTheLoops)
 TEST(Hatches, DensePatternGetsTheStandInFill)
 {
     // At 0.1 pixels per unit the lines lie 1 pixel apart: a fill of red at
-    // 25 % over white stands in, with the island open.
+    // 25 % opacity (64 of 255) stands in, with the island open; on the
+    // white panel that is red at 25 % over white, 0xFFBFBF.
     const View far{0, 0, 0.1, 300, 400, 300};
     const Recorder r = draw([](DrawingBuilder& b) { b.add(kRedProps, patternHatch()); }, far);
     EXPECT_TRUE(r.segments.empty());
     ASSERT_EQ(r.polygons.size(), 1u);
-    EXPECT_EQ(r.polygons[0].first, 0xFFFFBFBFu);
-    EXPECT_TRUE(filled(r, 0xFFFFBFBFu, 11, 285));
-    EXPECT_FALSE(filled(r, 0xFFFFBFBFu, 15, 284));
+    EXPECT_EQ(r.polygons[0].first, 0x40FF0000u);
+    EXPECT_TRUE(filled(r, 0x40FF0000u, 11, 285));
+    EXPECT_FALSE(filled(r, 0x40FF0000u, 15, 284));
 }
 
 TEST(Hatches, PatternAnchorFarAwayLeavesTheExtents)
@@ -376,6 +377,36 @@ TEST(Linetypes, PatternRunsOnAcrossVerticesAndScales)
             EXPECT_NEAR(got[i].y2, row.expected[i].y2, 1e-9) << row.name << " " << i;
         }
     }
+}
+
+TEST(Linetypes, XLinesAreDashedFromTheirBase)
+{
+    // Dash 12, gap 3 from world (100, 150) both ways along x, and a ray
+    // from there down the panel.
+    const Recorder r = draw(
+        [](DrawingBuilder& b) {
+            b.addLinetype(Linetype{"DASHED", {12, -3}});
+            Props p;
+            p.linetype = 1;
+            b.add(p, XLine{{100, 150}, {1, 0}, false});
+            b.add(p, XLine{{100, 150}, {0, -1}, true});
+        },
+        kView, RenderOptions{true, false});
+    auto has = [&](double x1, double y1, double x2, double y2) {
+        for (const PixelSegment& s : r.allSegments())
+            if (std::fabs(s.x1 - x1) < 1e-9 && std::fabs(s.y1 - y1) < 1e-9 && std::fabs(s.x2 - x2) < 1e-9 &&
+                std::fabs(s.y2 - y2) < 1e-9)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(100, 150, 112, 150));
+    EXPECT_TRUE(has(115, 150, 127, 150));
+    EXPECT_TRUE(has(100, 150, 88, 150));
+    EXPECT_TRUE(has(85, 150, 73, 150));
+    EXPECT_TRUE(has(100, 150, 100, 162));
+    EXPECT_TRUE(has(100, 165, 100, 177));
+    for (const PixelSegment& s : r.allSegments())
+        EXPECT_FALSE(s.x1 == 100 && s.x2 == 100 && std::min(s.y1, s.y2) < 150) << "the ray runs one way only";
 }
 
 TEST(Linetypes, CurvesAreDashedAlongTheirLength)

@@ -148,3 +148,42 @@ TEST(RenderDrawing, DotsStoredDirectlyMatchThePaintersPoints)
         EXPECT_NE(direct, QImage(400, 300, QImage::Format_RGB32)) << "scale " << scale;
     }
 }
+
+// Painted as the panel shows them: a dense pattern's stand-in is the
+// pattern's red at 25 % over white, and a line drawn before it stays in
+// sight under it; a wipeout paints its area white over a line before it; a
+// tapered width is a filled outline.
+TEST(RenderDrawing, StandInWipeoutAndWidthPixels)
+{
+    drawing::DrawingBuilder b;
+    const drawing::Props red{0, {drawing::Colour::Index, 1}};
+    b.add(drawing::Props{}, drawing::Line{{0, 150}, {400, 150}});   // black, under everything
+    drawing::Hatch h;
+    h.loops = {{{10, 100, 0}, {110, 100, 0}, {110, 200, 0}, {10, 200, 0}}};
+    drawing::PatternLine l;
+    l.offset = {0, 1};   // lines a pixel apart: the stand-in
+    h.pattern = {l};
+    b.add(red, h);
+    b.add(drawing::Props{}, drawing::Image{{}, {}, {}, {{150, 100}, {250, 100}, {250, 200}, {150, 200}}, true});
+    drawing::Polyline taper;
+    taper.vertices = {{300, 150, 0, 0, 40}, {380, 150, 0, 0, 0}};
+    taper.hasWidths = true;
+    b.add(red, taper);
+    const auto d = b.finish();
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        paintDrawing(p, *d, drawing::View{0, 0, 1, 300, 400, 300});
+    }
+    const QRgb tint = img.pixel(60, 120);
+    EXPECT_NEAR(qRed(tint), 255, 1);
+    EXPECT_NEAR(qGreen(tint), 191, 1);
+    EXPECT_NEAR(qBlue(tint), 191, 1);
+    EXPECT_TRUE(isDark(img.pixel(60, 150))) << "the black line under the stand-in";
+    EXPECT_EQ(img.pixel(200, 150), qRgb(255, 255, 255)) << "the line under the wipeout";
+    EXPECT_TRUE(isDark(img.pixel(200, 100))) << "the wipeout's frame";
+    EXPECT_TRUE(isPureRed(img.pixel(340, 140)));   // half width 10 at x = 340
+    EXPECT_TRUE(isPureRed(img.pixel(340, 159)));
+    EXPECT_EQ(img.pixel(340, 128), qRgb(255, 255, 255));
+}

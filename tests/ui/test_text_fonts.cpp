@@ -208,3 +208,33 @@ TEST(TextFonts, FamiliesBoldItalicAndTheFallback)
     EXPECT_GT(fonts.descent({""}), 0.1);
     EXPECT_LT(fonts.descent({""}), 0.5);
 }
+
+TEST(TextFonts, TrackingMovesGlyphsApartWithoutWideningThem)
+{
+    auto draw = [](const char* formatted) {
+        return paint([&](drawing::DrawingBuilder& b) {
+            drawing::Text t;
+            t.mtext = true;
+            t.formatted = formatted;
+            t.utf8 = "HIHI";
+            t.height = 3;
+            t.position = {2, 20};
+            b.add(drawing::Props{}, t);
+        });
+    };
+    auto inkPixels = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += ink(img.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    const QImage plain = draw("HIHI"), tracked = draw("\\T2;HIHI");
+    const auto a = inkBox(plain), b = inkBox(tracked);
+    ASSERT_TRUE(a && b);
+    // Twice the advances: the ink spans nearly twice as far (the last
+    // glyph's own advance is where the doubling ends) ...
+    EXPECT_GT(b->width(), 1.6 * a->width());
+    // ... with glyphs of the same width: about the same ink.
+    EXPECT_NEAR(inkPixels(tracked), inkPixels(plain), 0.1 * inkPixels(plain));
+}
