@@ -352,8 +352,10 @@ LaidText layoutSingle(const Text& t, const FontMetrics& m)
     base.face = styleFace(t);
     Builder b(m, out);
     // The content as written keeps the line switches, which the shown
-    // text has lost.
-    const auto ps = parseTextCodes(t.formatted.empty() ? t.utf8 : t.formatted, base);
+    // text has lost. A line feed in it (^J) is a blank, as in the shown
+    // text; a shown text without the written one may hold lines.
+    const auto ps = t.formatted.empty() ? parseTextCodes(t.utf8, base, true)
+                                        : parseTextCodes(t.formatted, base, false);
     const auto lines = b.wrapLines(ps, 0, t.height);
     const bool raw = t.hasSecond || t.hJustify != 0 || t.vJustify != 0;
     const std::uint8_t h72 = raw ? t.hJustify : t.hAlign;

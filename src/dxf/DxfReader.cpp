@@ -202,6 +202,11 @@ ReadResult SectionReader::read()
                 return fail(ReadResult::NotDxf, source_.size() == 0 ? messages::kEmpty : messages::kNotDxf);
             break;
         }
+        // The bulk of a file: the groups of entities.
+        if (section == Section::Entities && g.code != 0 && !first) {
+            entities_.group(g);
+            continue;
+        }
         if (first) {
             // A drawing starts with a comment or a section.
             first = false;

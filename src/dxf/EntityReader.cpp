@@ -97,14 +97,20 @@ void EntityReader::flush()
         endSequence();
     s_->attribsFollow = false;
     s_->kind = EntityKind::None;
+    s_->drawnKind = false;
 }
 
 void EntityReader::group(const Group& g)
 {
     State& s = *s_;
-    if (s.kind == EntityKind::None || s.kind == EntityKind::Silent || s.kind == EntityKind::SeqEnd)
-        return;
     const int c = g.code;
+    // Most groups are coordinates and other numbers of the kind's own
+    // subclass: straight to the kind, past the checks below (none of which
+    // concerns codes 10..59 but the linetype scale 48).
+    if (c >= 10 && c < 60 && c != 48 && !s.xdata && !s.inGroup102 && !s.embedded && s.drawnKind)
+        return kindGroup(g);
+    if (!s.drawnKind)
+        return;
     if (c >= 1000) {
         if (c == 1001)
             s.xdata = true;
@@ -182,6 +188,14 @@ void EntityReader::group(const Group& g)
         return;
     }
 
+    kindGroup(g);
+}
+
+// A group for the kind's own subclasses.
+void EntityReader::kindGroup(const Group& g)
+{
+    State& s = *s_;
+    const int c = g.code;
     switch (s.kind) {
     case EntityKind::LwPolyline:
     case EntityKind::Leader:
@@ -341,6 +355,7 @@ void EntityReader::end()
     State& s = *s_;
     const EntityKind k = s.kind;
     s.kind = EntityKind::None;
+    s.drawnKind = false;
     switch (k) {
     case EntityKind::None:
     case EntityKind::Silent:

@@ -68,6 +68,7 @@ public:
 
 private:
     struct State;
+    void kindGroup(const Group& g);
     void end();
     void endSequence();
     bool startProps(drawing::Props& p);

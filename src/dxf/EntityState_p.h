@@ -70,6 +70,7 @@ inline constexpr std::size_t kPolylinePiece = 65536;
 
 struct EntityReader::State {
     EntityKind kind = EntityKind::None;
+    bool drawnKind = false;    // a kind whose groups are read (not None, Silent, SeqEnd)
     std::string type;          // the name after group 0, for the count of kinds not drawn
     bool inBlock = false;
 
@@ -176,6 +177,7 @@ struct EntityReader::State {
     void reset(EntityKind k, std::string_view t, bool block)
     {
         kind = k;
+        drawnKind = k != EntityKind::None && k != EntityKind::Silent && k != EntityKind::SeqEnd;
         if (k == EntityKind::Other)
             type.assign(t);   // only kinds not drawn are named in the count
         inBlock = block;

@@ -32,8 +32,15 @@ inline constexpr bool kBoxed = sizeof(T) > 80;
 template <typename T>
 using Carried = std::conditional_t<kBoxed<T>, Boxed<T>, T>;
 
+// Polylines, the commonest kind, keep their vertices in their chunk's pool:
+// no allocation per polyline on either thread.
+struct PooledPolyline {
+    std::uint32_t at = 0, count = 0;
+    bool closed = false, hasWidths = false;
+};
+
 using Payload = std::variant<Carried<drawing::Header>, drawing::Linetype, drawing::Layer, Boxed<BeginBlock>, EndBlock,
-                             drawing::Line, drawing::Polyline, drawing::Circle, drawing::Arc, drawing::Ellipse,
+                             drawing::Line, PooledPolyline, drawing::Circle, drawing::Arc, drawing::Ellipse,
                              Carried<drawing::Spline>, drawing::PointMark, drawing::Solid, Carried<drawing::Hatch>,
                              Carried<drawing::Text>, Carried<drawing::Insert>, drawing::Face3D, drawing::Mesh,
                              drawing::XLine, drawing::Image>;
@@ -43,7 +50,10 @@ struct Record {
     Payload payload;
 };
 
-using Chunk = std::vector<Record>;
+struct Chunk {
+    std::vector<Record> records;
+    std::vector<drawing::Vertex> vertices;   // of the pooled polylines
+};
 
 // Records per chunk: large enough that the queue's lock is taken rarely,
 // small enough that the chunks in flight stay a few megabytes; a chunk of
@@ -126,7 +136,7 @@ private:
 // The sink the reading thread writes to: every call a record.
 class Recorder : public drawing::Sink {
 public:
-    explicit Recorder(Queue& q) : q_(q) { chunk_.reserve(kChunk); }
+    explicit Recorder(Queue& q) : q_(q) { chunk_.records.reserve(kChunk); }
 
     void setHeader(const drawing::Header& h) override { put({}, h); }
     void addLinetype(const drawing::Linetype& l) override { put({}, l); }
@@ -134,7 +144,18 @@ public:
     void beginBlock(const std::string& name, drawing::Point2 base) override { put({}, BeginBlock{name, base}); }
     void endBlock() override { put({}, EndBlock{}); }
     void add(const drawing::Props& p, const drawing::Line& e) override { put(p, e); }
-    void add(const drawing::Props& p, const drawing::Polyline& e) override { put(p, e); }
+    void add(const drawing::Props& p, const drawing::Polyline& e) override
+    {
+        if (stopped_)
+            return;
+        PooledPolyline pooled{std::uint32_t(chunk_.vertices.size()), std::uint32_t(e.vertices.size()), e.closed,
+                              e.hasWidths};
+        chunk_.vertices.insert(chunk_.vertices.end(), e.vertices.begin(), e.vertices.end());
+        chunk_.records.push_back(Record{p, Payload(pooled)});
+        bytes_ += sizeof(Record) + heapOf(e);
+        if (chunk_.records.size() >= kChunk || bytes_ >= kChunkBytes)
+            flush();
+    }
     void add(const drawing::Props& p, const drawing::Circle& e) override { put(p, e); }
     void add(const drawing::Props& p, const drawing::Arc& e) override { put(p, e); }
     void add(const drawing::Props& p, const drawing::Ellipse& e) override { put(p, e); }
@@ -152,12 +173,12 @@ public:
     // Hands over the last chunk; false when the consumer has stopped.
     bool flush()
     {
-        if (chunk_.empty())
+        if (chunk_.records.empty())
             return !stopped_;
         if (!q_.push(std::move(chunk_)))
             stopped_ = true;
         chunk_ = Chunk();
-        chunk_.reserve(kChunk);
+        chunk_.records.reserve(kChunk);
         bytes_ = 0;
         return !stopped_;
     }
@@ -170,11 +191,11 @@ private:
         if (stopped_)
             return;
         if constexpr (kBoxed<T> || std::is_same_v<T, BeginBlock>)
-            chunk_.push_back(Record{p, Payload(Boxed<T>{std::make_unique<T>(e)})});
+            chunk_.records.push_back(Record{p, Payload(Boxed<T>{std::make_unique<T>(e)})});
         else
-            chunk_.push_back(Record{p, Payload(e)});
+            chunk_.records.push_back(Record{p, Payload(e)});
         bytes_ += sizeof(Record) + heapOf(e);
-        if (chunk_.size() >= kChunk || bytes_ >= kChunkBytes)
+        if (chunk_.records.size() >= kChunk || bytes_ >= kChunkBytes)
             flush();
     }
 
@@ -195,13 +216,21 @@ const T& unbox(const T& e)
     return e;
 }
 
-void replay(drawing::Sink& sink, const Record& r)
+// Hands a record to the sink; `scratch` keeps its capacity from one pooled
+// polyline to the next.
+void replay(drawing::Sink& sink, const Chunk& chunk, const Record& r, drawing::Polyline& scratch)
 {
     std::visit(
         [&](const auto& carried) {
             const auto& e = unbox(carried);
             using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, drawing::Header>)
+            if constexpr (std::is_same_v<T, PooledPolyline>) {
+                const auto from = chunk.vertices.begin() + std::ptrdiff_t(e.at);
+                scratch.vertices.assign(from, from + std::ptrdiff_t(e.count));
+                scratch.closed = e.closed;
+                scratch.hasWidths = e.hasWidths;
+                sink.add(r.props, scratch);
+            } else if constexpr (std::is_same_v<T, drawing::Header>)
                 sink.setHeader(e);
             else if constexpr (std::is_same_v<T, drawing::Linetype>)
                 sink.addLinetype(e);
@@ -247,9 +276,10 @@ ReadResult pipelined(drawing::Sink& sink, const std::function<ReadResult(drawing
             }
         } join{reader, queue};
         Chunk chunk;
+        drawing::Polyline scratch;
         while (queue.pop(chunk))
-            for (const Record& r : chunk)
-                replay(sink, r);
+            for (const Record& r : chunk.records)
+                replay(sink, chunk, r, scratch);
     }
     if (failure)
         std::rethrow_exception(failure);

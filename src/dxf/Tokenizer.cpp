@@ -194,13 +194,24 @@ bool Group::real(double& out) const
     }
     const char* p = value.data();
     const char* e = p + value.size();
+    double v = 0;
+    // Nearly every number is written bare: parsed at once, with the blanks
+    // and the '+' that some writers add looked at only when that fails.
+    if (p < e && !blank(*p) && *p != '+') {
+        const auto [stop, ec] = std::from_chars(p, e, v);
+        if (ec == std::errc() && stop == e) {
+            if (!std::isfinite(v))
+                return false;
+            out = v;
+            return true;
+        }
+    }
     while (p < e && blank(*p))
         ++p;
     while (e > p && blank(e[-1]))
         --e;
     if (p < e && *p == '+' && ++p < e && *p == '-')
         return false;
-    double v = 0;
     const auto [stop, ec] = std::from_chars(p, e, v);   // fails on an empty text
     if (ec != std::errc() || stop != e || !std::isfinite(v))
         return false;

@@ -323,6 +323,12 @@ TEST(TextLayout, MirroredObliqueAndLined)
     const LaidText l = layoutText(t, fallbackMetrics());
     EXPECT_EQ(describe(l), (Lines{"'ab' (0, 0) h 2", "' ' (2.48, 0) h 2", "'c\xC2\xB0' (3.72, 0) h 2", "stroke (0, -0.4)-(2.48, -0.4)",
                      "stroke (3.72, 2.4)-(6.2, 2.4)"}));
+    // A line feed written into a TEXT (^J) is a blank, not a second line.
+    Text feed;
+    feed.utf8 = "a b";
+    feed.formatted = "a\nb";
+    feed.height = 1;
+    EXPECT_EQ(describe(layoutText(feed, fallbackMetrics())), Lines{"'a b' (0, 0) h 1"});
     EXPECT_EQ(l.sx, -1);
     EXPECT_EQ(l.sy, -1);
     EXPECT_NEAR(l.runs[0].oblique, 15 * kPi / 180, 1e-15);
