@@ -4,6 +4,29 @@
 
 namespace drawing {
 
+namespace {
+
+// Dash pieces one segment may be cut into; past that it is drawn whole (a
+// pattern that fine along a segment that long shows as a band anyway).
+constexpr double kMaxDashPieces = 20000;
+
+// One segment of the centre line in drawing units: straight from p to q, or
+// the arc of its bulge; the half widths at its ends.
+struct Segment {
+    Point2 p, q;
+    double bulge = 0, w0 = 0, w1 = 0;
+    EllipseArc arc{};
+    double r = 0, length = 0;   // arc radius, length along the centre line
+    bool straight = true;
+};
+
+// The band's left and right edges where it starts and ends.
+struct Ends {
+    Point2 startLeft, startRight, endLeft, endRight;
+};
+
+}  // namespace
+
 double widestPixels(const double* d, std::uint32_t n, const Affine& a)
 {
     double w = 0;
@@ -12,91 +35,146 @@ double widestPixels(const double* d, std::uint32_t n, const Affine& a)
     return w * std::sqrt(std::fabs(a.det()));
 }
 
-void wideOutline(const double* d, std::uint32_t n, bool closed, const Affine& a,
+void wideOutline(const double* d, std::uint32_t n, bool closed, const Affine& a, const DashPattern* dashes,
                  const std::function<void(const std::vector<PixelPoint>&)>& piece)
 {
     const std::uint32_t segments = closed ? n : (n ? n - 1 : 0);
     const double pixelScale = std::sqrt(std::fabs(a.det()));
-    // Ends of the band before the current vertex: left and right, world units.
-    bool havePrev = false;
-    Point2 prevLeft{}, prevRight{};
-    Point2 firstLeft{}, firstRight{};
-    std::vector<PixelPoint> band;
     auto px = [&](Point2 p) {
         const Point2 q = a.apply(p.x, p.y);
         return PixelPoint{q.x, q.y};
     };
-    auto join = [&](Point2 v, Point2 l0, Point2 r0, Point2 l1, Point2 r1) {
-        piece({px(v), px(l0), px(l1)});
-        piece({px(v), px(r0), px(r1)});
+    // The band of `s` between the fractions f0 and f1 of its length, the
+    // width growing linearly along it: for a straight segment a trapezoid,
+    // for an arc points offset along the radius.
+    auto band = [&](const Segment& s, double f0, double f1) {
+        Ends e;
+        std::vector<PixelPoint> outline;
+        const double h0 = s.w0 + (s.w1 - s.w0) * f0, h1 = s.w0 + (s.w1 - s.w0) * f1;
+        if (s.straight) {
+            const double len = s.length;
+            const Point2 u{(s.q.x - s.p.x) / len, (s.q.y - s.p.y) / len}, nrm{-u.y, u.x};
+            const Point2 a0{s.p.x + (s.q.x - s.p.x) * f0, s.p.y + (s.q.y - s.p.y) * f0};
+            const Point2 a1{s.p.x + (s.q.x - s.p.x) * f1, s.p.y + (s.q.y - s.p.y) * f1};
+            e.startLeft = {a0.x + nrm.x * h0, a0.y + nrm.y * h0};
+            e.startRight = {a0.x - nrm.x * h0, a0.y - nrm.y * h0};
+            e.endLeft = {a1.x + nrm.x * h1, a1.y + nrm.y * h1};
+            e.endRight = {a1.x - nrm.x * h1, a1.y - nrm.y * h1};
+            outline = {px(e.startLeft), px(e.endLeft), px(e.endRight), px(e.startRight)};
+            piece(outline);
+            return e;
+        }
+        const EllipseArc& arc = s.arc;
+        const double rPx = s.r * pixelScale;
+        const double dt = rPx > kChord ? std::min(2 * std::acos(1 - kChord / rPx), kPi / 8) : kPi / 8;
+        const double t0 = arc.t0 + (arc.t1 - arc.t0) * f0, t1 = arc.t0 + (arc.t1 - arc.t0) * f1;
+        const int steps = std::max(1, int(std::min(std::ceil((t1 - t0) / dt), 4096.0)));
+        std::vector<PixelPoint> outer, inner;
+        Point2 first[2]{}, last[2]{};
+        for (int k = 0; k <= steps; ++k) {
+            const double g = double(k) / steps, t = t0 + (t1 - t0) * g;
+            const Point2 radial{(arc.u.x * std::cos(t) + arc.v.x * std::sin(t)) / s.r,
+                                (arc.u.y * std::cos(t) + arc.v.y * std::sin(t)) / s.r};
+            const double half = h0 + (h1 - h0) * g;
+            const Point2 c{arc.c.x + radial.x * s.r, arc.c.y + radial.y * s.r};
+            const Point2 o{c.x + radial.x * half, c.y + radial.y * half};
+            const Point2 in{c.x - radial.x * half, c.y - radial.y * half};
+            outer.push_back(px(o));
+            inner.push_back(px(in));
+            if (k == 0) {
+                first[0] = o;
+                first[1] = in;
+            }
+            last[0] = o;
+            last[1] = in;
+        }
+        // Left of the travel direction is inside for a counter-clockwise
+        // arc (positive bulge), outside otherwise.
+        const bool ccw = s.bulge > 0;
+        e.startLeft = ccw ? first[1] : first[0];
+        e.startRight = ccw ? first[0] : first[1];
+        e.endLeft = ccw ? last[1] : last[0];
+        e.endRight = ccw ? last[0] : last[1];
+        outline = outer;
+        outline.insert(outline.end(), inner.rbegin(), inner.rend());
+        piece(outline);
+        return e;
     };
+    // The wedge between two bands meeting at vertex v (a bevel join).
+    auto join = [&](Point2 v, const Ends& before, const Ends& after) {
+        piece({px(v), px(before.endLeft), px(after.startLeft)});
+        piece({px(v), px(before.endRight), px(after.startRight)});
+    };
+
+    // The dash pattern's state, in pixels along the centre line.
+    std::size_t index = 0;
+    double left = dashes ? std::fabs(dashes->lengths[0]) : 0;
+    // The band that ended at the current vertex, to be joined to the next.
+    bool open = false, haveFirst = false, firstAtStart = false;
+    Ends prev{}, firstEnds{};
     for (std::uint32_t i = 0; i < segments; ++i) {
         const double* v = d + 5 * i;
         const double* w = d + 5 * ((i + 1) % n);
-        const Point2 p{v[0], v[1]}, q{w[0], w[1]};
-        const double w0 = v[3] / 2, w1 = v[4] / 2;
-        const double len = std::hypot(q.x - p.x, q.y - p.y);
-        if (!(len > 0))
+        Segment s;
+        s.p = {v[0], v[1]};
+        s.q = {w[0], w[1]};
+        s.bulge = v[2];
+        s.w0 = v[3] / 2;
+        s.w1 = v[4] / 2;
+        const double chord = std::hypot(s.q.x - s.p.x, s.q.y - s.p.y);
+        if (!(chord > 0))
             continue;
-        band.clear();
-        Point2 startLeft, startRight, endLeft, endRight;
-        if (std::fabs(v[2]) <= 1e-12) {
-            const Point2 nrm{-(q.y - p.y) / len, (q.x - p.x) / len};
-            startLeft = {p.x + nrm.x * w0, p.y + nrm.y * w0};
-            startRight = {p.x - nrm.x * w0, p.y - nrm.y * w0};
-            endLeft = {q.x + nrm.x * w1, q.y + nrm.y * w1};
-            endRight = {q.x - nrm.x * w1, q.y - nrm.y * w1};
-            band = {px(startLeft), px(endLeft), px(endRight), px(startRight)};
-        } else {
-            // Points of the arc c + r·(cos t, ±sin t) with the width
-            // growing linearly along it, offset along the radius.
-            const EllipseArc e = bulgeArc(p, q, v[2]);
-            const double r = std::hypot(e.u.x, e.u.y);
-            const double rPx = r * pixelScale;
-            const double dt = rPx > kChord ? std::min(2 * std::acos(1 - kChord / rPx), kPi / 8) : kPi / 8;
-            const int steps = int(std::min(std::ceil((e.t1 - e.t0) / dt), 4096.0));
-            std::vector<PixelPoint> outer, inner;
-            Point2 first[2], last[2];
-            for (int k = 0; k <= steps; ++k) {
-                const double f = double(k) / steps, t = e.t0 + (e.t1 - e.t0) * f;
-                const Point2 radial{(e.u.x * std::cos(t) + e.v.x * std::sin(t)) / r,
-                                    (e.u.y * std::cos(t) + e.v.y * std::sin(t)) / r};
-                const double half = w0 + (w1 - w0) * f;
-                const Point2 c{e.c.x + radial.x * r, e.c.y + radial.y * r};
-                const Point2 o{c.x + radial.x * half, c.y + radial.y * half};
-                const Point2 in{c.x - radial.x * half, c.y - radial.y * half};
-                outer.push_back(px(o));
-                inner.push_back(px(in));
-                if (k == 0) {
-                    first[0] = o;
-                    first[1] = in;
-                }
-                last[0] = o;
-                last[1] = in;
+        s.straight = std::fabs(s.bulge) <= 1e-12;
+        s.length = chord;
+        if (!s.straight) {
+            s.arc = bulgeArc(s.p, s.q, s.bulge);
+            s.r = std::hypot(s.arc.u.x, s.arc.u.y);
+            s.length = s.r * (s.arc.t1 - s.arc.t0);
+        }
+        const double lengthPx = s.length * pixelScale;
+        if (!dashes || !(lengthPx / dashes->period * double(dashes->lengths.size()) < kMaxDashPieces)) {
+            const Ends e = band(s, 0, 1);
+            if (open)
+                join(s.p, prev, e);
+            if (!haveFirst) {
+                firstEnds = e;
+                haveFirst = true;
+                firstAtStart = true;
             }
-            // Left of the travel direction is outside for a
-            // counter-clockwise arc (positive bulge), inside otherwise.
-            const bool ccw = v[2] > 0;
-            startLeft = ccw ? first[1] : first[0];
-            startRight = ccw ? first[0] : first[1];
-            endLeft = ccw ? last[1] : last[0];
-            endRight = ccw ? last[0] : last[1];
-            band = outer;
-            band.insert(band.end(), inner.rbegin(), inner.rend());
+            prev = e;
+            open = true;
+            continue;
         }
-        if (havePrev)
-            join(p, prevLeft, prevRight, startLeft, startRight);
-        else {
-            firstLeft = startLeft;
-            firstRight = startRight;
+        // Dashes: the pattern runs on from the segment before; the band is
+        // open at the segment's end when a dash runs through the vertex.
+        double pos = 0;
+        while (pos < lengthPx) {
+            const double step = std::min(left, lengthPx - pos);
+            const bool on = dashes->lengths[index] >= 0 && step > 0;
+            if (on) {
+                const Ends e = band(s, pos / lengthPx, (pos + step) / lengthPx);
+                if (pos == 0 && open)
+                    join(s.p, prev, e);
+                if (!haveFirst) {
+                    firstEnds = e;
+                    haveFirst = true;
+                    firstAtStart = i == 0 && pos == 0;
+                }
+                prev = e;
+            }
+            pos += step;
+            left -= step;
+            const bool spent = left <= 0;
+            if (spent) {
+                index = (index + 1) % dashes->lengths.size();
+                left = std::fabs(dashes->lengths[index]);
+            }
+            if (pos >= lengthPx)
+                open = on && (!spent || dashes->lengths[index] > 0);
         }
-        piece(band);
-        havePrev = true;
-        prevLeft = endLeft;
-        prevRight = endRight;
     }
-    if (closed && havePrev)
-        join({d[0], d[1]}, prevLeft, prevRight, firstLeft, firstRight);
+    if (closed && open && haveFirst && firstAtStart)
+        join({d[0], d[1]}, prev, firstEnds);
 }
 
 }  // namespace drawing

@@ -6,6 +6,7 @@
 // handed out as an outline of its own: filled together by the even-odd
 // rule, overlaps would open.
 
+#include "Linetype.h"
 #include "Model.h"
 #include "Render.h"
 
@@ -18,8 +19,11 @@ namespace drawing {
 // per vertex) on the panel under `a`, in pixels.
 double widestPixels(const double* d, std::uint32_t n, const Affine& a);
 
-// Each piece of the outline, mapped by `a`.
-void wideOutline(const double* d, std::uint32_t n, bool closed, const Affine& a,
+// Each piece of the outline, mapped by `a`; with `dashes` (pixels), only
+// the dashes' stretches of the bands, the pattern running on across
+// vertices as along a thin polyline, joined at a vertex where a dash runs
+// through it.
+void wideOutline(const double* d, std::uint32_t n, bool closed, const Affine& a, const DashPattern* dashes,
                  const std::function<void(const std::vector<PixelPoint>&)>& piece);
 
 }  // namespace drawing

@@ -470,6 +470,42 @@ TEST(Widths, TaperedAndConstantWidthsAreFilledOutlines)
     EXPECT_FALSE(filled(corner, kRed, 200, 150));   // the arc's centre
     EXPECT_FALSE(filled(corner, kRed, 150, 150));
 
+    // Dashed (12, gap 3) and 4 wide: the bands of the dashes only, and the
+    // first dash turns the corner at x = 10 joined by its wedges.
+    const Recorder dashed = draw([](DrawingBuilder& b) {
+        b.addLinetype(Linetype{"DASHED", {12, -3}});
+        Props p = kRedProps;
+        p.linetype = 1;
+        Polyline straight;
+        straight.vertices = {{0, 150, 0, 4, 4}, {40, 150, 0, 4, 4}};
+        straight.hasWidths = true;
+        b.add(p, straight);
+    });
+    std::vector<std::pair<double, double>> spans;
+    for (const auto& [colour, loops] : dashed.polygons) {
+        double lo = 1e9, hi = -1e9;
+        for (const PixelPoint& q : loops.at(0)) {
+            lo = std::min(lo, q.x);
+            hi = std::max(hi, q.x);
+        }
+        spans.emplace_back(lo, hi);
+    }
+    EXPECT_EQ(spans, (std::vector<std::pair<double, double>>{{0, 12}, {15, 27}, {30, 40}}));
+    const Recorder bentDashes = draw([](DrawingBuilder& b) {
+        b.addLinetype(Linetype{"DASHED", {12, -3}});
+        Props p = kRedProps;
+        p.linetype = 1;
+        Polyline bent;
+        bent.vertices = {{100, 100, 0, 4, 4}, {110, 100, 0, 4, 4}, {110, 140, 0, 4, 4}};
+        bent.hasWidths = true;
+        b.add(p, bent);
+    });
+    EXPECT_TRUE(filled(bentDashes, kRed, 105, 200));    // the first dash along x
+    EXPECT_TRUE(filled(bentDashes, kRed, 110, 200));    // its outer corner wedge
+    EXPECT_TRUE(filled(bentDashes, kRed, 110, 199));    // on up to y = 102
+    EXPECT_FALSE(filled(bentDashes, kRed, 110, 196));   // the gap, y 102..105
+    EXPECT_TRUE(filled(bentDashes, kRed, 110, 190));    // the second dash, y 105..117
+
     // Under a pixel wide: lines.
     const Recorder thin = draw([](DrawingBuilder& b) {
         Polyline p;
