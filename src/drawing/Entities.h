@@ -169,10 +169,10 @@ struct Text {
     Point2 position;           // the insertion (alignment) point
     double height = 1;
     double rotation = 0;
-    double widthFactor = 1;    // the entity's, else its style's
+    double widthFactor = 1;    // TEXT: its own (41, else 1); MTEXT: its style's
     std::uint8_t hAlign = 0;   // 0 left, 1 centre, 2 right
     std::uint8_t vAlign = 0;   // 0 baseline, 1 bottom, 2 middle, 3 top
-    double oblique = 0;        // radians, the entity's, else its style's
+    double oblique = 0;        // radians; TEXT: its own (51, else 0); MTEXT: its style's
     std::string font;          // the style's font file or family ("" when none)
     bool bold = false, italic = false;
 

@@ -187,8 +187,10 @@ void EntityReader::emitText(bool attrib)
     e.utf8 = blankControls(resolveEscapes(raw), false);
     e.height = v.r(40, 1);
     const double rotation = v.r(50) * kDegree;
-    e.widthFactor = v.has(41) && v.r(41) > 0 ? v.r(41) : st.widthFactor;
-    e.oblique = v.has(51) ? v.r(51) * kDegree : st.oblique;
+    // A TEXT carries its own width factor and obliquing, copied from its
+    // style when it was made; the file leaves them out at 1 and 0.
+    e.widthFactor = v.has(41) && v.r(41) > 0 ? v.r(41) : 1;
+    e.oblique = v.r(51) * kDegree;
     e.generation = std::uint8_t(v.i(71) & 6);
     e.hJustify = std::uint8_t(std::clamp<long long>(v.i(72), 0, 5));
     e.vJustify = std::uint8_t(std::clamp<long long>(v.i(attrib ? 74 : 73), 0, 3));

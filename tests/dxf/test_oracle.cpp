@@ -59,8 +59,6 @@ const std::map<std::string, const char*> kDifferences = {
     {"hatch_edges_R2018.dxf",
      "elliptic edges: 50/51 are angles on the ellipse, not its parameter, and drawn finer; spline edges follow "
      "the curve rather than the control polygon"},
-    {"text_styles_R2000.dxf", "a text without its own width factor takes its style's"},
-    {"text_styles_R2018.dxf", "a text without its own width factor takes its style's"},
     {"truncated.dxf", "a truncated file is refused; libdxflib hands over what it read"},
     {"notdrawn.dxf", "a circle of radius 0 is invalid data, not handed over"},
 };

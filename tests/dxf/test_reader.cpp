@@ -414,7 +414,7 @@ TEST(DxfReader, TextsCarryTheirLayoutData)
     };
     const Case cases[] = {
         {"text_styles_R2018.dxf",
-         {"TEXT \"Styled\" font DejaVuSans.ttf oblique 0.261799 gen0 just00 first 0,0 second 0,0",
+         {"TEXT \"Styled\" font DejaVuSans.ttf oblique 0 gen0 just00 first 0,0 second 0,0",
           "TEXT \"Fit\" font txt oblique 0 gen0 just50 first 0,5 second 10,5",
           "TEXT \"Aligned\" font txt oblique 0 gen6 just30 first 0,8 second 6,11"}},
         // R2018: the columns from the embedded object, the text whole.
