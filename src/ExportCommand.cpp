@@ -5,6 +5,7 @@
 #include "Texts.h"
 #include "drawing/Drawing.h"
 #include "dxf/DxfReader.h"
+#include "dxf/ReadMessages.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -76,10 +77,10 @@ int RunExportCommand(int argc, char** argv)
             drawing = builder.finish();
     } catch (const std::bad_alloc&) {
         r.status = dxf::ReadResult::Failed;
-        r.message = "The drawing needs more memory than is available.";
+        r.message = dxf::messages::kNoMemory;
     } catch (...) {
         r.status = dxf::ReadResult::Failed;
-        r.message = "The drawing could not be built.";
+        r.message = dxf::messages::kNotBuilt;
     }
     if (r.status != dxf::ReadResult::Ok || !drawing)
         return fail(input + QLatin1Char('\n') + QString::fromStdString(r.message), kFailed);

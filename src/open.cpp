@@ -14,6 +14,7 @@
 #include "Texts.h"
 #include "DrawingFonts.h"
 #include "drawing/Drawing.h"
+#include "dxf/ReadMessages.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -132,11 +133,11 @@ void TForm1::DrawingLoad::run(const std::shared_ptr<DrawingLoad>& job)
     } catch (const std::bad_alloc&) {
         job->result = {};
         job->result.status = dxf::ReadResult::Failed;
-        job->result.message = texts::kLoadNoMemory;
+        job->result.message = dxf::messages::kNoMemory;
     } catch (...) {
         job->result = {};
         job->result.status = dxf::ReadResult::Failed;
-        job->result.message = texts::kLoadNotBuilt;
+        job->result.message = dxf::messages::kNotBuilt;
     }
     job->report([id](TForm1* w) { w->LoadEnded(id); });
 }

@@ -6,6 +6,7 @@
 #include "Unit1.h"
 #include "drawing/Drawing.h"
 #include "dxf/DxfReader.h"
+#include "dxf/ReadMessages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -135,10 +136,10 @@ void DrawingReload::StartRead()
                 job->drawing = builder.finish();
         } catch (const std::bad_alloc&) {
             job->result.status = dxf::ReadResult::Failed;
-            job->result.message = "The drawing needs more memory than is available.";
+            job->result.message = dxf::messages::kNoMemory;
         } catch (...) {
             job->result.status = dxf::ReadResult::Failed;
-            job->result.message = "The drawing could not be built.";
+            job->result.message = dxf::messages::kNotBuilt;
         }
         QMetaObject::invokeMethod(this, [this, id] { ReadEnded(id); }, Qt::QueuedConnection);
     });

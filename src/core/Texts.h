@@ -39,10 +39,6 @@ inline constexpr const char* kReportKindsSeparator = ", ";
 inline constexpr const char* kReportKindsClose = ")";
 inline constexpr const char* kReportInvalid = " invalid";
 
-// Message boxes of a load that failed beyond what the reader reports.
-inline constexpr const char* kLoadNoMemory = "The drawing needs more memory than is available.";
-inline constexpr const char* kLoadNotBuilt = "The drawing could not be built.";
-
 // Pointer readout: "X:" x "，Y:" y, the separator starting with U+FF0C.
 inline constexpr const char* kReadoutX = "X:";
 inline constexpr const char* kReadoutY = "，Y:";

@@ -16,6 +16,9 @@ inline constexpr const char* kNotRegular = "The file cannot be opened: it is not
 inline constexpr const char* kCannotOpenPrefix = "The file cannot be opened: ";
 inline constexpr const char* kCannotReadPrefix = "The file cannot be read: ";
 inline constexpr const char* kNoMemory = "The drawing needs more memory than is available.";
+// The model could not be built from what was read (an exception other than
+// running out of memory).
+inline constexpr const char* kNotBuilt = "The drawing could not be built.";
 inline constexpr const char* kFailed = "The DXF reader failed.";
 // After a position: what the reader found instead of what it expected.
 inline constexpr const char* kCodeExpected = "a group code was expected";
