@@ -43,15 +43,10 @@ TLayerList::TLayerList(QWidget* parent) : QWidget(parent)
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    // A click anywhere on a row toggles it; the items are not user-checkable,
-    // so the check box does not toggle it a second time.
-    connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
-        const int layer = item->data(0, Qt::UserRole).toInt();
-        const bool shown = item->checkState(0) != Qt::Checked;
-        item->setCheckState(0, shown ? Qt::Checked : Qt::Unchecked);
-        if (onToggle)
-            onToggle(layer, shown);
-    });
+    // A press anywhere on a row toggles it, the second press of a double
+    // click as well: the view itself never sees the button (no selection,
+    // no editing, no toggling by the check box on its own).
+    list_->viewport()->installEventFilter(this);
 
     allOn_ = new QPushButton(QString::fromUtf8(texts::kAllLayersOn), this);
     allOn_->setObjectName(QStringLiteral("AllLayersOn"));
@@ -131,6 +126,22 @@ void TLayerList::resizeEvent(QResizeEvent* event)
 
 bool TLayerList::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == list_->viewport()) {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+            type != QEvent::MouseButtonRelease)
+            return QWidget::eventFilter(watched, event);
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (type != QEvent::MouseButtonRelease && e->button() == Qt::LeftButton)
+            if (QTreeWidgetItem* item = list_->itemAt(e->position().toPoint())) {
+                const int layer = item->data(0, Qt::UserRole).toInt();
+                const bool shown = item->checkState(0) != Qt::Checked;
+                item->setCheckState(0, shown ? Qt::Checked : Qt::Unchecked);
+                if (onToggle)
+                    onToggle(layer, shown);
+            }
+        return true;
+    }
     if (watched != grip_)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
