@@ -107,6 +107,10 @@ bool hatchPatternLines(const double* pattern, const Affine& a, const std::vector
         }
         const double k0 = std::ceil(std::min((lo - n0) / step, (hi - n0) / step));
         const double k1 = std::floor(std::max((lo - n0) / step, (hi - n0) / step));
+        // Line numbers past 2^52 no longer step by one: such a family lies
+        // too far from its base to place; it is left out.
+        if (!(std::fabs(k0) < 4e15 && std::fabs(k1) < 4e15))
+            continue;
         const DashPattern dashes = dashPattern(std::vector<double>(f + 6, f + 6 + std::size_t(f[5])), perUnit);
         for (double k = k0; k <= k1; ++k) {
             const double c = n0 + k * step;
