@@ -68,7 +68,12 @@ void wideOutline(const double* d, std::uint32_t n, bool closed, const Affine& a,
         const double rPx = s.r * pixelScale;
         const double dt = rPx > kChord ? std::min(2 * std::acos(1 - kChord / rPx), kPi / 8) : kPi / 8;
         const double t0 = arc.t0 + (arc.t1 - arc.t0) * f0, t1 = arc.t0 + (arc.t1 - arc.t0) * f1;
-        const int steps = std::max(1, int(std::min(std::ceil((t1 - t0) / dt), 4096.0)));
+        // A radius so large that the chord rule gives no step at all (or no
+        // number) takes one step; a long arc at most 4096.
+        double n = std::ceil((t1 - t0) / dt);
+        if (!(n >= 1))
+            n = 1;
+        const int steps = int(std::min(n, 4096.0));
         std::vector<PixelPoint> outer, inner;
         Point2 first[2]{}, last[2]{};
         for (int k = 0; k <= steps; ++k) {
