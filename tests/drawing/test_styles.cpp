@@ -763,10 +763,14 @@ TEST(HostileStyles, ExtremeValuesGiveFinitePixelsQuickly)
          [](DrawingBuilder& b) {
              Hatch h;
              h.loops = {vertices({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}})};
-             PatternLine l;
-             l.base = {0, 1e300};
-             l.offset = {0, 10};
-             h.pattern = {l};
+             PatternLine across;
+             across.base = {0, 1e300};
+             across.offset = {0, 10};
+             PatternLine along;   // dashed, its base far along its lines
+             along.base = {1e300, 0};
+             along.offset = {0, 10};
+             along.dashes = {12, -3};
+             h.pattern = {across, along};
              b.add(Props{}, h);
          }},
         {"wide polyline of huge widths and bulges",
