@@ -107,10 +107,24 @@ bool hatchPatternLines(const double* pattern, const Affine& a, const std::vector
         }
         const double k0 = std::ceil(std::min((lo - n0) / step, (hi - n0) / step));
         const double k1 = std::floor(std::max((lo - n0) / step, (hi - n0) / step));
+        // Line numbers past 2^52 no longer step by one: such a family lies
+        // too far from its base to place; it is left out.
+        if (!(std::fabs(k0) < 4e15 && std::fabs(k1) < 4e15))
+            continue;
         const DashPattern dashes = dashPattern(std::vector<double>(f + 6, f + 6 + std::size_t(f[5])), perUnit);
         for (double k = k0; k <= k1; ++k) {
             const double c = n0 + k * step;
-            const Point2 P{O.x + k * off.x, O.y + k * off.y};
+            Point2 P{O.x + k * off.x, O.y + k * off.y};
+            if (!dashes.solid()) {
+                // The line's origin moved along it by whole periods to the
+                // area: the dashes stay where they were, and positions along
+                // the line stay small enough to step through.
+                const double centre = D.x * ((area.x1 + area.x2) / 2 - P.x) + D.y * ((area.y1 + area.y2) / 2 - P.y);
+                const double shift = std::floor(centre / dashes.period) * dashes.period;
+                if (!std::isfinite(shift))
+                    continue;
+                P = {P.x + D.x * shift, P.y + D.y * shift};
+            }
             cuts.clear();
             for (const auto& loop : outlines)
                 for (std::size_t j = 0; j < loop.size(); ++j) {

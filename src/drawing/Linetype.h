@@ -153,21 +153,25 @@ private:
         if (t0 > 0) {
             skip(t0);
             if (on())
-                mark(x1 + ux * t0, y1 + uy * t0);
+                mark(c->x1, c->y1);
         } else if (on() && !down_ && left_ > 0) {
             penTo(x1, y1);
         }
-        double t = t0;
-        while (t1 - t > left_) {
+        // Walked from where the piece enters the clip rectangle, so the
+        // steps stay exact however far away the piece starts: the part
+        // inside is at most the rectangle's diagonal long.
+        const double span = std::hypot(c->x2 - c->x1, c->y2 - c->y1);
+        double t = 0;
+        while (span - t > left_) {
             t += left_;
-            const double px = x1 + ux * t, py = y1 + uy * t;
+            const double px = c->x1 + ux * t, py = c->y1 + uy * t;
             if (on() && down_)
                 out_.to(px, py);
             next(px, py);
         }
-        left_ -= t1 - t;
+        left_ -= span - t;
         if (on())
-            mark(x1 + ux * t1, y1 + uy * t1);
+            mark(c->x2, c->y2);
         if (t1 < len)
             skip(len - t1);
     }

@@ -409,6 +409,27 @@ TEST(Linetypes, XLinesAreDashedFromTheirBase)
         EXPECT_FALSE(s.x1 == 100 && s.x2 == 100 && std::min(s.y1, s.y2) < 150) << "the ray runs one way only";
 }
 
+TEST(Linetypes, DashesStayExactFarFromTheLineStart)
+{
+    // A line from x = −10^17: on the panel its dashes are still 12 long and
+    // 3 apart (walked from where the line enters the panel, not from its
+    // start, where a step of 12 is below the spacing of doubles).
+    const Recorder r = draw(
+        [](DrawingBuilder& b) {
+            b.addLinetype(Linetype{"DASHED", {12, -3}});
+            Props p;
+            p.linetype = 1;
+            b.add(p, Line{{-1e17, 150}, {1e17, 150}});
+        },
+        kView, RenderOptions{true, false});
+    const auto got = runs(r);
+    ASSERT_GT(got.size(), 20u);
+    for (std::size_t i = 1; i + 1 < got.size(); ++i) {
+        EXPECT_NEAR(got[i].second - got[i].first, 12, 1e-6) << i;
+        EXPECT_NEAR(got[i + 1].first - got[i].second, 3, 1e-6) << i;
+    }
+}
+
 TEST(Linetypes, CurvesAreDashedAlongTheirLength)
 {
     // A circle of radius 50 (length 314.16) with dash 12, gap 3: 20 whole
@@ -729,6 +750,28 @@ TEST(HostileStyles, ExtremeValuesGiveFinitePixelsQuickly)
              p.linetypeScale = 1e300;
              b.add(p, Line{{-1e300, 0}, {1e300, 1}});
              b.add(p, Circle{{0, 0}, 1e300});
+         }},
+        {"dashed line from far beyond the panel",
+         [](DrawingBuilder& b) {
+             b.addLinetype(Linetype{"DASHED", {12, -3}});
+             Props p;
+             p.linetype = 1;
+             b.add(p, Line{{-1e300, 0}, {1e300, 0}});
+             b.add(p, Line{{-1e17, 150}, {1e17, 150}});
+         }},
+        {"pattern whose base lies far from its loops",
+         [](DrawingBuilder& b) {
+             Hatch h;
+             h.loops = {vertices({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}})};
+             PatternLine across;
+             across.base = {0, 1e300};
+             across.offset = {0, 10};
+             PatternLine along;   // dashed, its base far along its lines
+             along.base = {1e300, 0};
+             along.offset = {0, 10};
+             along.dashes = {12, -3};
+             h.pattern = {across, along};
+             b.add(Props{}, h);
          }},
         {"wide polyline of huge widths and bulges",
          [](DrawingBuilder& b) {
