@@ -170,6 +170,29 @@ TEST(Hatches, PatternLinesAtTheirSpacingClippedToTheLoops)
     EXPECT_DOUBLE_EQ(hi(*(at135 + 1)), 200);
 }
 
+TEST(Hatches, PatternDashesRepeatFromTheLinesBase)
+{
+    // Dash 6, gap 4 from x = 0 on the line y = 105 of the square: dashes at
+    // 100..106, 110..116, ... 190..196.
+    Hatch h = patternHatch();
+    h.loops.resize(1);
+    h.pattern[0].dashes = {6, -4};
+    const Recorder r = draw([&](DrawingBuilder& b) { b.add(kRedProps, h); }, kView, RenderOptions{true, false});
+    std::vector<std::pair<double, double>> row;
+    for (const PixelSegment& s : r.segments.at(kRed))
+        if (s.y1 == 300 - 105.0)
+            row.emplace_back(std::min(s.x1, s.x2), std::max(s.x1, s.x2));
+    std::sort(row.begin(), row.end());
+    std::vector<std::pair<double, double>> expected;
+    for (int x = 100; x < 200; x += 10)
+        expected.emplace_back(x, x + 6);
+    ASSERT_EQ(row.size(), expected.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        EXPECT_NEAR(row[i].first, expected[i].first, 1e-9) << i;
+        EXPECT_NEAR(row[i].second, expected[i].second, 1e-9) << i;
+    }
+}
+
 TEST(Hatches, DensePatternGetsTheStandInFill)
 {
     // At 0.1 pixels per unit the lines lie 1 pixel apart: a fill of red at
