@@ -22,7 +22,8 @@ std::uint64_t rootMask(const Space& s)
 }
 
 // Per layer a space draws on, the box of what it draws there, in the
-// space's own units; layer "0" of a block stands for its insert's layer.
+// space's own units, with the shown layers of one run; layer "0" of a
+// block stands for its insert's layer.
 using LayerBoxes = std::vector<std::pair<std::uint32_t, Bounds>>;
 
 void addBox(LayerBoxes& boxes, std::uint32_t layer, const Bounds& b)
@@ -102,7 +103,7 @@ private:
                 itemBounds(m_, s, it, Affine{}, out_);
             return;
         }
-        if (it.count >= m_.blocks.size())
+        if (it.count >= m_.blocks.size() || !isShown(shown_, layer))
             return;
         const Space& block = m_.blocks[it.count];
         const std::uint64_t mask = resolveMask(rootMask(block), layer);
@@ -136,7 +137,9 @@ private:
                     addBox(result, layer, *box);
                 continue;
             }
-            if (it.count >= m_.blocks.size())
+            // A nested insert on a hidden layer of its own draws nothing; one
+            // on layer "0" follows the insert outside, decided there.
+            if (it.count >= m_.blocks.size() || (layer != 0 && !isShown(shown_, layer)))
                 continue;
             const double* d = block.data.data() + it.at;
             const LayerBoxes inner = boxes(it.count);
@@ -187,8 +190,9 @@ void makeLayerIndex(const Model& m, Space& s)
             if (it.kind != Kind::Insert) {
                 mask |= layerBit(layer);
             } else if (it.count < m.blocks.size()) {
+                // The insert's own layer decides whether it draws at all.
                 s.hasInserts = true;
-                mask |= resolveMask(rootMask(m.blocks[it.count]), layer);
+                mask |= layerBit(layer) | resolveMask(rootMask(m.blocks[it.count]), layer);
             }
         }
         s.nodeLayers[ni] = mask;

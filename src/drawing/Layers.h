@@ -5,6 +5,10 @@
 // a redraw skips what only hidden layers hold and never lets a coarse form
 // stand for a node that mixes shown and hidden layers. The layer list and
 // the fit over the shown layers read their counts and boxes from here.
+//
+// What shows is what a drawing without the hidden layers would show: an
+// entity on a hidden layer, an insert on one included, draws nothing; a
+// block's entity draws on its own layer, or on its insert's for layer "0".
 
 #include "Model.h"
 

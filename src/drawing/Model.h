@@ -115,7 +115,7 @@ struct Space {
     std::vector<std::uint32_t> nodeCellsStart;
     std::vector<NodeCells> nodeCells;
     // Per node, the layers its items draw on (Layers.h: layerBit), the
-    // contents of inserted blocks included; in a block, bit 0 stands for
+    // inserts' own and the contents of inserted blocks included; in a block, bit 0 stands for
     // the layer of the insert. A redraw skips a node that only hidden
     // layers hold, and draws a node holding some item by item.
     std::vector<std::uint64_t> nodeLayers;

@@ -221,9 +221,10 @@ const DashPattern* Pass::dashesOfStyle(std::uint32_t style, const ColourContext&
 void Pass::drawItem(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
 {
     ++stats.itemsVisited;
-    // An insert itself draws nothing: its block's entities decide, each
-    // on its own layer (or on the insert's, for layer "0").
-    if (anyHidden_ && it.kind != Kind::Insert && !isShown(effectiveLayer(m_.styles[it.style], c)))
+    // An insert on a hidden layer draws nothing, as a drawing without the
+    // layer would; a shown one draws each of its block's entities on its
+    // own layer (or on the insert's, for layer "0").
+    if (anyHidden_ && !isShown(effectiveLayer(m_.styles[it.style], c)))
         return;
     const double* d = s.data.data() + it.at;
     const bool lod = o_.levelOfDetail;

@@ -117,47 +117,57 @@ TEST(LayerVisibility, HidingDrawsWhatTheDrawingWithoutTheLayersDraws)
     }
 }
 
-// Layers: "0", HIDE (red, the insert's), OWN (blue); block B holds a
-// ByLayer line on "0" and a line on OWN, inserted on HIDE, once large, as
+// Layers: "0", HIDE (red, the insert's), OWN (blue); block B holds a line
+// on OWN and a ByLayer line on "0", inserted on HIDE, once large, as
 // an array of inserts far under a pixel each, and as an array of copies
 // under a pixel apart.
 TEST(LayerVisibility, BlockEntitiesOnLayerZeroFollowTheInsert)
 {
-    DrawingBuilder b;
-    b.addLayer(Layer{"0", {Colour::Index, 7}, true});
-    b.addLayer(Layer{"HIDE", {Colour::Index, 1}, true});
-    b.addLayer(Layer{"OWN", {Colour::Index, 5}, true});
-    b.beginBlock("B", {0, 0});
-    b.add(Props{0, {Colour::ByLayer, 0}}, Line{{0, 0}, {10, 0}});
-    b.add(Props{2, {Colour::ByLayer, 0}}, Line{{0, 5}, {10, 5}});
-    b.endBlock();
-    b.add(Props{1, {Colour::ByLayer, 0}}, Insert{"B", {0, 0}});
-    b.add(Props{1, {Colour::ByLayer, 0}}, Insert{"B", {0, 100}, 0.001, 0.001, 0, 30, 30, 20, 20});
-    // Copies far under a pixel apart: the array is swept as one copy.
-    b.add(Props{1, {Colour::ByLayer, 0}}, Insert{"B", {500, 500}, 0.001, 0.001, 0, 5, 5, 0.5, 0.5});
-    const auto d = b.finish();
-    const std::uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
-    // Far out each insert of the array is one dot in the colour of its
-    // block's first line while all of the block shows.
-    struct Row {
-        const char* name;
-        LayerShown shown;
-        bool red, blue, blueFar;
-    };
-    const Row rows[] = {
-        {"all shown", {1, 1, 1}, true, true, false},
-        {"insert's layer hidden", {1, 0, 1}, false, true, true},
-        {"own layer hidden", {1, 1, 0}, true, false, false},
-        {"both hidden", {1, 0, 0}, false, false, false},
-    };
-    for (const Row& row : rows) {
-        Recorder near, far;
-        render(*d, View{-5, -5, 10, 1000, 200, 1000}, near, RenderOptions{true, true, &row.shown});
-        render(*d, View{-100, -100, 0.1, 300, 400, 300}, far, RenderOptions{true, true, &row.shown});
-        EXPECT_EQ(drawsIn(near, red), row.red) << row.name;
-        EXPECT_EQ(drawsIn(near, blue), row.blue) << row.name;
-        EXPECT_EQ(drawsIn(far, red), row.red) << row.name << ", far out";
-        EXPECT_EQ(drawsIn(far, blue), row.blueFar) << row.name << ", far out";
+    // The block's lines swapped as well: the index orders them by place,
+    // and either may come first, the one a dot takes its colour from.
+    for (const bool swapped : {false, true}) {
+        DrawingBuilder b;
+        b.addLayer(Layer{"0", {Colour::Index, 7}, true});
+        b.addLayer(Layer{"HIDE", {Colour::Index, 1}, true});
+        b.addLayer(Layer{"OWN", {Colour::Index, 5}, true});
+        b.beginBlock("B", {0, 0});
+        const double own = swapped ? 0 : 5, zero = swapped ? 5 : 0;
+        b.add(Props{2, {Colour::ByLayer, 0}}, Line{{0, own}, {10, own}});
+        b.add(Props{0, {Colour::ByLayer, 0}}, Line{{0, zero}, {10, zero}});
+        b.endBlock();
+        b.add(Props{1, {Colour::ByLayer, 0}}, Insert{"B", {0, 0}});
+        b.add(Props{1, {Colour::ByLayer, 0}}, Insert{"B", {0, 100}, 0.001, 0.001, 0, 30, 30, 20, 20});
+        // Copies far under a pixel apart: the array is swept as one copy.
+        b.add(Props{1, {Colour::ByLayer, 0}}, Insert{"B", {500, 500}, 0.001, 0.001, 0, 5, 5, 0.5, 0.5});
+        const auto d = b.finish();
+        const std::uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
+        // Far out each insert of the arrays is one dot, in the colour of one
+        // of its block's lines while all of the block shows; with OWN hidden
+        // that dot must not stand for the blue line.
+        struct Row {
+            const char* name;
+            LayerShown shown;
+            bool red, blue, redFar, blueFar;
+        };
+        const Row rows[] = {
+            {"all shown", {1, 1, 1}, true, true, true, true},
+            {"insert's layer hidden: none of it", {1, 0, 1}, false, false, false, false},
+            {"own layer hidden", {1, 1, 0}, true, false, true, false},
+            {"both hidden", {1, 0, 0}, false, false, false, false},
+        };
+        for (const Row& row : rows) {
+            Recorder near, far;
+            render(*d, View{-5, -5, 10, 1000, 200, 1000}, near, RenderOptions{true, true, &row.shown});
+            render(*d, View{-100, -100, 0.1, 300, 400, 300}, far, RenderOptions{true, true, &row.shown});
+            EXPECT_EQ(drawsIn(near, red), row.red) << row.name;
+            EXPECT_EQ(drawsIn(near, blue), row.blue) << row.name;
+            if (row.redFar && row.blueFar) {
+                EXPECT_TRUE(drawsIn(far, red) || drawsIn(far, blue)) << row.name << ", far out";
+            } else {
+                EXPECT_EQ(drawsIn(far, red), row.redFar) << row.name << ", far out";
+                EXPECT_EQ(drawsIn(far, blue), row.blueFar) << row.name << ", far out";
+            }
+        }
     }
 }
 
@@ -185,7 +195,7 @@ TEST(LayerVisibility, FitBoxAndCountsSeeTheShownLayers)
     const Row rows[] = {
         {"all shown, the file's off layer too", {1, 1, 1, 1}, Bounds{-50, -50, 210, 120}},
         {"off layer hidden", {1, 1, 0, 1}, Bounds{0, 0, 210, 120}},
-        {"insert's layer hidden: the block's A part stays", {1, 1, 0, 0}, Bounds{0, 0, 200, 120}},
+        {"insert's layer hidden: none of the block", {1, 1, 0, 0}, Bounds{0, 0, 1, 1}},
         {"A hidden: the block's layer-0 part", {1, 0, 0, 1}, Bounds{100, 100, 210, 100}},
         {"nothing shown", {0, 0, 0, 0}, std::nullopt},
     };
