@@ -113,8 +113,10 @@ const TextStyle& Context::style(std::string_view raw)
 void Context::notDrawn(std::string_view kind)
 {
     ++skippedCount;
+    // The report names each kind once; a group 0 with nothing after it
+    // names none.
     if (skippedKinds.size() < 64)
-        skippedKinds.emplace(kind);
+        skippedKinds.emplace(kind.empty() ? std::string_view("(unnamed)") : kind);
 }
 
 }  // namespace dxf

@@ -252,6 +252,7 @@ TEST(DxfReader, NotDrawnAndInvalidAreCountedApart)
     const Case cases[] = {
         {"one kind not drawn", "0\nACAD_PROXY_ENTITY\n", 1, 0, {"ACAD_PROXY_ENTITY"}},
         {"kinds named once each, sorted", "0\nHELIX\n0\nBODY\n0\nHELIX\n", 3, 0, {"BODY", "HELIX"}},
+        {"a kind without a name", "0\n\n8\n0\n", 1, 0, {"(unnamed)"}},
         {"circle of radius 0", "0\nCIRCLE\n10\n1\n20\n1\n40\n0\n", 0, 1, {}},
         {"circle of negative radius", "0\nCIRCLE\n10\n1\n20\n1\n40\n-2\n", 0, 1, {}},
         {"line with a coordinate that is no number", "0\nLINE\n10\nabc\n20\n0\n11\n1\n21\n1\n", 0, 1, {}},
