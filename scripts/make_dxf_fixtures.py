@@ -343,6 +343,11 @@ def main():
                 "0\nCIRCLE\n8\n0\n10\n1\n20\n1\n40\n0\n"
                 "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n5\n0\nENDSEC\n0\nEOF\n")
 
+    # Exactly one entity not drawn, beside two lines: the report's singular.
+    with open(os.path.join(out, "notdrawn_one.dxf"), "w") as f:
+        f.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n5\n"
+                "0\nHELIX\n8\n0\n0\nLINE\n8\n0\n10\n5\n20\n0\n11\n0\n21\n5\n0\nENDSEC\n0\nEOF\n")
+
     # Broken on purpose.
     with open(os.path.join(out, "line_R2000.dxf"), "rb") as f:
         whole = f.read()

@@ -206,10 +206,21 @@ TEST(Open, SkippedEntitiesAreReportedInTheMessageLine)
     WriteIni(std::nullopt);
     Viewer v;
     v.setPanelSize(900, 300);
-    v->OpenDrawing(fixture("notdrawn.dxf"));
-    waitForLoad(*v);
-    EXPECT_TRUE(v.messages.isEmpty()) << v.messages.join('|').toStdString();
-    EXPECT_EQ(v->LabelMess->text().toStdString(), "notdrawn.dxf: 1 entity; 2 not drawn (BODY, HELIX); 1 invalid");
+    struct Case {
+        const char* file;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"notdrawn.dxf", "notdrawn.dxf: 1 entity; 2 not drawn (BODY, HELIX); 1 invalid"},
+        {"notdrawn_one.dxf", "notdrawn_one.dxf: 2 entities; 1 not drawn (HELIX)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        v->OpenDrawing(fixture(c.file));
+        waitForLoad(*v);
+        EXPECT_TRUE(v.messages.isEmpty()) << v.messages.join('|').toStdString();
+        EXPECT_EQ(v->LabelMess->text().toStdString(), c.report);
+    }
 }
 
 TEST(Open, LoadReportLines)
