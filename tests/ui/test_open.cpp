@@ -481,10 +481,10 @@ TEST(Open, ProgressCoversTheFinishAndEscStopsIt)
 {
     WriteIni(std::nullopt);
     Viewer v;
-    v->ReadDrawing = fakeRead(400000, counted(0, {}, 0));
+    v->ReadDrawing = fakeRead(1000000, counted(0, {}, 0));
     v->OpenDrawing(QStringLiteral("/nowhere/plan.dxf"));
     int seen = -1;
-    for (int i = 0; i < 20000 && v->Loading(); ++i) {
+    for (int i = 0; i < 60000 && v->Loading(); ++i) {
         QTest::qWait(1);
         const QString t = v->Label2->text();
         const QString prefix = QString::fromUtf8(texts::kLoading);
