@@ -51,6 +51,8 @@ private:
     void Settle();
     void StartRead();
     void ReadEnded(unsigned id);
+    // Stops wanting the read under way, if any, without waiting for it.
+    void LetGo();
 
     TForm1* form_;
     QFileSystemWatcher watcher_;

@@ -248,6 +248,10 @@ private:
 // True while a worker has not returned from its read, a cancelled one
 // included.
 bool DrawingReadsRunning();
+// A worker reading a drawing file (to open it or to read it again) counts
+// itself from its start to its end, for DrawingReadsEnd.
+void DrawingReadStarts();
+void DrawingReadStops();
 // Gives cancelled workers up to `ms` milliseconds to end (they stop at their
 // next progress report); false when one is still in a read that does not
 // return. Only for the end of the program, once the window is gone.

@@ -143,6 +143,8 @@ void TForm1::DrawingLoad::run(const std::shared_ptr<DrawingLoad>& job)
 }
 
 bool DrawingReadsRunning() { return gReadsRunning > 0; }
+void DrawingReadStarts() { ++gReadsRunning; }
+void DrawingReadStops() { --gReadsRunning; }
 
 bool DrawingReadsEnd(int ms)
 {

@@ -12,21 +12,42 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
+// A read of the file on a worker of its own. Nothing waits for it: a read
+// the viewer no longer wants is let go (told to stop, its report dropped)
+// and ends on its own, however long its file system takes.
 struct DrawingReload::Read {
     std::atomic<bool> cancel{false};
-    std::thread thread;
-    // Written by the worker before it reports; read after the join.
+    // Written by the worker before it reports its end; read on the GUI
+    // thread once that report has arrived.
     dxf::ReadResult result;
     std::shared_ptr<const drawing::Drawing> drawing;
 
-    ~Read()
+    // Queues the end's report for the owner on the GUI thread, unless the
+    // owner has let go. The lock spans only the posting, never a read.
+    void reportEnd(unsigned id)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (owner_)
+            QMetaObject::invokeMethod(
+                owner_, [o = owner_, id] { o->ReadEnded(id); }, Qt::QueuedConnection);
+    }
+    void attach(DrawingReload* owner)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        owner_ = owner;
+    }
+    void letGo()
     {
         cancel = true;
-        if (thread.joinable())
-            thread.join();
+        attach(nullptr);
     }
+
+private:
+    std::mutex mutex_;
+    DrawingReload* owner_ = nullptr;
 };
 
 DrawingReload::DrawingReload(TForm1* form) : QObject(form), form_(form)
@@ -38,11 +59,22 @@ DrawingReload::DrawingReload(TForm1* form) : QObject(form), form_(form)
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Changed(); });
 }
 
-DrawingReload::~DrawingReload() = default;
+DrawingReload::~DrawingReload()
+{
+    LetGo();
+}
+
+void DrawingReload::LetGo()
+{
+    if (reading_) {
+        reading_->letGo();
+        reading_.reset();
+    }
+}
 
 void DrawingReload::Watch(const QString& path)
 {
-    reading_.reset();   // cancels and joins a read of the file before
+    LetGo();   // a read of the file before
     ++readId_;
     settle_.stop();
     if (!watcher_.files().isEmpty())
@@ -97,7 +129,7 @@ void DrawingReload::Changed()
     if (reading_) {
         // The file changed under the read: that read is dropped and the
         // file read once it holds still again.
-        reading_.reset();
+        LetGo();
         ++readId_;
         read_ = Stamp{};
     }
@@ -121,17 +153,20 @@ void DrawingReload::Settle()
 
 void DrawingReload::StartRead()
 {
-    reading_.reset();
+    LetGo();
     const unsigned id = ++readId_;
     read_ = seen_;
     reading_ = std::make_shared<Read>();
-    Read* job = reading_.get();
+    reading_->attach(this);
     const std::string file = QFile::encodeName(path_).toStdString();
-    job->thread = std::thread([this, job, id, file] {
+    // The same read an open makes (a test may stand in for it).
+    TForm1::ReadFunction read = form_->ReadDrawing ? form_->ReadDrawing : TForm1::ReadFunction(dxf::readFile);
+    DrawingReadStarts();
+    std::thread([job = reading_, id, file, read = std::move(read)]() mutable {
         try {
             const DrawingFonts fonts;
             drawing::DrawingBuilder builder(fonts);
-            job->result = dxf::readFile(file, builder, [job](double) { return !job->cancel; });
+            job->result = read(file, builder, [&job](double) { return !job->cancel; });
             if (job->result.status == dxf::ReadResult::Ok)
                 job->drawing = builder.finish();
         } catch (const std::bad_alloc&) {
@@ -141,8 +176,11 @@ void DrawingReload::StartRead()
             job->result.status = dxf::ReadResult::Failed;
             job->result.message = dxf::messages::kNotBuilt;
         }
-        QMetaObject::invokeMethod(this, [this, id] { ReadEnded(id); }, Qt::QueuedConnection);
-    });
+        job->reportEnd(id);
+        // The state goes with its last owner.
+        job.reset();
+        DrawingReadStops();
+    }).detach();
 }
 
 void DrawingReload::ReadEnded(unsigned id)
@@ -150,7 +188,6 @@ void DrawingReload::ReadEnded(unsigned id)
     if (id != readId_ || !reading_)
         return;
     const std::shared_ptr<Read> job = std::move(reading_);
-    job->thread.join();
     const dxf::ReadResult& r = job->result;
     if (r.status == dxf::ReadResult::Cancelled)
         return;

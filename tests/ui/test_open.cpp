@@ -441,6 +441,30 @@ TEST(Open, CancelNeverWaitsForAReadThatDoesNotReturn)
     }
 }
 
+// Reading the file again (F5, or a change on disk) never waits either: a
+// second F5 lets the first read go, and the window closes while it hangs.
+TEST(Open, ReadingAgainNeverWaitsForAReadThatDoesNotReturn)
+{
+    WriteIni(std::nullopt);
+    auto stuck = StuckRead::make();
+    {
+        Viewer v;
+        v->OpenDrawing(fixture("line_R2000.dxf"));
+        waitForLoad(*v);
+        const auto shown = LoadedDrawing;
+        v->ReadDrawing = stuck->read();
+        SendKey(*v, Qt::Key_F5);
+        stuck->waitEntered();
+        SendKey(*v, Qt::Key_F5);
+        v->close();
+        EXPECT_FALSE(stuck->released) << "the window waited for the read";
+        EXPECT_EQ(LoadedDrawing, shown);
+        EXPECT_TRUE(DrawingReadsRunning());
+    }
+    stuck->release();
+    EXPECT_TRUE(waitForWorkers());
+}
+
 // A FIFO that nobody writes: whether the reader refuses it or its open
 // blocks, the window answers Esc and closes with its settings saved.
 TEST(Open, FifoNobodyWritesNeverFreezesTheWindow)
