@@ -171,35 +171,11 @@ void pack(const Model& m, Space& s, const Tick& tick)
     std::inplace_merge(keyed.begin(), keyed.begin() + std::ptrdiff_t(firstHalf), keyed.end());
     keepCoveringOrder(s, keyed);
 
-    // Items and their numbers in curve order.
-    std::size_t numbers = 0;
-    for (std::uint64_t k : keyed)
-        numbers += itemSize(s, s.items[std::uint32_t(k)]);
-    std::vector<Item> items;
-    items.reserve(keyed.size());
-    std::vector<double> data;
-    data.reserve(numbers);
-    std::vector<Bounds> sortedBoxes;
-    sortedBoxes.reserve(keyed.size());
-    Batched passed(tick);
-    passed(n - keyed.size());   // those left out
-    for (std::uint64_t k : keyed) {
-        passed(1);
-        sortedBoxes.push_back(boxes[std::uint32_t(k)]);
-        Item it = s.items[std::uint32_t(k)];
-        const std::size_t from = it.at, size = itemSize(s, it);
-        it.at = std::uint32_t(data.size());
-        data.insert(data.end(), s.data.begin() + std::ptrdiff_t(from),
-                    s.data.begin() + std::ptrdiff_t(from + size));
-        items.push_back(it);
-    }
-    keyed = {};
-    boxes = {};
-    s.items = std::move(items);
-    s.data = std::move(data);
-
     // Bottom level: groups of consecutive items; then groups of nodes.
-    std::size_t count = s.items.size();
+    // Built before the items are laid out anew, from the boxes in curve
+    // order, so the boxes are let go before the copy: the finish then never
+    // holds the boxes and two copies of the numbers at once.
+    std::size_t count = keyed.size();
     std::size_t levelFirst = 0;
     bool bottom = true;
     for (;;) {
@@ -219,7 +195,7 @@ void pack(const Model& m, Space& s, const Tick& tick)
                 std::optional<Bounds> b;
                 for (std::uint32_t c = 0; c < node.count; ++c) {
                     if (bottom)
-                        include(b, sortedBoxes[i + c]);
+                        include(b, boxes[std::uint32_t(keyed[i + c])]);
                     else
                         include(b, s.nodes[levelFirst + i + c].box);
                 }
@@ -234,6 +210,31 @@ void pack(const Model& m, Space& s, const Tick& tick)
             break;
         count = made;
     }
+    boxes = {};
+
+    // Items and their numbers in curve order.
+    std::size_t numbers = 0;
+    for (std::uint64_t k : keyed)
+        numbers += itemSize(s, s.items[std::uint32_t(k)]);
+    std::vector<Item> items;
+    items.reserve(keyed.size());
+    std::vector<double> data;
+    data.reserve(numbers);
+    Batched passed(tick);
+    passed(n - keyed.size());   // those left out
+    for (std::uint64_t k : keyed) {
+        passed(1);
+        Item it = s.items[std::uint32_t(k)];
+        const std::size_t from = it.at, size = itemSize(s, it);
+        it.at = std::uint32_t(data.size());
+        data.insert(data.end(), s.data.begin() + std::ptrdiff_t(from),
+                    s.data.begin() + std::ptrdiff_t(from + size));
+        items.push_back(it);
+    }
+    keyed = {};
+    s.items = std::move(items);
+    s.data = std::move(data);
+
     s.nodes.shrink_to_fit();
 }
 
