@@ -8,7 +8,7 @@
 #include "Context_p.h"
 #include "EntityReader_p.h"
 #include "ReadMessages.h"
-#include "ReadPipeline_p.h"
+#include "GroupStream_p.h"
 #include "TableEntry_p.h"
 #include "Tokenizer.h"
 
@@ -41,8 +41,8 @@ Section sectionOf(std::string_view name)
 
 class SectionReader {
 public:
-    SectionReader(Source& source, drawing::Sink& sink, const std::function<bool(double)>& progress)
-        : source_(source), tokens_(source, progress), cx_(sink), entities_(cx_)
+    SectionReader(Source& source, GroupStream& groups, drawing::Sink& sink)
+        : source_(source), tokens_(groups), cx_(sink), entities_(cx_)
     {
         cx_.codePage.setPage("ANSI_1252");
     }
@@ -74,7 +74,7 @@ private:
     void closeBlock();
 
     Source& source_;
-    Tokenizer tokens_;
+    GroupStream& tokens_;
     Context cx_;
     EntityReader entities_;
 
@@ -304,7 +304,9 @@ ReadResult SectionReader::read()
 
 }  // namespace
 
-ReadResult readSource(Source& source, drawing::Sink& sink, const std::function<bool(double)>& progress)
+namespace {
+
+ReadResult readGroups(Source& source, GroupStream& groups, drawing::Sink& sink)
 {
     // UTF-16 text starts with its byte order mark.
     char head[2] = {};
@@ -316,7 +318,7 @@ ReadResult readSource(Source& source, drawing::Sink& sink, const std::function<b
         return r;
     }
     try {
-        SectionReader reader(source, sink, progress);
+        SectionReader reader(source, groups, sink);
         return reader.run();
     } catch (const std::bad_alloc&) {
         ReadResult r;
@@ -324,6 +326,14 @@ ReadResult readSource(Source& source, drawing::Sink& sink, const std::function<b
         r.message = messages::kNoMemory;
         return r;
     }
+}
+
+}  // namespace
+
+ReadResult readSource(Source& source, drawing::Sink& sink, const std::function<bool(double)>& progress)
+{
+    DirectGroups groups(source, progress);
+    return readGroups(source, groups, sink);
 }
 
 ReadResult parseBuffer(const char* data, std::size_t size, drawing::Sink& sink)
@@ -345,12 +355,15 @@ ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::fun
                         : messages::kCannotOpenPrefix + std::string(std::strerror(errno ? errno : ENOENT)) + ".";
         return r;
     }
-    // Small files are read at once; larger ones on a second thread while
-    // this one builds the model from what was read.
-    constexpr unsigned long long kPipelineFrom = 1 << 20;
-    if (source->size() < kPipelineFrom)
+    // Small files are read on this thread alone. In larger ones a second
+    // thread splits the bytes into groups and parses the numbers while this
+    // one reads the entities and builds: the two halves cost about the same
+    // (bench/README.md).
+    constexpr unsigned long long kSecondThreadFrom = 1 << 20;
+    if (source->size() < kSecondThreadFrom)
         return readSource(*source, sink, progress);
-    return pipelined(sink, [&](drawing::Sink& recorded) { return readSource(*source, recorded, progress); });
+    ThreadedGroups groups(*source, progress);
+    return readGroups(*source, groups, sink);
 }
 
 }  // namespace dxf

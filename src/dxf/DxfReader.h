@@ -33,8 +33,9 @@ ReadResult parseBuffer(const char* data, std::size_t size, drawing::Sink& sink);
 
 // Reads a file; a FIFO, a device or a directory is refused before a byte is
 // read, and a file that changes while it is read gives status Changed. A
-// large file is parsed on a thread of its own (which also calls `progress`)
-// while the calling thread hands the entities to the sink.
+// large file is split into groups and its numbers parsed on a thread of its
+// own (which also calls `progress`) while the calling thread reads the
+// entities into the sink.
 ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress);
 
 }  // namespace dxf
