@@ -99,6 +99,9 @@ struct DrawingBuilder::State {
         std::size_t operator()(const StyleKey& k) const { return std::hash<std::uint64_t>()(k.colour * 31 + k.mix); }
     };
     std::unordered_map<StyleKey, std::uint32_t, StyleHash> styleIndex;
+    StyleKey lastStyleKey{};
+    std::uint32_t lastStyle = 0;
+    bool hasLastStyle = false;
     std::size_t pendingLayerCount = 0;
 
     explicit State(const FontMetrics& fm) : metrics(fm)
@@ -126,9 +129,19 @@ struct DrawingBuilder::State {
         std::uint64_t scaleBits = 0;
         std::memcpy(&scaleBits, &scale, sizeof scale);
         const StyleKey k{key, (std::uint64_t(linetype) << 32) ^ scaleBits ^ (scaleBits >> 32), scale, linetype};
-        auto [it, added] = styleIndex.emplace(k, std::uint32_t(m->styles.size()));
-        if (added)
+        // Entities come in runs of one style: the last one answers most
+        // calls, and a look-up precedes an insertion (which would make a
+        // node each time).
+        if (hasLastStyle && lastStyleKey == k)
+            return lastStyle;
+        auto it = styleIndex.find(k);
+        if (it == styleIndex.end()) {
+            it = styleIndex.emplace(k, std::uint32_t(m->styles.size())).first;
             m->styles.push_back(Style{layer, c, linetype, scale});
+        }
+        hasLastStyle = true;
+        lastStyleKey = k;
+        lastStyle = it->second;
         return it->second;
     }
 
@@ -211,33 +224,41 @@ void DrawingBuilder::add(const Props& p, const Line& e)
 
 void DrawingBuilder::add(const Props& p, const Polyline& e)
 {
-    std::vector<Vertex> v;
-    v.reserve(e.vertices.size());
+    // Vertices that are not finite are left out; what is kept decides the
+    // form (wide, bulged or plain), found before a number is stored, so no
+    // copy of the vertices is made.
     auto width = [](double w) { return finite(w) && w > 0 ? w : 0.0; };
-    for (const Vertex& x : e.vertices)
-        if (allFinite(x.x, x.y))
-            v.push_back({x.x, x.y, finite(x.bulge) ? x.bulge : 0.0, width(x.startWidth), width(x.endWidth)});
-    if (v.empty())
+    std::size_t kept = 0;
+    bool wide = false, bulged = false;
+    for (const Vertex& x : e.vertices) {
+        if (!allFinite(x.x, x.y))
+            continue;
+        ++kept;
+        wide = wide || width(x.startWidth) > 0 || width(x.endWidth) > 0;
+        bulged = bulged || (finite(x.bulge) && x.bulge != 0);
+    }
+    if (kept == 0)
         return;
-    const bool wide = std::any_of(v.begin(), v.end(), [](const Vertex& x) { return x.startWidth > 0 || x.endWidth > 0; });
     auto& d = s_->space->data;
     if (wide) {
-        Item& it = s_->item(p, Kind::WidePolyline, v.size() * 5);
-        it.count = std::uint32_t(v.size());
+        Item& it = s_->item(p, Kind::WidePolyline, kept * 5);
+        it.count = std::uint32_t(kept);
         it.flags = e.closed ? kClosed : 0;
-        for (const Vertex& x : v)
-            d.insert(d.end(), {x.x, x.y, x.bulge, x.startWidth, x.endWidth});
+        for (const Vertex& x : e.vertices)
+            if (allFinite(x.x, x.y))
+                d.insert(d.end(), {x.x, x.y, finite(x.bulge) ? x.bulge : 0.0, width(x.startWidth), width(x.endWidth)});
         return;
     }
-    const bool bulged = std::any_of(v.begin(), v.end(), [](const Vertex& x) { return x.bulge != 0; });
-    Item& it = s_->item(p, Kind::Polyline, v.size() * (bulged ? 3 : 2));
-    it.count = std::uint32_t(v.size());
+    Item& it = s_->item(p, Kind::Polyline, kept * (bulged ? 3 : 2));
+    it.count = std::uint32_t(kept);
     it.flags = std::uint8_t((e.closed ? kClosed : 0) | (bulged ? kBulged : 0));
-    for (const Vertex& x : v) {
+    for (const Vertex& x : e.vertices) {
+        if (!allFinite(x.x, x.y))
+            continue;
         d.push_back(x.x);
         d.push_back(x.y);
         if (bulged)
-            d.push_back(x.bulge);
+            d.push_back(finite(x.bulge) ? x.bulge : 0.0);
     }
 }
 
