@@ -21,6 +21,14 @@ constexpr long kExactBudget = 4096;
 
 void includeArc(const EllipseArc& e, std::optional<Bounds>& out)
 {
+    // A whole turn reaches c ± (|(ux, vx)|, |(uy, vy)|): the largest value
+    // of ux·cos t + vx·sin t is the length of (ux, vx). No angle is needed.
+    if (e.t1 - e.t0 >= kTwoPi) {
+        const double hx = std::hypot(e.u.x, e.v.x), hy = std::hypot(e.u.y, e.v.y);
+        include(out, e.c.x - hx, e.c.y - hy);
+        include(out, e.c.x + hx, e.c.y + hy);
+        return;
+    }
     include(out, e.c.x + e.u.x * std::cos(e.t0) + e.v.x * std::sin(e.t0),
             e.c.y + e.u.y * std::cos(e.t0) + e.v.y * std::sin(e.t0));
     include(out, e.c.x + e.u.x * std::cos(e.t1) + e.v.x * std::sin(e.t1),

@@ -252,7 +252,10 @@ long long Group::integerOr(long long fallback) const
     return integer(v) ? v : fallback;
 }
 
-ValueType valueType(int code)
+namespace {
+
+// The type of each code by its range, as DXF defines it.
+ValueType typeByRange(int code)
 {
     if (code >= 10 && code <= 59) return ValueType::Real;
     if (code >= 60 && code <= 79) return ValueType::Int16;
@@ -274,6 +277,24 @@ ValueType valueType(int code)
     if (code >= 1060 && code <= 1070) return ValueType::Int16;
     if (code == 1071) return ValueType::Int32;
     return ValueType::String;
+}
+
+// Asked for every group of a file: one look-up rather than a chain of ranges.
+struct TypeTable {
+    ValueType type[1072];
+    TypeTable()
+    {
+        for (int c = 0; c < 1072; ++c)
+            type[c] = typeByRange(c);
+    }
+};
+
+}  // namespace
+
+ValueType valueType(int code)
+{
+    static const TypeTable table;
+    return code >= 0 && code < 1072 ? table.type[code] : ValueType::String;
 }
 
 // ---------------------------------------------------------------- tokenizer
