@@ -17,12 +17,11 @@ void Context::tableLayer(drawing::Layer layer, std::string_view linetypeName)
 {
     if (layersSent_)
         return;   // a layer table after the entities would renumber them
-    const std::string key = upperKey(layer.name);
-    for (auto& known : tableLayers_) {
-        if (upperKey(known.first.name) == key) {
-            known = {std::move(layer), std::string(linetypeName)};
-            return;
-        }
+    // A name given twice keeps its first place and its last settings.
+    const auto [at, added] = tableLayerAt_.emplace(upperKey(layer.name), tableLayers_.size());
+    if (!added) {
+        tableLayers_[at->second] = {std::move(layer), std::string(linetypeName)};
+        return;
     }
     tableLayers_.emplace_back(std::move(layer), std::string(linetypeName));
 }
@@ -49,6 +48,7 @@ void Context::sendLayers()
     }
     tableLayers_.clear();
     tableLayers_.shrink_to_fit();
+    tableLayerAt_.clear();
 }
 
 std::uint32_t Context::layer(std::string_view raw)

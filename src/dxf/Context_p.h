@@ -61,6 +61,7 @@ public:
 
 private:
     std::vector<std::pair<drawing::Layer, std::string>> tableLayers_;
+    std::unordered_map<std::string, std::size_t> tableLayerAt_;   // upper-case name -> index
     bool layersSent_ = false;
     std::unordered_map<std::string, std::uint32_t> layerIndex_;
     std::uint32_t layerCount_ = 0;

@@ -228,32 +228,22 @@ void EntityReader::kindGroup(const Group& g)
             return;
         switch (c) {
         case 10:
-        case 11: {
-            double v = 0;
-            if (!g.real(v))
-                s.bad = true;
-            (c == 10 ? s.points : s.points2).push_back({v, 0});
+        case 11:
+            (c == 10 ? s.points : s.points2).push_back({number(g, s.bad), 0});
             s.lastPointCode = c;
             return;
-        }
         case 20:
         case 21: {
             auto& list = c == 20 ? s.points : s.points2;
-            double v = 0;
-            if (!g.real(v))
-                s.bad = true;
+            const double v = number(g, s.bad);
             if (!list.empty())
                 list.back().y = v;
             return;
         }
         case 40:
-        case 41: {
-            double v = 0;
-            if (!g.real(v))
-                s.bad = true;
-            (c == 40 ? s.numbers : s.numbers2).push_back(v);
+        case 41:
+            (c == 40 ? s.numbers : s.numbers2).push_back(number(g, s.bad));
             return;
-        }
         default:
             s.slots.take(g);
             return;
@@ -261,9 +251,7 @@ void EntityReader::kindGroup(const Group& g)
     case EntityKind::Image:
     case EntityKind::Wipeout:
         if (c == 14 || c == 24) {
-            double v = 0;
-            if (!g.real(v))
-                s.bad = true;
+            const double v = number(g, s.bad);
             if (c == 14)
                 s.points.push_back({v, 0});
             else if (!s.points.empty())
@@ -286,15 +274,9 @@ void EntityReader::kindGroup(const Group& g)
         } else if (c == 95) {
             s.meshPhase = 4;
         } else if (c == 10 && s.meshPhase == 1) {
-            double v = 0;
-            if (!g.real(v))
-                s.bad = true;
-            s.points.push_back({v, 0});
+            s.points.push_back({number(g, s.bad), 0});
         } else if (c == 20 && s.meshPhase == 1 && !s.points.empty()) {
-            double v = 0;
-            if (!g.real(v))
-                s.bad = true;
-            s.points.back().y = v;
+            s.points.back().y = number(g, s.bad);
         } else if (c == 90 && (s.meshPhase == 2 || s.meshPhase == 3)) {
             (s.meshPhase == 2 ? s.meshFaces : s.meshEdges).push_back(g.integerOr(-1));
         }

@@ -244,6 +244,18 @@ struct EntityReader::State {
 inline bool finite(double v) { return std::isfinite(v); }
 inline bool finite(drawing::Point2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// A group's number; one that is not a finite number marks the entity's data
+// as invalid and reads as 0.
+inline double number(const Group& g, bool& bad)
+{
+    double v = 0;
+    if (!g.real(v)) {
+        bad = true;
+        return 0;
+    }
+    return v;
+}
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;
 

@@ -12,16 +12,6 @@ namespace {
 
 enum Phase { kHeader, kPaths, kPattern, kSeeds, kGradient };
 
-double num(const Group& g, bool& bad)
-{
-    double v = 0;
-    if (!g.real(v)) {
-        bad = true;
-        return 0;
-    }
-    return v;
-}
-
 // A point of a B-spline by de Boor's algorithm (rational when weighted).
 drawing::Point2 deBoor(const HatchEdge& e, double t)
 {
@@ -236,14 +226,14 @@ void EntityReader::hatchGroup(const Group& g)
         if (loop.polyline) {
             switch (c) {
             case 72: loop.hasBulge = g.integerOr(0) != 0; return;
-            case 10: loop.vertices.push_back({num(g, bad), 0, 0, 0, 0}); return;
+            case 10: loop.vertices.push_back({number(g, bad), 0, 0, 0, 0}); return;
             case 20:
                 if (!loop.vertices.empty())
-                    loop.vertices.back().y = num(g, bad);
+                    loop.vertices.back().y = number(g, bad);
                 return;
             case 42:
                 if (!loop.vertices.empty())
-                    loop.vertices.back().bulge = num(g, bad);
+                    loop.vertices.back().bulge = number(g, bad);
                 return;
             default: return;
             }
@@ -259,39 +249,39 @@ void EntityReader::hatchGroup(const Group& g)
         switch (e.type) {
         case 1:
             switch (c) {
-            case 10: e.x0 = num(g, bad); return;
-            case 20: e.y0 = num(g, bad); return;
-            case 11: e.x1 = num(g, bad); return;
-            case 21: e.y1 = num(g, bad); return;
+            case 10: e.x0 = number(g, bad); return;
+            case 20: e.y0 = number(g, bad); return;
+            case 11: e.x1 = number(g, bad); return;
+            case 21: e.y1 = number(g, bad); return;
             default: return;
             }
         case 2:
         case 3:
             switch (c) {
-            case 10: e.x0 = num(g, bad); return;
-            case 20: e.y0 = num(g, bad); return;
-            case 11: e.x1 = num(g, bad); return;
-            case 21: e.y1 = num(g, bad); return;
-            case 40: e.radius = num(g, bad); return;
-            case 50: e.a0 = num(g, bad) * kDegree; return;
-            case 51: e.a1 = num(g, bad) * kDegree; return;
+            case 10: e.x0 = number(g, bad); return;
+            case 20: e.y0 = number(g, bad); return;
+            case 11: e.x1 = number(g, bad); return;
+            case 21: e.y1 = number(g, bad); return;
+            case 40: e.radius = number(g, bad); return;
+            case 50: e.a0 = number(g, bad) * kDegree; return;
+            case 51: e.a1 = number(g, bad) * kDegree; return;
             case 73: e.ccw = g.integerOr(1) != 0; return;
             default: return;
             }
         case 4:
             switch (c) {
             case 94: e.degree = int(std::clamp<long long>(g.integerOr(3), 1, 25)); return;
-            case 40: e.knots.push_back(num(g, bad)); return;
-            case 42: e.weights.push_back(num(g, bad)); return;
-            case 10: e.control.push_back({num(g, bad), 0}); return;
+            case 40: e.knots.push_back(number(g, bad)); return;
+            case 42: e.weights.push_back(number(g, bad)); return;
+            case 10: e.control.push_back({number(g, bad), 0}); return;
             case 20:
                 if (!e.control.empty())
-                    e.control.back().y = num(g, bad);
+                    e.control.back().y = number(g, bad);
                 return;
-            case 11: e.fit.push_back({num(g, bad), 0}); return;
+            case 11: e.fit.push_back({number(g, bad), 0}); return;
             case 21:
                 if (!e.fit.empty())
-                    e.fit.back().y = num(g, bad);
+                    e.fit.back().y = number(g, bad);
                 return;
             default: return;
             }
@@ -311,20 +301,20 @@ void EntityReader::hatchGroup(const Group& g)
         if (s.pattern.size() >= 10000)
             return;
         drawing::PatternLine l;
-        l.angle = num(g, bad) * kDegree;
+        l.angle = number(g, bad) * kDegree;
         s.pattern.push_back(l);
         return;
     }
     case 43: case 44: case 45: case 46:
         if (s.hatchPhase == kPattern && !s.pattern.empty()) {
             drawing::PatternLine& l = s.pattern.back();
-            const double v = num(g, bad);
+            const double v = number(g, bad);
             (c == 43 ? l.base.x : c == 44 ? l.base.y : c == 45 ? l.offset.x : l.offset.y) = v;
         }
         return;
     case 49:
         if (s.hatchPhase == kPattern && !s.pattern.empty() && s.pattern.back().dashes.size() < 1000)
-            s.pattern.back().dashes.push_back(num(g, bad));
+            s.pattern.back().dashes.push_back(number(g, bad));
         return;
     case 98:
         s.hatchPhase = kSeeds;   // the seed points' 10/20 follow

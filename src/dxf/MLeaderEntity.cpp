@@ -9,20 +9,6 @@
 
 namespace dxf {
 
-namespace {
-
-double num(const Group& g, bool& bad)
-{
-    double v = 0;
-    if (!g.real(v)) {
-        bad = true;
-        return 0;
-    }
-    return v;
-}
-
-}  // namespace
-
 void EntityReader::mleaderGroup(const Group& g)
 {
     State& s = *s_;
@@ -72,9 +58,9 @@ void EntityReader::mleaderGroup(const Group& g)
             return;
         auto& v = s.leaders.back().lines.back().vertices;
         if (c == 10 && v.size() < 100000)
-            v.push_back({num(g, bad), 0});
+            v.push_back({number(g, bad), 0});
         else if (c == 20 && !v.empty())
-            v.back().y = num(g, bad);
+            v.back().y = number(g, bad);
         return;
     }
     if (s.mlDepth == 2) {
@@ -84,19 +70,19 @@ void EntityReader::mleaderGroup(const Group& g)
         switch (c) {
         case 290: l.hasLast = g.integerOr(0) != 0; return;
         case 291: l.hasDogleg = g.integerOr(0) != 0; return;
-        case 10: l.last.x = num(g, bad); return;
-        case 20: l.last.y = num(g, bad); return;
-        case 11: l.dogleg.x = num(g, bad); return;
-        case 21: l.dogleg.y = num(g, bad); return;
-        case 40: l.doglegLength = num(g, bad); return;
+        case 10: l.last.x = number(g, bad); return;
+        case 20: l.last.y = number(g, bad); return;
+        case 11: l.dogleg.x = number(g, bad); return;
+        case 21: l.dogleg.y = number(g, bad); return;
+        case 40: l.doglegLength = number(g, bad); return;
         default: return;
         }
     }
     if (s.mlDepth == 1) {
         switch (c) {
-        case 40: s.mlScale = num(g, bad); return;
-        case 41: s.mlTextHeight = num(g, bad); return;
-        case 140: s.mlArrowSize = num(g, bad); return;
+        case 40: s.mlScale = number(g, bad); return;
+        case 41: s.mlTextHeight = number(g, bad); return;
+        case 140: s.mlArrowSize = number(g, bad); return;
         case 290: if (g.integerOr(0)) s.mlContent = 1, s.mlHasText = true; return;
         case 296: if (g.integerOr(0)) s.mlContent = 2, s.mlHasBlock = true; return;
         default: break;
@@ -104,11 +90,11 @@ void EntityReader::mleaderGroup(const Group& g)
         if (s.mlContent == 1) {
             switch (c) {
             case 304: s.mlText.assign(g.value); return;
-            case 12: s.mlTextPos.x = num(g, bad); return;
-            case 22: s.mlTextPos.y = num(g, bad); return;
-            case 13: s.mlTextDir.x = num(g, bad); return;
-            case 23: s.mlTextDir.y = num(g, bad); return;
-            case 43: s.mlTextWidth = num(g, bad); return;
+            case 12: s.mlTextPos.x = number(g, bad); return;
+            case 22: s.mlTextPos.y = number(g, bad); return;
+            case 13: s.mlTextDir.x = number(g, bad); return;
+            case 23: s.mlTextDir.y = number(g, bad); return;
+            case 43: s.mlTextWidth = number(g, bad); return;
             case 171: s.mlTextAlign = g.integerOr(1); return;
             default: return;
             }
@@ -116,11 +102,11 @@ void EntityReader::mleaderGroup(const Group& g)
         if (s.mlContent == 2) {
             switch (c) {
             case 341: s.mlBlockHandle.assign(g.trimmed()); return;
-            case 15: s.mlBlockPos.x = num(g, bad); return;
-            case 25: s.mlBlockPos.y = num(g, bad); return;
-            case 16: s.mlBlockScale.x = num(g, bad); return;
-            case 26: s.mlBlockScale.y = num(g, bad); return;
-            case 46: s.mlBlockRotation = num(g, bad); return;
+            case 15: s.mlBlockPos.x = number(g, bad); return;
+            case 25: s.mlBlockPos.y = number(g, bad); return;
+            case 16: s.mlBlockScale.x = number(g, bad); return;
+            case 26: s.mlBlockScale.y = number(g, bad); return;
+            case 46: s.mlBlockRotation = number(g, bad); return;
             default: return;
             }
         }

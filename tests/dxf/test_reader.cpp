@@ -225,14 +225,9 @@ namespace {
 const std::string kHead = "0\nSECTION\n2\nENTITIES\n";
 const std::string kTail = "0\nENDSEC\n0\nEOF\n";
 
-struct Read {
-    dxf::ReadResult result;
-    Recorder rec;
-};
-
-Read readText(const std::string& text)
+Parsed readText(const std::string& text)
 {
-    Read r;
+    Parsed r;
     r.result = dxf::parseBuffer(text.data(), text.size(), r.rec);
     return r;
 }
@@ -269,7 +264,7 @@ TEST(DxfReader, NotDrawnAndInvalidAreCountedApart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Read r = readText(kHead + c.entities + kTail);
+        const Parsed r = readText(kHead + c.entities + kTail);
         EXPECT_EQ(r.result.status, dxf::ReadResult::Ok) << r.result.message;
         EXPECT_EQ(r.result.skipped, c.skipped);
         EXPECT_EQ(r.result.invalid, c.invalid);
@@ -305,7 +300,7 @@ TEST(DxfReader, BadBytesGetAClearAnswer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Read r = readText(c.bytes);
+        const Parsed r = readText(c.bytes);
         EXPECT_EQ(r.result.status, c.status);
         EXPECT_EQ(r.result.message, c.message);
     }
@@ -315,7 +310,7 @@ TEST(DxfReader, TrailingBytesAfterEofAreNotRead)
 {
     const std::string line = "0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n";
     for (const std::string& padding : {std::string(4000, '\0'), std::string("\x1A"), std::string("junk\n")}) {
-        const Read r = readText(kHead + line + kTail + padding);
+        const Parsed r = readText(kHead + line + kTail + padding);
         EXPECT_EQ(r.result.status, dxf::ReadResult::Ok) << r.result.message;
         EXPECT_EQ(r.rec.entities(), (Lines{"LINE L0 BL 0,0 1,1"}));
     }
@@ -330,7 +325,7 @@ TEST(DxfReader, RepeatedCodesOfEmbeddedObjectsAndLaterSubclassesAreNotTaken)
         "1\nHello\n11\n1\n21\n0\n31\n0\n73\n1\n44\n1\n"
         "101\nEmbedded Object\n70\n1\n10\n0\n20\n1\n30\n0\n11\n500\n21\n600\n31\n0\n40\n250\n41\n0\n42\n30\n43\n9\n"
         "71\n0\n72\n0\n44\n0\n45\n0\n73\n0\n74\n0\n46\n0\n";
-    const Read r = readText(kHead + mtext + kTail);
+    const Parsed r = readText(kHead + mtext + kTail);
     EXPECT_EQ(r.result.status, dxf::ReadResult::Ok) << r.result.message;
     EXPECT_EQ(r.rec.entities(), (Lines{"TEXT L0 BL \"Hello\" 5,6 h2.5 rot0 wf1 align03"}));
 
@@ -435,7 +430,7 @@ TEST(DxfReader, TextsCarryTheirLayoutData)
         EXPECT_EQ(parseFile(c.file).rec.textDetails, c.details);
     }
     // Caret escapes: ^I a tab shown as a blank, "^ " a caret.
-    const Read r = readText(kHead + "0\nTEXT\n10\n0\n20\n0\n40\n1\n1\nA^IB^ C\n" + kTail);
+    const Parsed r = readText(kHead + "0\nTEXT\n10\n0\n20\n0\n40\n1\n1\nA^IB^ C\n" + kTail);
     EXPECT_EQ(r.rec.entities(), (Lines{"TEXT L0 BL \"A B^C\" 0,0 h1 rot0 wf1 align00"}));
 }
 
