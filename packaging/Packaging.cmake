@@ -11,6 +11,9 @@ set(VIEWER_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${VIEWER_PACKAGE_NAME})
 install(TARGETS viewer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dxf-viewer.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# File managers ask the program itself for previews of the drawings it opens.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/dxf-viewer.thumbnailer
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dxf-viewer.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/copyright
@@ -55,7 +58,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The status texts are Japanese; without a font that has their glyphs they
 # show as boxes.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer for two-dimensional DXF drawings")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer for two-dimensional DXF and DWG drawings")
 # CPack puts the summary first and indents the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small desktop program that fits a drawing into its window and lets the
 user navigate it: zoom into a box dragged with the right mouse button, zoom
@@ -79,7 +82,10 @@ if(VIEWER_TESTS)
     add_test(NAME package.${check} COMMAND bash ${script} ${check} ${deb_dir})
     set_tests_properties(package.${check} PROPERTIES FIXTURES_REQUIRED deb)
   endforeach()
-  set_tests_properties(package.build package.contents package.starts
+  add_test(NAME package.thumbnails COMMAND bash ${script} thumbnails ${deb_dir}
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/dxf/line_R2018.dxf)
+  set_tests_properties(package.thumbnails PROPERTIES FIXTURES_REQUIRED deb)
+  set_tests_properties(package.build package.contents package.starts package.thumbnails
     PROPERTIES LABELS package TIMEOUT 180)
   if(LINTIAN_PROGRAM)
     set_tests_properties(package.lintian PROPERTIES LABELS package TIMEOUT 300)

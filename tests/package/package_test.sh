@@ -7,6 +7,7 @@
 #   package_test.sh contents DEB_DIR             files, modes, control fields, desktop entry
 #   package_test.sh starts   DEB_DIR             the unpacked program comes up
 #   package_test.sh lintian  DEB_DIR             no error or warning from lintian
+#   package_test.sh thumbnails DEB_DIR DRAWING...  the thumbnailer's command previews each drawing
 set -euo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -41,6 +42,7 @@ contents() {
     expected=$(sort <<'LIST'
 -rwxr-xr-x root/root ./usr/bin/viewer
 -rw-r--r-- root/root ./usr/share/applications/dxf-viewer.desktop
+-rw-r--r-- root/root ./usr/share/thumbnailers/dxf-viewer.thumbnailer
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/dxf-viewer.svg
 -rw-r--r-- root/root ./usr/share/doc/dxf-viewer/README.md
 -rw-r--r-- root/root ./usr/share/doc/dxf-viewer/copyright
@@ -75,9 +77,13 @@ LIST
     grep -qx 'Type=Application' "$desktop" || fail "desktop entry is no application"
     local mime
     mime=$(sed -n 's/^MimeType=//p' "$desktop")
-    for type in image/vnd.dxf application/dxf image/x-dxf; do
+    for type in image/vnd.dxf application/dxf image/x-dxf image/vnd.dwg application/acad image/x-dwg; do
         [[ ";$mime" == *";$type;"* ]] || fail "desktop entry lacks the MIME type $type: $mime"
     done
+    # The thumbnailer previews what the program opens.
+    local thumb=$work/root/usr/share/thumbnailers/dxf-viewer.thumbnailer
+    [[ $(sed -n 's/^MimeType=//p' "$thumb") == "$mime" ]] \
+        || fail "the thumbnailer's MIME types differ from the desktop entry's"
     grep -q '<svg' "$work/root/usr/share/icons/hicolor/scalable/apps/dxf-viewer.svg" \
         || fail "the icon is no SVG"
     gzip -t "$work/root/usr/share/man/man1/viewer.1.gz" "$work/root/usr/share/doc/dxf-viewer/changelog.gz" \
@@ -119,6 +125,39 @@ starts() {
     echo "installed program starts: ok"
 }
 
+# The command a file manager runs, taken from the packaged thumbnailer entry
+# with its %i, %o and %s filled in as a file manager fills them: a PNG of the
+# asked size for each drawing, without a display.
+thumbnails() {
+    local deb work exec drawing out i=0
+    deb=$(the_deb "$1")
+    shift
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' RETURN
+    dpkg-deb -x "$deb" "$work/root"
+    exec=$(sed -n 's/^Exec=//p' "$work/root/usr/share/thumbnailers/dxf-viewer.thumbnailer")
+    [[ $exec == "viewer "* ]] || fail "the thumbnailer does not run viewer: $exec"
+    mkdir -m 700 "$work/runtime"
+    for drawing in "$@"; do
+        out=$work/thumb$((i++)).png
+        local -a argv=()
+        read -r -a argv <<<"$exec"
+        argv[0]=$work/root/usr/bin/viewer
+        local k
+        for k in "${!argv[@]}"; do
+            argv[k]=${argv[k]//%s/128}
+            argv[k]=${argv[k]//%o/$out}
+            argv[k]=${argv[k]//%i/$drawing}
+        done
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LD_LIBRARY_PATH \
+            XDG_RUNTIME_DIR="$work/runtime" "${argv[@]}" >"$work/log" 2>&1 \
+            || { sed 's/^/  viewer: /' "$work/log" >&2; fail "the thumbnailer failed on $drawing"; }
+        file "$out" | grep -q 'PNG image data, 128 x 128' \
+            || fail "the thumbnail of $drawing is no 128 x 128 PNG: $(file "$out")"
+    done
+    echo "thumbnails: ok"
+}
+
 # lintian refuses to be trusted as root; it reads the package as nobody.
 lint() {
     local deb work out
@@ -142,5 +181,6 @@ case ${1:-} in
     contents) (($# == 2)) && contents "$2" ;;
     starts) (($# == 2)) && starts "$2" ;;
     lintian) (($# == 2)) && lint "$2" ;;
-    *) echo "usage: $0 build BUILD_DIR DEB_DIR | contents|starts|lintian DEB_DIR" >&2; exit 2 ;;
+    thumbnails) (($# >= 3)) && thumbnails "${@:2}" ;;
+    *) echo "usage: $0 build BUILD_DIR DEB_DIR | contents|starts|lintian DEB_DIR | thumbnails DEB_DIR DRAWING..." >&2; exit 2 ;;
 esac
