@@ -37,27 +37,116 @@ bool covers(const Space& s, const Item& it)
            (it.kind == Kind::Text && s.texts[it.count].laid.backdrop.fill);
 }
 
-// Drawing order survives the index: the items in file order fall into runs
-// split at each covering item; runs stay in file order, each covering item
-// between the runs around it, and only within a run (lines, curves, texts,
-// which do not cover one another) are the items in curve order. A space
-// without covering items keeps the plain curve order.
-void keepCoveringOrder(const Space& s, std::vector<std::uint64_t>& keyed)
+// The highest draw level among the items placed so far whose boxes may
+// touch a box: a pyramid of grids over the space's extents, from one cell
+// down to kFinest × kFinest. An item is kept in the coarsest grid where its
+// box spans at most two cells each way, so placing or asking costs a few
+// cells per grid whatever the box's size. Each cell keeps the highest level
+// kept in it (`here`) and the highest kept in it or in any finer cell under
+// it (`under`); a box asks `under` of its own cells and `here` of the
+// coarser cells above them. Cells are coarser than boxes, so two items may
+// be taken as touching when they do not: that only orders them, never
+// wrongly.
+class LevelGrid {
+public:
+    LevelGrid(const Bounds& all) : all_(all)
+    {
+        for (int d = 0; d <= kDepth; ++d) {
+            here_[d].assign(std::size_t(1) << (2 * d), 0);
+            under_[d].assign(std::size_t(1) << (2 * d), 0);
+        }
+    }
+    std::uint32_t highest(const Bounds& b) const
+    {
+        Range r = rangeOf(b);
+        std::uint32_t top = 0;
+        forCells(r, [&](std::size_t c) { top = std::max(top, under_[r.depth][c]); });
+        for (int d = r.depth - 1; d >= 0; --d) {
+            r = r.parent();
+            forCells(r, [&](std::size_t c) { top = std::max(top, here_[d][c]); });
+        }
+        return top;
+    }
+    void place(const Bounds& b, std::uint32_t level)
+    {
+        Range r = rangeOf(b);
+        forCells(r, [&](std::size_t c) {
+            here_[r.depth][c] = std::max(here_[r.depth][c], level);
+            under_[r.depth][c] = std::max(under_[r.depth][c], level);
+        });
+        for (int d = r.depth - 1; d >= 0; --d) {
+            r = r.parent();
+            forCells(r, [&](std::size_t c) { under_[d][c] = std::max(under_[d][c], level); });
+        }
+    }
+
+private:
+    static constexpr int kDepth = 8;
+    static constexpr std::uint32_t kFinest = 1u << kDepth;
+    struct Range {
+        int depth = kDepth;
+        std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        Range parent() const { return {depth - 1, x0 / 2, y0 / 2, x1 / 2, y1 / 2}; }
+    };
+    // The finest cell holding a coordinate; fractions are taken in halves
+    // as in pack(), so extents near the largest doubles do not overflow.
+    static std::uint32_t cellOf(double v, double lo, double hi)
+    {
+        const double span = hi / 2 - lo / 2;
+        const double f = span > 0 ? (v / 2 - lo / 2) / span : 0.0;
+        return std::uint32_t(std::clamp(f * kFinest, 0.0, double(kFinest - 1)));
+    }
+    Range rangeOf(const Bounds& b) const
+    {
+        Range r{kDepth, cellOf(b.x1, all_.x1, all_.x2), cellOf(b.y1, all_.y1, all_.y2),
+                cellOf(b.x2, all_.x1, all_.x2), cellOf(b.y2, all_.y1, all_.y2)};
+        while (r.depth > 0 && (r.x1 - r.x0 > 1 || r.y1 - r.y0 > 1))
+            r = r.parent();
+        return r;
+    }
+    template <class F>
+    static void forCells(const Range& r, F f)
+    {
+        for (std::uint32_t y = r.y0; y <= r.y1; ++y)
+            for (std::uint32_t x = r.x0; x <= r.x1; ++x)
+                f((std::size_t(y) << r.depth) + x);
+    }
+    Bounds all_;
+    std::vector<std::uint32_t> here_[kDepth + 1], under_[kDepth + 1];
+};
+
+// Drawing order survives the index. A fill covers what comes before it in
+// the file and is covered by what comes after it, where the two touch;
+// items that do not touch, or two lines, curves or texts (which do not
+// cover one another), may be drawn in any order. So each item gets a level,
+// one above the highest level of the earlier items it must be drawn after
+// (for a fill: every earlier item that touches it; for anything else: every
+// earlier fill that touches it), and the items are drawn by level, in curve
+// order within a level. A plan whose walls are fills among lines then keeps
+// a few levels, each one compact along the curve, where splitting the file
+// into runs at every fill would give runs that each spread over the whole
+// plan. A space without fills keeps the plain curve order.
+void keepCoveringOrder(const Space& s, const std::vector<Bounds>& boxes, const Bounds& all,
+                       std::vector<std::uint64_t>& keyed)
 {
     if (std::none_of(s.items.begin(), s.items.end(), [&](const Item& it) { return covers(s, it); }))
         return;
-    std::vector<std::uint32_t> run(s.items.size());
-    std::uint32_t r = 0;
+    LevelGrid anything(all), fills(all);
+    std::vector<std::uint32_t> level(s.items.size(), 0);
     for (std::size_t i = 0; i < s.items.size(); ++i) {
-        if (covers(s, s.items[i])) {
-            run[i] = ++r;
-            ++r;
-        } else {
-            run[i] = r;
-        }
+        const Bounds& b = boxes[i];
+        if (std::isnan(b.x1))
+            continue;   // left out of the index
+        const bool fill = covers(s, s.items[i]);
+        // Levels are counted from 1 so that 0 in a grid means "nothing yet".
+        const std::uint32_t below = fill ? anything.highest(b) : fills.highest(b);
+        level[i] = below + 1;
+        anything.place(b, level[i]);
+        if (fill)
+            fills.place(b, level[i]);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [&](std::uint64_t a, std::uint64_t b) {
-        return run[std::uint32_t(a)] < run[std::uint32_t(b)];
+        return level[std::uint32_t(a)] < level[std::uint32_t(b)];
     });
 }
 
@@ -169,7 +258,7 @@ void pack(const Model& m, Space& s, const Tick& tick)
     keyed.insert(keyed.end(), keyed2.begin(), keyed2.end());
     keyed2 = {};
     std::inplace_merge(keyed.begin(), keyed.begin() + std::ptrdiff_t(firstHalf), keyed.end());
-    keepCoveringOrder(s, keyed);
+    keepCoveringOrder(s, boxes, *all, keyed);
 
     // Bottom level: groups of consecutive items; then groups of nodes.
     // Built before the items are laid out anew, from the boxes in curve

@@ -2,9 +2,11 @@
 // read can: the status bar moves through the whole load and Esc ends it.
 
 #include "Drawing.h"
+#include "Model.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -56,4 +58,28 @@ TEST(Finish, StoppedPartWayGivesNothingAndLeavesTheBuilderEmpty)
     const auto again = b.finish();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->entityCount(), 3u);
+}
+
+// Fills keep their place in the drawing order, but only against what they
+// touch: a plan whose file interleaves lines in one district with fills in
+// another still gets index groups that each stay within one district.
+TEST(Finish, FillsAmongLinesElsewhereLeaveTheGroupsCompact)
+{
+    drawing::DrawingBuilder b;
+    for (int i = 0; i < 64; ++i) {
+        const double y = 100.0 * i;
+        b.add(drawing::Props{}, drawing::Line{{0, y}, {50, y + 50}});
+        b.add(drawing::Props{},
+              drawing::Solid{{{10000, y}, {10050, y}, {10050, y + 50}, {10000, y + 50}}});
+    }
+    const auto d = b.finish();
+    ASSERT_NE(d, nullptr);
+    const drawing::Space& s = d->model().modelSpace;
+    ASSERT_FALSE(s.levelStart.empty());
+    // The bottom level: from the first level's start to the second's.
+    const std::size_t end = s.levelStart.size() > 1 ? s.levelStart[1] : s.nodes.size();
+    double widest = 0;
+    for (std::size_t n = s.levelStart[0]; n < end; ++n)
+        widest = std::max(widest, s.nodes[n].box.x2 - s.nodes[n].box.x1);
+    EXPECT_EQ(widest, 50.0) << "a bottom group spans both districts";
 }
