@@ -250,6 +250,11 @@ void EntityReader::kindGroup(const Group& g)
         }
     case EntityKind::Image:
     case EntityKind::Wipeout:
+        // The clip flag's code lies outside the slots' integer codes.
+        if (c == 280) {
+            s.imageClipping = g.integerOr(0) != 0;
+            return;
+        }
         if (c == 14 || c == 24) {
             const double v = number(g, s.bad);
             if (c == 14)
@@ -978,7 +983,7 @@ void EntityReader::emitImage(bool wipeout)
     e.origin = ins;
     e.u = {u.x * width, u.y * width};
     e.v = {w.x * height, w.y * height};
-    const bool clipping = v.i(280, 0) != 0 && s.points.size() >= 2;
+    const bool clipping = s.imageClipping && s.points.size() >= 2;
     std::vector<drawing::Point2> path;
     if (clipping) {
         path = s.points;

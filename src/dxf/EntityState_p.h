@@ -105,6 +105,7 @@ struct EntityReader::State {
     std::vector<drawing::Point2> points, points2;
     std::vector<double> numbers, numbers2;
     int lastPointCode = 0;
+    bool imageClipping = false;   // IMAGE, WIPEOUT: 280, clip to the boundary in `points`
 
     // POLYLINE ... VERTEX ... SEQEND.
     bool polylineOpen = false;
@@ -205,6 +206,7 @@ struct EntityReader::State {
         numbers.clear();
         numbers2.clear();
         lastPointCode = 0;
+        imageClipping = false;
         meshPhase = 0;
         meshFaces.clear();
         meshEdges.clear();

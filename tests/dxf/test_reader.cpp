@@ -185,6 +185,16 @@ TEST(DxfReader, HandWrittenOddities)
         {"paper space is not drawn", head + "0\nLINE\n67\n1\n10\n0\n20\n0\n11\n1\n21\n1\n" + tail, {"LAYER 0 I7"}, 0},
         {"text escapes %%d %%p %%c", head + "0\nTEXT\n10\n0\n20\n0\n40\n1\n1\n45%%d %%p1 %%c5 100%%%\n" + tail,
          {"LAYER 0 I7", "TEXT L0 BL \"45° ±1 ⌀5 100%\" 0,0 h1 rot0 wf1 align00"}, 0},
+        // 100 × 100 pixels of 0.1 units; the triangle's corners in pixels
+        // from the top left, pixel centres half a pixel in.
+        {"wipeout clipped to a triangle of its pixel grid",
+         head + "0\nWIPEOUT\n10\n0\n20\n0\n11\n0.1\n21\n0\n12\n0\n22\n0.1\n13\n100\n23\n100\n70\n7\n"
+                "280\n1\n281\n50\n71\n2\n91\n3\n14\n-0.5\n24\n-0.5\n14\n99.5\n24\n-0.5\n14\n49.5\n24\n99.5\n" + tail,
+         {"LAYER 0 I7", "WIPEOUT L0 BL 0,0 u 10,0 v 0,10 clip 0,10 10,10 5,0"}, 0},
+        {"wipeout with clipping off keeps its whole frame",
+         head + "0\nWIPEOUT\n10\n0\n20\n0\n11\n0.1\n21\n0\n12\n0\n22\n0.1\n13\n100\n23\n100\n70\n7\n"
+                "280\n0\n71\n2\n91\n3\n14\n-0.5\n24\n-0.5\n14\n99.5\n24\n-0.5\n14\n49.5\n24\n99.5\n" + tail,
+         {"LAYER 0 I7", "WIPEOUT L0 BL 0,0 u 10,0 v 0,10 clip 0,10 10,10 10,0 0,0"}, 0},
         {"unknown entity counted", head + "0\nMLINE\n10\n0\n0\nACAD_PROXY_ENTITY\n" + tail, {"LAYER 0 I7"}, 2},
         {"hatch bounded by one full circle: two half circles",
          head + "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n1\n"
