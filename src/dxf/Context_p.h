@@ -32,6 +32,7 @@ public:
 
     drawing::Sink& sink;
     CodePage codePage;
+    bool binary = false;   // a binary DXF file: binary groups (310...) hold raw bytes, not hex
     drawing::Header header;
 
     // Layers: held back until the first block or entity so that "0" comes

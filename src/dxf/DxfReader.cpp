@@ -210,6 +210,7 @@ ReadResult SectionReader::read()
         if (first) {
             // A drawing starts with a comment or a section.
             first = false;
+            cx_.binary = tokens_.binary();
             if (!(g.code == 999 || (g.code == 0 && (g.trimmed() == "SECTION" || g.trimmed() == "EOF"))))
                 return fail(ReadResult::NotDxf, messages::kNotDxf);
         }

@@ -1,4 +1,5 @@
 #include "EntityState_p.h"
+#include "ProxyGraphics.h"
 
 #include <algorithm>
 
@@ -139,49 +140,17 @@ void EntityReader::group(const Group& g)
             textGroup(g);
         return;
     }
-    // The entity's own properties. Some writers put them after a later
-    // subclass marker; no drawn kind's subclass uses these codes otherwise,
-    // save MTEXT's column width 48, which is the linetype scale only where
-    // it belongs.
     if (!s.embedded) {
-        switch (c) {
-        case 8:
-            // Most entities name the layer the one before named: no copy.
-            s.hasLayer = true;
-            s.layerIsLast = cx_.isLastLayer(g.value);
-            if (!s.layerIsLast)
-                s.layer.assign(g.value);
+        if (propertyGroup(g))
             return;
-        case 6:
-            s.linetype.assign(g.trimmed());
-            s.hasLinetype = true;
+        // Files without subclass markers give everything in one part. The
+        // graphics of an entity a program does not know are among its
+        // own properties.
+        if (s.entityPart && s.subclassCount > 0) {
+            if (s.kind == EntityKind::Other)
+                proxyGroup(g);
             return;
-        case 62:
-            s.colour = g.integerOr(256);
-            return;
-        case 420:
-            s.trueColour = g.integerOr(-1);
-            return;
-        case 48:
-            if (s.entityPart || s.kind != EntityKind::MText) {
-                if (!s.hasLinetypeScale)
-                    s.linetypeScale = g.realOr(1);
-                s.hasLinetypeScale = true;
-                return;
-            }
-            break;
-        case 60:
-            s.invisible = g.integerOr(0) != 0;
-            return;
-        case 67:
-            s.paper = g.integerOr(0) != 0;
-            return;
-        default:
-            break;
         }
-        // Files without subclass markers give everything in one part.
-        if (s.entityPart && s.subclassCount > 0)
-            return;
     }
     if ((c == 210 || c == 220 || c == 230) && !s.embedded && s.kind != EntityKind::MLeader) {
         s.ext[(c - 210) / 10] = g.realOr(c == 230 ? 1 : 0);
@@ -191,12 +160,115 @@ void EntityReader::group(const Group& g)
     kindGroup(g);
 }
 
+// The entity's own properties. Some writers put them after a later
+// subclass marker; no drawn kind's subclass uses these codes otherwise,
+// save MTEXT's column width 48, which is the linetype scale only where it
+// belongs.
+bool EntityReader::propertyGroup(const Group& g)
+{
+    State& s = *s_;
+    const int c = g.code;
+    switch (c) {
+    case 8:
+        // Most entities name the layer the one before named: no copy.
+        s.hasLayer = true;
+        s.layerIsLast = cx_.isLastLayer(g.value);
+        if (!s.layerIsLast)
+            s.layer.assign(g.value);
+        return true;
+    case 6:
+        s.linetype.assign(g.trimmed());
+        s.hasLinetype = true;
+        return true;
+    case 62:
+        s.colour = g.integerOr(256);
+        return true;
+    case 420:
+        s.trueColour = g.integerOr(-1);
+        return true;
+    case 48:
+        if (s.entityPart || s.kind != EntityKind::MText) {
+            if (!s.hasLinetypeScale)
+                s.linetypeScale = g.realOr(1);
+            s.hasLinetypeScale = true;
+            return true;
+        }
+        break;
+    case 60:
+        s.invisible = g.integerOr(0) != 0;
+        return true;
+    case 67:
+        s.paper = g.integerOr(0) != 0;
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
+// A kind not drawn may carry graphics for programs that do not know it:
+// the binary groups (310) right after their size (92). Its other binary
+// data (a proxy's own object data, after 93 or 96) is not graphics.
+void EntityReader::proxyGroup(const Group& g)
+{
+    State& s = *s_;
+    const int c = g.code;
+    if (c == 310 && s.proxyPhase == 1) {
+        if (cx_.binary) {
+            s.proxyGraphics.insert(s.proxyGraphics.end(), g.value.begin(), g.value.end());
+            return;
+        }
+        // Two hex digits a byte; anything else ends the graphics there.
+        const std::string_view v = g.trimmed();
+        auto digit = [](char h) {
+            return h >= '0' && h <= '9'   ? h - '0'
+                 : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                 : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                        : -1;
+        };
+        for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
+            const int hi = digit(v[i]), lo = digit(v[i + 1]);
+            if (hi < 0 || lo < 0) {
+                s.proxyPhase = 2;
+                return;
+            }
+            s.proxyGraphics.push_back(std::uint8_t(hi << 4 | lo));
+        }
+        return;
+    }
+    if (s.proxyPhase == 1)
+        s.proxyPhase = 2;
+    if (c == 92 && s.proxyPhase == 0)
+        s.proxyPhase = 1;
+}
+
+// A kind not drawn is drawn by its graphics where it carries some, and
+// counted as not drawn where it carries none.
+void EntityReader::emitOther()
+{
+    State& s = *s_;
+    if (s.paper && !s.inBlock)
+        return;
+    if (!s.proxyGraphics.empty() && !s.invisible) {
+        drawing::Props p;
+        if (startProps(p)) {
+            const ProxyResult r = drawProxyGraphics(s.proxyGraphics.data(), s.proxyGraphics.size(), p, cx_.sink,
+                                                    [this](const std::string& bytes) { return cx_.decode(bytes); });
+            if (r.drawn > 0)
+                return;
+        }
+    }
+    cx_.notDrawn(s.type);
+}
+
 // A group for the kind's own subclasses.
 void EntityReader::kindGroup(const Group& g)
 {
     State& s = *s_;
     const int c = g.code;
     switch (s.kind) {
+    case EntityKind::Other:
+        return proxyGroup(g);
     case EntityKind::LwPolyline:
     case EntityKind::Leader:
         if (s.embedded)
@@ -352,10 +424,7 @@ void EntityReader::end()
             endSequence();
         s_->attribsFollow = false;
         return;
-    case EntityKind::Other:
-        if (!(s.paper && !s.inBlock))
-            cx_.notDrawn(s.type);
-        return;
+    case EntityKind::Other: return emitOther();
     case EntityKind::Line: return emitLine();
     case EntityKind::Point: return emitPoint();
     case EntityKind::Circle: return emitCircle(false);

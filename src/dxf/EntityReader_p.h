@@ -69,6 +69,12 @@ public:
 private:
     struct State;
     void kindGroup(const Group& g);
+    // The entity's own properties (layer, colour, linetype...); true when
+    // `g` was one.
+    bool propertyGroup(const Group& g);
+    // A kind not drawn: the graphics it may carry.
+    void proxyGroup(const Group& g);
+    void emitOther();
     void end();
     void endSequence();
     bool startProps(drawing::Props& p);

@@ -106,6 +106,9 @@ struct EntityReader::State {
     std::vector<double> numbers, numbers2;
     int lastPointCode = 0;
     bool imageClipping = false;   // IMAGE, WIPEOUT: 280, clip to the boundary in `points`
+    // Kinds not drawn: the graphics of the 310 groups right after a 92.
+    std::vector<std::uint8_t> proxyGraphics;
+    int proxyPhase = 0;   // 0 none yet, 1 reading them, 2 read
 
     // POLYLINE ... VERTEX ... SEQEND.
     bool polylineOpen = false;
@@ -207,6 +210,9 @@ struct EntityReader::State {
         numbers2.clear();
         lastPointCode = 0;
         imageClipping = false;
+        if (!proxyGraphics.empty())
+            proxyGraphics.clear();
+        proxyPhase = 0;
         meshPhase = 0;
         meshFaces.clear();
         meshEdges.clear();
