@@ -209,6 +209,48 @@ struct Insert {
     double columnSpacing = 0, rowSpacing = 0;
 };
 
+// A sheet of the drawing (a layout, or paper space) as its LAYOUT object
+// describes it. Its entities are those of its block (`block`, e.g.
+// "*Paper_Space" for the active sheet, "*Paper_Space0"... for the others),
+// handed over between beginLayout(block) and endLayout().
+struct Layout {
+    std::string name;            // as shown on its tab
+    int tabOrder = 0;            // the tab's place, from 1
+    std::string block;           // the block record that holds its entities
+    // The paper, in millimetres (also when the file's plot units are
+    // inches: converted): its size as the plot device gives it, before the
+    // plot rotation, and the unprintable margins on each side.
+    double paperWidth = 0, paperHeight = 0;
+    double marginLeft = 0, marginBottom = 0, marginRight = 0, marginTop = 0;
+    Point2 plotOrigin;           // millimetres
+    int plotRotation = 0;        // quarter turns counter-clockwise, 0..3
+    // Paper millimetres per drawing unit of the sheet as plotted (the
+    // custom print scale numerator over denominator, unit conversions
+    // included); 1 for a sheet drawn in millimetres at 1:1.
+    double plotScale = 1;
+    bool inches = false;         // the file's plot units were inches
+    // The sheet's own extents and limits in sheet units, as the file gives
+    // them (may be empty: min > max).
+    Point2 limitsMin, limitsMax;
+};
+
+// A VIEWPORT of a sheet: a window on the sheet through which model space is
+// shown at a scale.
+struct Viewport {
+    int id = 0;                  // 69; 1 is the sheet's own view, never drawn
+    bool on = true;              // 90 bit 0x20000 clear and 68 > 0
+    Point2 centre;               // on the sheet, sheet units
+    double width = 0, height = 0;   // on the sheet, sheet units
+    Point2 viewCentre;           // the model point shown at `centre`
+    double viewHeight = 0;       // model units shown over `height`
+    double twist = 0;            // radians: the model turned by this on the sheet
+    std::vector<std::uint32_t> frozenLayers;   // layer indices hidden in this viewport only
+    // A non-rectangular viewport's clip outline on the sheet (its boundary
+    // entity flattened by the reader is not allowed: exact polyline with
+    // bulges); empty: the rectangle.
+    std::vector<Vertex> clip;
+};
+
 // The reader's calls, in this order: the header and the linetypes, layers
 // (any time before the entities that use them), blocks (each a beginBlock,
 // its entities, endBlock; a block may refer to blocks defined later), then
@@ -239,6 +281,17 @@ public:
     virtual void add(const Props&, const Mesh&) = 0;
     virtual void add(const Props&, const XLine&) = 0;
     virtual void add(const Props&, const Image&) = 0;
+
+    // Sheets. Between beginLayout and endLayout the entities (and
+    // viewports) belong to the sheet whose block record is `block`; a
+    // reader may open the same block's bracket more than once (R12 files
+    // and the active sheet's entities, which sit among model space's). The
+    // sheet's own data may come before or after its entities. Readers that
+    // know no sheets call none of these.
+    virtual void beginLayout(const std::string& block) { (void)block; }
+    virtual void endLayout() {}
+    virtual void addViewport(const Props&, const Viewport&) {}
+    virtual void addLayout(const Layout&) {}
 };
 
 }  // namespace drawing
