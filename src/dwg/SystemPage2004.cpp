@@ -5,6 +5,8 @@
 #include "dwg/LittleEndian2004_p.h"
 #include "dwg/Lz77_2004.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace dwg::r2004 {
@@ -21,7 +23,8 @@ bool readSystemPage(const std::uint8_t* file, std::size_t size, std::uint64_t ad
                     std::size_t maxSize, std::vector<std::uint8_t>& out, ContainerError& error)
 {
     if (address > size || size - address < kHeaderSize) {
-        error = {static_cast<std::size_t>(address > size ? size : address), messages::kSystemPageOutside};
+        // Where the page was expected, even past the end.
+        error = {static_cast<std::size_t>(std::min<std::uint64_t>(address, SIZE_MAX)), messages::kSystemPageOutside};
         return false;
     }
     const std::size_t at = static_cast<std::size_t>(address);
