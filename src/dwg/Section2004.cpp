@@ -15,6 +15,9 @@ namespace {
 // to, plus one page of zeros, is not believed: it would size an allocation
 // from nothing but a forged field.
 constexpr std::uint64_t kMaxExpansion = 256;
+// The page size every writer uses; the page of zeros allowed past the
+// stored pages is at most this large, whatever the section map claims.
+constexpr std::uint64_t kUsualPageSize = 0x7400;
 
 }  // namespace
 
@@ -46,7 +49,7 @@ bool readSection(const std::uint8_t* file, const PageMap& pages, const SectionDe
         located.push_back(where);
         stored += where->size;
     }
-    if (section.size > stored * kMaxExpansion + section.maxPageSize) {
+    if (section.size > stored * kMaxExpansion + std::min<std::uint64_t>(section.maxPageSize, kUsualPageSize)) {
         error = {mapAddress, messages::kSectionTooLarge};
         return false;
     }
