@@ -30,11 +30,11 @@ TEST(PageChecksum, MatchesTheDefinition)
     EXPECT_EQ(page(0x12345678, ""), 0x12345678u);
 }
 
-TEST(PageChecksum, ReducesAcrossChunks)
+TEST(PageChecksum, ReducesLongInputs)
 {
-    // Three whole chunks of 0x15B0 bytes and a few more, all 0xFF: the sums
-    // are reduced after each chunk, and a high seed pushes them to the edge
-    // of 32 bits.
+    // Three whole chunks of 0x15B0 bytes and a few more, all 0xFF: both sums
+    // pass the modulus many times over, and a seed whose halves are above
+    // it takes them to the edge of 32 bits.
     const std::vector<std::uint8_t> ff(0x15B0 * 3 + 7, 0xFF);
     EXPECT_EQ(dwg::pageChecksum(0, ff.data(), ff.size()), 0xC78FD9A9u);
     EXPECT_EQ(dwg::pageChecksum(0xFFFFFFFF, ff.data(), ff.size()), 0x571BD9B7u);

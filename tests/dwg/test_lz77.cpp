@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,8 @@ std::vector<Case> cases()
         {"LowOpcode", cat({abcd, {0x05}}), 16, Lz77Result::BadOpcode, text("abcd")},
     };
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Lz77Stream : public testing::TestWithParam<Case> {};
 

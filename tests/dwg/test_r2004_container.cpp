@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct Sample {
     std::size_t headerSize, classesSize, handlesSize, objectsSize;
     std::uint32_t headerCrc, classesCrc, handlesCrc, objectsCrc;
 };
+
+void PrintTo(const Sample& s, std::ostream* os) { *os << s.file; }
 
 class R2004Sample : public testing::TestWithParam<Sample> {};
 
@@ -247,6 +250,7 @@ constexpr std::int32_t kSectionMapId = 17;  // empty.dwg's
 constexpr std::size_t kPageMapAt = 0x76A0;
 constexpr std::size_t kSectionMapAt = 0x7460;
 constexpr std::size_t kHeaderPageAt = 0x70C0;
+constexpr std::size_t kObjectsSecondPageAt = 0x5DA0;
 // Where editSectionMap puts the new section map: after the page map's
 // page, whose entry reserves 1504 bytes.
 constexpr std::size_t kNewSectionMapAt = kPageMapAt + 1504;
@@ -385,6 +389,12 @@ std::vector<Damage> damages()
              });
          },
          kHeaderPageAt, msg::kPageUsedTwice},
+        {"PagesOverlap",
+         [](Bytes& f) {
+             // The objects' second page claimed to start inside the first.
+             editSectionMap(f, [](Bytes& m) { wr64(&m[description(m, "AcDb:AcDbObjects") + 0x60 + 0x10 + 8], 0x100); });
+         },
+         kObjectsSecondPageAt, msg::kPageOrder},
         {"PageStartPastSectionEnd",
          [](Bytes& f) {
              editSectionMap(f, [](Bytes& m) { wr64(&m[description(m, "AcDb:Header") + 0x60 + 8], 0x7400); });
@@ -392,6 +402,8 @@ std::vector<Damage> damages()
          kHeaderPageAt, msg::kPageOrder},
     };
 }
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 class DamagedFile : public testing::TestWithParam<Damage> {};
 
