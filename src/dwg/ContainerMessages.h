@@ -7,16 +7,16 @@ namespace dwg::messages {
 
 // The file header.
 inline constexpr const char* kNoFileHeader = "a file header of 0x100 bytes was expected";
-inline constexpr const char* kNotR2004 = "an R2004 to R2018 version string (AC1018, AC1024, AC1027 or AC1032) was expected";
-inline constexpr const char* kHeaderId = "the file ID string AcFssFcAJMB was expected in the decrypted file header";
-inline constexpr const char* kHeaderCrc = "the decrypted file header's CRC-32 was expected to match its bytes";
+inline constexpr const char* kNotR2004 = "an R2004 to R2018 version (AC1018, AC1024, AC1027, AC1032) was expected";
+inline constexpr const char* kHeaderId = "the file ID AcFssFcAJMB was expected in the decrypted file header";
+inline constexpr const char* kHeaderCrc = "a decrypted file header matching its CRC-32 was expected";
 
 // System pages (the page map and the section map).
 inline constexpr const char* kSystemPageOutside = "a system page inside the file was expected";
-inline constexpr const char* kSystemPageType = "a system page of the expected type (page map or section map) was expected";
-inline constexpr const char* kSystemPageCompression = "a system page compressed with the LZ77 variant (type 2) was expected";
+inline constexpr const char* kSystemPageType = "a page map or section map page was expected";
+inline constexpr const char* kSystemPageCompression = "a system page of compression type 2 was expected";
 inline constexpr const char* kSystemPageTooLarge = "a system page no larger than the file can describe was expected";
-inline constexpr const char* kSystemPageChecksum = "the system page's checksum was expected to match its bytes";
+inline constexpr const char* kSystemPageChecksum = "a system page matching its checksum was expected";
 inline constexpr const char* kSystemPageData = "a system page that decompresses to its declared size was expected";
 
 // The page map.
@@ -26,20 +26,21 @@ inline constexpr const char* kPageNumberRepeated = "page numbers unique within t
 inline constexpr const char* kPageUnknown = "a page number the page map lists was expected";
 
 // The section map.
-inline constexpr const char* kSectionMapTruncated = "a whole section map (descriptions and their pages) was expected";
-inline constexpr const char* kSectionMissing = "the sections AcDb:Header, AcDb:Classes, AcDb:Handles and AcDb:AcDbObjects were expected";
-inline constexpr const char* kSectionRepeated = "each section was expected once in the section map";
-inline constexpr const char* kSectionEncrypted = "an unencrypted section was expected (password-protected drawings are not read)";
+inline constexpr const char* kSectionMapTruncated = "a whole section map (descriptions and pages) was expected";
+inline constexpr const char* kSectionMissing =
+    "the sections AcDb:Header, AcDb:Classes, AcDb:Handles and AcDb:AcDbObjects were expected";
+inline constexpr const char* kSectionRepeated = "each section once in the section map was expected";
+inline constexpr const char* kSectionEncrypted = "an unencrypted section was expected (protected drawings are not read)";
 inline constexpr const char* kSectionPageSize = "a maximum page size above zero was expected";
 inline constexpr const char* kSectionTooLarge = "a section size its stored pages can hold was expected";
-inline constexpr const char* kPageUsedTwice = "each page was expected in one place of one section";
+inline constexpr const char* kPageUsedTwice = "each page in one place of one section was expected";
 inline constexpr const char* kPageOrder = "pages in rising order, without overlap, inside their section were expected";
 
 // Data pages.
-inline constexpr const char* kDataPageHeader = "a data page header of the section the section map names was expected";
-inline constexpr const char* kDataPageSize = "a data page whose compressed data fits the page was expected";
-inline constexpr const char* kDataPageHeaderChecksum = "the data page header's checksum was expected to match its bytes";
-inline constexpr const char* kDataPageChecksum = "the data page's checksum was expected to match its compressed bytes";
-inline constexpr const char* kDataPageData = "compressed data that fits the page's place in its section was expected";
+inline constexpr const char* kDataPageHeader = "a data page header matching the section map was expected";
+inline constexpr const char* kDataPageSize = "a data page whose data fits the page was expected";
+inline constexpr const char* kDataPageHeaderChecksum = "a data page header matching its checksum was expected";
+inline constexpr const char* kDataPageChecksum = "data matching the data page's checksum was expected";
+inline constexpr const char* kDataPageData = "page data that decompresses within the page size was expected";
 
 }  // namespace dwg::messages

@@ -76,7 +76,7 @@ bool readSection(const std::uint8_t* file, const PageMap& pages, const SectionDe
             return false;
         const auto start = static_cast<std::size_t>(p.start);
         const std::size_t kept = std::min(produced, out.size() - start);
-        std::copy(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(kept), out.begin() + static_cast<std::ptrdiff_t>(start));
+        std::copy_n(page.begin(), kept, out.begin() + static_cast<std::ptrdiff_t>(start));
         end = p.start + kept;
     }
     return true;
