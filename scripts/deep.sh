@@ -111,6 +111,8 @@ fuzz_one() {
   # The reader's own fixtures seed the file targets.
   local extra=()
   [[ ($name == reader || $name == tokenizer) && -d $ROOT/tests/fixtures/dxf ]] && extra=("$ROOT/tests/fixtures/dxf")
+  # The DWG samples within -max_len (the smaller R2018 ones) seed the container.
+  [[ $name == dwg_container ]] && extra=("$ROOT/tests/fixtures/dwg")
   # A small quarantine: inputs allocate and free large buffers, and the
   # default 256 MB quarantine costs most of the time in recycling.
   ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=16 \
@@ -121,6 +123,7 @@ fuzz_one() {
 
 targets=(settings tokenizer)
 if [[ -f $ROOT/src/dxf/DxfReader.h ]]; then targets+=(reader); fi
+targets+=(dwg_container)
 step "fuzzing ${targets[*]}, ${FUZZ_SECONDS} s each"
 pids=()
 for t in "${targets[@]}"; do

@@ -11,6 +11,8 @@ ending and byte-order mark, UTF-16, a code page, huge counts and arrays,
 blocks that insert themselves), text and binary. The reader's fixtures
 (tests/fixtures/dxf) seed the target as they are.
 
+dwg_container: LZ77 streams of each opcode form and a cut R2018 file.
+
 tokenizer: text line ends, byte-order mark, runs of NUL bytes, long lines,
 bad codes and truncated pairs; binary files in both code widths with every
 value type, truncated values and a version that names the code width.
@@ -215,7 +217,21 @@ reader_seeds["binary-wide-line"] = binary(True, *BIN_LINE)
 reader_seeds["binary-narrow-line"] = binary(False, *BIN_LINE)
 reader_seeds["binary-odd-values"] = binary(True, *BIN_ODD)
 
-for name, corpus in (("settings", seeds), ("reader", reader_seeds), ("tokenizer", tokenizer_seeds)):
+# The DWG container: LZ77 streams of each opcode form (the target reads
+# every input as a page too) and the start of an R2018 file cut after its
+# header. The sample drawings (tests/fixtures/dwg) seed it as they are.
+DWG = pathlib.Path(__file__).parent.parent / "fixtures" / "dwg"
+dwg_seeds = {
+    "lz77-literals": b"\x02abcde\x11",
+    "lz77-short-copy": b"\x01abcd\x4d\x00x\x11",
+    "lz77-overlapping-copy": b"\x01abcd\x25\x00\x00\x11",
+    "lz77-long-count": b"\x01abcd\x20\x00\x00\x05\x0c\x00\x11",
+    "lz77-far-copy": b"\x00" + b"\x00" * 64 + b"\x2e" + bytes(range(256)) * 64 + b"\x10\x03\x02\x00yz\x11",
+    "r2018-header-only": (DWG / "empty.dwg").read_bytes()[:0x100],
+}
+
+for name, corpus in (("settings", seeds), ("reader", reader_seeds), ("tokenizer", tokenizer_seeds),
+                     ("dwg_container", dwg_seeds)):
     out = CORPUS / name
     out.mkdir(parents=True, exist_ok=True)
     for seed, data in corpus.items():
