@@ -7,7 +7,6 @@
 // of the format description's algorithms, not from this reader.
 
 #include "dwg/Checksum2004.h"
-#include "dwg/ContainerMessages.h"
 #include "dwg/Containers.h"
 #include "dwg/Lz77_2004.h"
 
@@ -24,7 +23,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-namespace msg = dwg::messages;
 
 Bytes load(const std::string& name)
 {
@@ -306,32 +304,32 @@ struct Damage {
 std::vector<Damage> damages()
 {
     return {
-        {"CutInsideFileHeader", [](Bytes& f) { f.resize(0x90); }, 0, msg::kNoFileHeader},
-        {"EmptyFile", [](Bytes& f) { f.clear(); }, 0, msg::kNoFileHeader},
-        {"R2000Version", [](Bytes& f) { std::memcpy(f.data(), "AC1015", 6); }, 0, msg::kNotR2004},
-        {"FileHeaderIdDamaged", [](Bytes& f) { f[0x80] ^= 1; }, 0x80, msg::kHeaderId},
-        {"FileHeaderByteFlipped", [](Bytes& f) { f[0x80 + 0x30] ^= 1; }, 0x80 + 0x68, msg::kHeaderCrc},
-        {"CutBeforePageMap", [](Bytes& f) { f.resize(kPageMapAt - 0x20); }, kPageMapAt, msg::kSystemPageOutside},
-        {"CutInsidePageMap", [](Bytes& f) { f.resize(kPageMapAt + 0x30); }, kPageMapAt, msg::kSystemPageOutside},
+        {"CutInsideFileHeader", [](Bytes& f) { f.resize(0x90); }, 0, "a file header of 0x100 bytes was expected"},
+        {"EmptyFile", [](Bytes& f) { f.clear(); }, 0, "a file header of 0x100 bytes was expected"},
+        {"R2000Version", [](Bytes& f) { std::memcpy(f.data(), "AC1015", 6); }, 0, "an R2004 to R2018 version (AC1018, AC1024, AC1027, AC1032) was expected"},
+        {"FileHeaderIdDamaged", [](Bytes& f) { f[0x80] ^= 1; }, 0x80, "the file ID AcFssFcAJMB was expected in the decrypted file header"},
+        {"FileHeaderByteFlipped", [](Bytes& f) { f[0x80 + 0x30] ^= 1; }, 0x80 + 0x68, "a decrypted file header matching its CRC-32 was expected"},
+        {"CutBeforePageMap", [](Bytes& f) { f.resize(kPageMapAt - 0x20); }, kPageMapAt, "a system page inside the file was expected"},
+        {"CutInsidePageMap", [](Bytes& f) { f.resize(kPageMapAt + 0x30); }, kPageMapAt, "a system page inside the file was expected"},
         {"PageMapAddressPastEnd",
          [](Bytes& f) { editFileHeader(f, [](std::uint8_t* h) { wr64(h + 0x54, 0xFFFFFFFFFFFFull); }); },
-         0xFFFFFFFFFFFFull + 0x100, msg::kSystemPageOutside},
+         0xFFFFFFFFFFFFull + 0x100, "a system page inside the file was expected"},
         {"PageMapAtSectionMap",
          [](Bytes& f) { editFileHeader(f, [](std::uint8_t* h) { wr64(h + 0x54, kSectionMapAt - 0x100); }); },
-         kSectionMapAt, msg::kSystemPageType},
-        {"PageMapDataDamaged", [](Bytes& f) { f[kPageMapAt + 0x14 + 3] ^= 1; }, kPageMapAt, msg::kSystemPageChecksum},
+         kSectionMapAt, "a page map or section map page was expected"},
+        {"PageMapDataDamaged", [](Bytes& f) { f[kPageMapAt + 0x14 + 3] ^= 1; }, kPageMapAt, "a system page matching its checksum was expected"},
         {"PageMapSizeForged", [](Bytes& f) { wr32(&f[kPageMapAt + 4], 0x7FFFFFFF); }, kPageMapAt,
-         msg::kSystemPageTooLarge},
+         "a system page no larger than the file can describe was expected"},
         {"PageMapCompressedSizePastEnd", [](Bytes& f) { wr32(&f[kPageMapAt + 8], 0x10000); }, kPageMapAt,
-         msg::kSystemPageOutside},
+         "a system page inside the file was expected"},
         {"SectionMapDataDamaged", [](Bytes& f) { f[kSectionMapAt + 0x14 + 3] ^= 1; }, kSectionMapAt,
-         msg::kSystemPageChecksum},
+         "a system page matching its checksum was expected"},
         {"DataPageDataDamaged", [](Bytes& f) { f[kHeaderPageAt + 0x20 + 5] ^= 1; }, kHeaderPageAt,
-         msg::kDataPageChecksum},
+         "data matching the data page's checksum was expected"},
         {"DataPageHeaderChecksumDamaged", [](Bytes& f) { f[kHeaderPageAt + 0x18] ^= 1; }, kHeaderPageAt,
-         msg::kDataPageHeaderChecksum},
+         "a data page header matching its checksum was expected"},
         {"DataPageOfAnotherSection", [](Bytes& f) { f[kHeaderPageAt + 4] ^= 1; }, kHeaderPageAt,
-         msg::kDataPageHeader},
+         "a data page header matching the section map was expected"},
 
         {"PageMapEntryPastEnd",
          [](Bytes& f) {
@@ -339,14 +337,14 @@ std::vector<Damage> damages()
              e[3].size = 0x7FFFFFFF;  // every later page now starts past the end
              writePageMap(f, e);
          },
-         kPageMapAt, msg::kPageOutside},
+         kPageMapAt, "a page map entry inside the file was expected"},
         {"PageNumberRepeated",
          [](Bytes& f) {
              auto e = pageMap(f);
              e[3].number = e[4].number;
              writePageMap(f, e);
          },
-         kPageMapAt, msg::kPageNumberRepeated},
+         kPageMapAt, "page numbers unique within the page map were expected"},
         {"SectionMapPageUnlisted",
          [](Bytes& f) {
              auto e = pageMap(f);
@@ -355,7 +353,7 @@ std::vector<Damage> damages()
                      m.number = 1000;
              writePageMap(f, e);
          },
-         kPageMapAt, msg::kPageUnknown},
+         kPageMapAt, "a page number the page map lists was expected"},
         {"CompressedSizeLargerThanPage",
          [](Bytes& f) {
              // The header section's page shrinks to 0x40 bytes; a gap takes
@@ -370,24 +368,24 @@ std::vector<Damage> damages()
                  }
              writePageMap(f, e);
          },
-         kHeaderPageAt, msg::kDataPageSize},
+         kHeaderPageAt, "a data page whose data fits the page was expected"},
 
         {"SectionCountBeyondMap", [](Bytes& f) { editSectionMap(f, [](Bytes& m) { wr32(&m[0], 0x10000000); }); },
-         kNewSectionMapAt, msg::kSectionMapTruncated},
+         kNewSectionMapAt, "a whole section map (descriptions and pages) was expected"},
         {"SectionPageCountBeyondPageMap",
          [](Bytes& f) {
              editSectionMap(f, [](Bytes& m) { wr32(&m[description(m, "AcDb:Header") + 8], 0x7FFFFFFF); });
          },
-         kNewSectionMapAt, msg::kSectionMapTruncated},
+         kNewSectionMapAt, "a whole section map (descriptions and pages) was expected"},
         {"HeaderSectionMissing",
          [](Bytes& f) { editSectionMap(f, [](Bytes& m) { m[description(m, "AcDb:Header") + 0x20 + 10] = 'x'; }); },
-         kNewSectionMapAt, msg::kSectionMissing},
+         kNewSectionMapAt, "the sections AcDb:Header, AcDb:Classes, AcDb:Handles and AcDb:AcDbObjects were expected"},
         {"SectionSizeBeyondItsPages",
          [](Bytes& f) { editSectionMap(f, [](Bytes& m) { wr64(&m[description(m, "AcDb:Header")], 1ull << 40); }); },
-         kNewSectionMapAt, msg::kSectionTooLarge},
+         kNewSectionMapAt, "a section size its stored pages can hold was expected"},
         {"SectionEncrypted",
          [](Bytes& f) { editSectionMap(f, [](Bytes& m) { wr32(&m[description(m, "AcDb:Header") + 0x1C], 1); }); },
-         kNewSectionMapAt, msg::kSectionEncrypted},
+         kNewSectionMapAt, "an unencrypted section was expected (protected drawings are not read)"},
         {"PageUsedTwice",
          [](Bytes& f) {
              editSectionMap(f, [](Bytes& m) {
@@ -395,18 +393,18 @@ std::vector<Damage> damages()
                  wr32(&m[description(m, "AcDb:Classes") + 0x60], headerPage);
              });
          },
-         kHeaderPageAt, msg::kPageUsedTwice},
+         kHeaderPageAt, "each page in one place of one section was expected"},
         {"PagesOverlap",
          [](Bytes& f) {
              // The objects' second page claimed to start inside the first.
              editSectionMap(f, [](Bytes& m) { wr64(&m[description(m, "AcDb:AcDbObjects") + 0x60 + 0x10 + 8], 0x100); });
          },
-         kObjectsSecondPageAt, msg::kPageOrder},
+         kObjectsSecondPageAt, "pages in rising order, without overlap, inside their section were expected"},
         {"PageStartPastSectionEnd",
          [](Bytes& f) {
              editSectionMap(f, [](Bytes& m) { wr64(&m[description(m, "AcDb:Header") + 0x60 + 8], 0x7400); });
          },
-         kHeaderPageAt, msg::kPageOrder},
+         kHeaderPageAt, "pages in rising order, without overlap, inside their section were expected"},
     };
 }
 
