@@ -159,7 +159,8 @@ bool Reader::fileHeaderAt(std::size_t at, std::array<std::uint8_t, kFileHeaderFi
     rsDataBytes(file_ + at, kFileHeaderBlocks, kRsSystemData, true, block.data());
     constexpr std::size_t kPrefix = 32;
     std::size_t copy = 0;
-    while (block.size() - copy >= kPrefix) {
+    // A copy's padding may end past the block: `copy` may exceed its size.
+    while (copy < block.size() && block.size() - copy >= kPrefix) {
         const std::uint8_t* p = block.data() + copy;
         const std::uint64_t checkCrc = le64(p), checkKey = le64(p + 8), dataCrc = le64(p + 16);
         const auto declared = static_cast<std::int32_t>(le32(p + 24));
