@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ struct DecompressCase {
     Bytes output;  // checked when the status is Ok
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const DecompressCase& c, std::ostream* os) { *os << c.name; }
+
 // A literal of eight bytes 1..8 opens most streams: opcode 0x00 is a
 // literal of 0 + 8 bytes, which keep their order.
 const Bytes kEight = Bytes{0x00} + counting(1, 8);
@@ -90,8 +94,8 @@ const DecompressCase kDecompressCases[] = {
     {"CopyOpcodeHighNibble3To15", kEight + Bytes{0x37, 0x00}, 11, Decompress2007Status::Ok,
      counting(1, 8) + counting(1, 3)},
     {"CopyOpcode1", kEight + Bytes{0x10, 0x07, 0x00}, 11, Decompress2007Status::Ok, counting(1, 8) + counting(1, 3)},
-    {"CopyOpcode0OverlapsItsOutput", kEight + Bytes{0x00, 0x07, 0x00}, 27, Decompress2007Status::Ok,
-     times(counting(1, 8), 27)},
+    {"CopyOpcode0OverlapsItsOutput", kEight + Bytes{0x03, 0x07, 0x00}, 30, Decompress2007Status::Ok,
+     times(counting(1, 8), 30)},
     {"CopyOpcode0TakesTheNextOpcodesTopBit", kEight + Bytes{0x00, 0x07, 0x80}, 43, Decompress2007Status::Ok,
      times(counting(1, 8), 43)},
     {"CopyOpcode2Short", kEight + Bytes{0x23, 0x08, 0x00, 0x00}, 11, Decompress2007Status::Ok,
@@ -414,6 +418,9 @@ struct Damage {
     const char* error;
 };
 
+// Failures name the case, not its bytes.
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.name; }
+
 class R2007Damage : public R2007Sample, public testing::WithParamInterface<Damage> {};
 
 TEST_P(R2007Damage, IsReportedOrOutvoted)
@@ -441,16 +448,21 @@ const Damage kDamages[] = {
 INSTANTIATE_TEST_SUITE_P(R2007, R2007Damage, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
 
-TEST_F(R2007Sample, DamageInEveryCopyIsReported)
+TEST_F(R2007Sample, DamageInEveryFileHeaderCopyIsReported)
 {
     // The file header's block (200 bytes here) fits three times in each of
-    // its two places.
-    for (std::size_t copy = 0; copy < 3; ++copy)
-        flipData(file, 0x80, 3, copy * 200 + 3);
+    // its two places, at 0x80 and at the end.
+    const std::size_t end = file.size() - 0x400;
+    flipData(file, 0x80, 3, 3);
+    flipData(file, end, 3, 3);
     Read r = readSections(file);
-    EXPECT_TRUE(r.ok) << "the copy at the end stands in";
-    for (std::size_t copy = 0; copy < 3; ++copy)
-        flipData(file, file.size() - 0x400, 3, copy * 200 + 3);
+    EXPECT_TRUE(r.ok) << "the second copies stand in";
+    for (std::size_t copy = 1; copy < 3; ++copy)
+        flipData(file, 0x80, 3, copy * 200 + 3);
+    r = readSections(file);
+    EXPECT_TRUE(r.ok) << "the place at the end stands in";
+    for (std::size_t copy = 1; copy < 3; ++copy)
+        flipData(file, end, 3, copy * 200 + 3);
     r = readSections(file);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error.offset, 0x80u);
@@ -514,6 +526,9 @@ struct MapChange {
     std::size_t errorOffset;
     std::string error;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const MapChange& c, std::ostream* os) { *os << c.name; }
 
 class R2007SectionMap : public R2007Sample, public testing::WithParamInterface<MapChange> {};
 
