@@ -153,9 +153,9 @@ TEST(ReedSolomon2007, InterleavedBlocksAreTakenByteAfterByte)
     EXPECT_EQ(Bytes(data.begin() + 478, data.begin() + 481), (Bytes{2, 5, 8}));
 
     dwg::rsDataBytes(coded.data(), 3, 239, false, data.data());
-    // Not interleaved: each block's first 239 bytes, parity skipped.
-    EXPECT_EQ(Bytes(data.begin() + 237, data.begin() + 241), (Bytes{237, 238, 255, 0}));
-    EXPECT_EQ(data[478], (2 * 255) & 0xff);
+    // Not interleaved: all data first, the three words' parity after it.
+    EXPECT_EQ(Bytes(data.begin() + 237, data.begin() + 241), (Bytes{237, 238, 239, 240}));
+    EXPECT_EQ(data[716], 716 & 0xff);
 }
 
 TEST(Crc64, BothKindsOverAGroupAndATail)
