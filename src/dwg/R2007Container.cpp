@@ -6,6 +6,7 @@
 #include "dwg/R2007Messages.h"
 #include "dwg/ReedSolomon2007.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -41,6 +42,11 @@ constexpr std::size_t kCodepageAt = 0x13;
 // may not be larger than this many times the file, nor than kMaxSection.
 constexpr std::uint64_t kMaxExpansion = 64;
 constexpr std::uint64_t kMaxSection = std::uint64_t{1} << 30;
+// The maps describe pages of the file (a page map entry is 16 bytes, a
+// page at least 0x20), so they are smaller than the file; this allows a
+// small file's maps some room.
+constexpr std::uint64_t kMapSlack = 0x10000;
+constexpr std::uint64_t kSmallestPage = 0x20;
 
 std::uint64_t le64(const std::uint8_t* p)
 {
@@ -121,8 +127,7 @@ public:
     Reader(const std::uint8_t* file, std::size_t size, Sections& out, ContainerError& error)
         : file_(file), size_(size), out_(out), error_(error)
     {
-        const std::uint64_t byFile = static_cast<std::uint64_t>(size) * kMaxExpansion;  // size < 2^58
-        limit_ = byFile < kMaxSection ? byFile : kMaxSection;
+        limit_ = size > kMaxSection / kMaxExpansion ? kMaxSection : size * kMaxExpansion;
     }
 
     bool run();
@@ -210,7 +215,7 @@ bool Reader::readSystemPage(std::uint64_t at, const SystemPage& page, std::vecto
     const std::uint64_t room = size_ - at;
     if (page.compressed == 0 || page.compressed > page.uncompressed || page.factor == 0)
         return fail(at, messages::kR2007MapSizes);
-    if (page.uncompressed > limit_)
+    if (page.uncompressed > size_ + kMapSlack)
         return fail(at, messages::kR2007MapTooLarge);
     const std::uint64_t copySize = align8(page.compressed);
     if (page.factor > room / copySize)
@@ -255,7 +260,7 @@ bool Reader::readPageMap(const FileHeader& header)
                          header.pageMapCrcUncompressed, header.pageMapFactor},
                         map))
         return false;
-    if (map.size() % kPageMapEntry != 0)
+    if (map.size() % kPageMapEntry != 0 || map.size() / kPageMapEntry > size_ / kSmallestPage + 16)
         return fail(at, messages::kR2007PageMapMalformed);
     std::uint64_t offset = 0;
     for (std::size_t i = 0; i < map.size(); i += kPageMapEntry) {
@@ -271,6 +276,8 @@ bool Reader::readPageMap(const FileHeader& header)
 }
 
 // Per section: 8 numbers, its UTF-16 name, then 7 numbers per page (§5.2).
+// The name's length counts bytes, its terminating 0 included (the sample
+// shows it; the format description reads as if it counted characters).
 bool Reader::readSectionMap(const FileHeader& header, std::vector<SectionEntry>& sections)
 {
     const auto found = pages_.find(header.sectionMapId);
@@ -351,12 +358,11 @@ bool Reader::readDataPage(const SectionEntry& section, const DataPage& page, std
 
 bool Reader::readSection(const std::vector<SectionEntry>& sections, const char* name, Bytes& into)
 {
-    const SectionEntry* s = nullptr;
-    for (const SectionEntry& e : sections)
-        if (e.name == name)
-            s = &e;
-    if (s == nullptr)
+    const auto named = std::find_if(sections.begin(), sections.end(),
+                                    [name](const SectionEntry& e) { return e.name == name; });
+    if (named == sections.end())
         return fail(kFileHeaderAt, std::string(messages::kR2007SectionMissing) + name);
+    const SectionEntry* s = &*named;
     if (s->encryption != 0)
         return fail(kFileHeaderAt, std::string(messages::kR2007SectionEncrypted) + name);
     if (s->encoding != 1 && s->encoding != 4)
@@ -364,16 +370,20 @@ bool Reader::readSection(const std::vector<SectionEntry>& sections, const char* 
     if (s->size > limit_)
         return fail(kFileHeaderAt, std::string(messages::kR2007SectionTooLarge) + name);
 
-    // Pages of zeros are not stored: the bytes no page covers stay 0.
+    // Pages of zeros are not stored: the bytes no page covers stay 0. The
+    // pages follow each other without overlapping, so the work is bounded by
+    // the section's size.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(s->size), 0);
+    std::uint64_t end = 0;
     for (const DataPage& page : s->pages) {
-        if (page.offset > s->size || page.uncompressed > s->size - page.offset) {
+        if (page.offset < end || page.offset > s->size || page.uncompressed > s->size - page.offset) {
             const auto found = pages_.find(page.id);
             return fail(found != pages_.end() ? found->second.fileOffset : kPagesBase,
                         messages::kR2007PageOutsideSection);
         }
         if (!readDataPage(*s, page, bytes.data() + page.offset))
             return false;
+        end = page.offset + page.uncompressed;
     }
     result_.owned.push_back(std::move(bytes));
     into = {result_.owned.back().data(), result_.owned.back().size()};

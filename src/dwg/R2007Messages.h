@@ -12,7 +12,8 @@ inline constexpr const char* kR2007MapOutside = "a page map or section map was e
 inline constexpr const char* kR2007MapSizes = "a page map or section map with valid sizes and repeat count was expected";
 inline constexpr const char* kR2007MapDamaged = "a page map or section map page is damaged: no copy of its data matches its CRC";
 inline constexpr const char* kR2007MapTooLarge = "a page map or section map larger than the file could hold was declared";
-inline constexpr const char* kR2007PageMapMalformed = "the page map should hold pairs of a page size and a page number";
+inline constexpr const char* kR2007PageMapMalformed =
+    "the page map should hold pairs of a page size and a page number, no more than the file has room for";
 inline constexpr const char* kR2007PageOutside = "a page map entry points outside the file";
 inline constexpr const char* kR2007NoSectionMap = "the page the file header names for the section map is not in the page map";
 inline constexpr const char* kR2007SectionMapMalformed = "the section map ends inside a section's description";
@@ -23,7 +24,8 @@ inline constexpr const char* kR2007SectionTooLarge = "the section is larger than
 inline constexpr const char* kR2007PageUnknown = "a section's page is not in the page map";
 inline constexpr const char* kR2007PageSizes =
     "a data page whose compressed size fits the page and is at most its decompressed size was expected";
-inline constexpr const char* kR2007PageOutsideSection = "a data page lies outside its section's size";
+inline constexpr const char* kR2007PageOutsideSection =
+    "a data page lies outside its section's size or overlaps the page before it";
 inline constexpr const char* kR2007PageDamaged = "a data page is damaged: its data does not match its CRC";
 inline constexpr const char* kR2007PageChecksum = "a data page's decompressed bytes do not match its checksum";
 

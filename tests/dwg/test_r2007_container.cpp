@@ -517,6 +517,16 @@ TEST_F(R2007Sample, PageMapEntryOutsideTheFile)
     EXPECT_EQ(r.error.what, dwg::messages::kR2007PageOutside);
 }
 
+TEST_F(R2007Sample, MapLargerThanTheFileCouldHold)
+{
+    put64(&fields[0x58], std::uint64_t{1} << 40);  // the page map's decompressed size
+    storeFileHeader();
+    const Read r = readSections(file);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.offset, kPageMapAt);
+    EXPECT_EQ(r.error.what, dwg::messages::kR2007MapTooLarge);
+}
+
 struct MapChange {
     const char* name;
     const char* section;
@@ -554,6 +564,8 @@ const MapChange kMapChanges[] = {
     {"PageChecksumWrong", "AcDb:Header", 0x28, true, 0x282ed0eb, kHeaderPageAt,
      dwg::messages::kR2007PageChecksum},
     {"PageBeyondItsSection", "AcDb:Header", 0x00, true, 0x10, kHeaderPageAt,
+     dwg::messages::kR2007PageOutsideSection},
+    {"PageOverlapsThePageBefore", "AcDb:AcDbObjects", 56 + 0x00, true, 0x100, 0x7d00,
      dwg::messages::kR2007PageOutsideSection},
     {"PageNotInThePageMap", "AcDb:Header", 0x10, true, 99, 0x480, dwg::messages::kR2007PageUnknown},
     {"SectionLargerThanTheFileCouldHold", "AcDb:Header", 0x00, false, std::uint64_t{1} << 40, 0x80,
