@@ -43,13 +43,13 @@ constexpr Table kMirrored = mirroredTable();
 template <typename Step>
 std::uint64_t crc64(const std::uint8_t* data, std::size_t size, std::uint64_t crc, Step step)
 {
-    while (size > 0) {
-        const std::size_t n = size >= 8 ? 8 : size;
-        for (std::size_t i = 0; i < n; ++i)
-            crc = step(crc, data[kGroupOrder2007[n][i]]);
-        data += n;
-        size -= n;
-    }
+    // Whole groups with a fixed order, which the compiler unrolls.
+    const auto& group = kGroupOrder2007[8];
+    for (; size >= 8; data += 8, size -= 8)
+        for (std::size_t i = 0; i < 8; ++i)
+            crc = step(crc, data[group[i]]);
+    for (std::size_t i = 0; i < size; ++i)
+        crc = step(crc, data[kGroupOrder2007[size][i]]);
     return crc;
 }
 
