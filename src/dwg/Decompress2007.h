@@ -10,10 +10,10 @@ namespace dwg {
 
 enum class Decompress2007Status : std::uint8_t {
     Ok,
-    Truncated,        // the stream ends inside an instruction or a literal
-    OffsetBeforeStart,// a copy reaches back before the first output byte
-    OutputOverrun,    // the stream makes more bytes than the output holds
-    OutputShort,      // the stream ends before the output is full
+    Truncated,          // the stream ends inside an instruction or a literal
+    OffsetBeforeStart,  // a copy reaches back before the first output byte
+    OutputOverrun,      // the stream makes more bytes than the output holds
+    OutputShort,        // the stream ends before the output is full
 };
 
 // Decompresses `srcSize` bytes at `src` into exactly `dstSize` bytes at

@@ -150,7 +150,8 @@ private:
     Sections& out_;
     ContainerError& error_;
     std::uint64_t limit_ = 0;
-    std::uint64_t crcSeed_ = 0;  // the data pages' CRCs start from it
+    std::uint64_t crcSeed_ = 0;  // the pages' CRCs start from it
+    std::uint64_t sectionMapAt_ = 0;  // where a section's description was read
     Sections result_;            // handed to `out_` only when complete
     std::map<std::uint64_t, PageLocation> pages_;
 };
@@ -226,7 +227,7 @@ bool Reader::readSystemPage(std::uint64_t at, const SystemPage& page, std::vecto
 
     std::vector<std::uint8_t> decoded(static_cast<std::size_t>(blocks * kRsSystemData));
     rsDataBytes(file_ + at, static_cast<std::size_t>(blocks), kRsSystemData, true, decoded.data());
-    const std::uint64_t seed = crcSeed1(0, page.compressed);
+    const std::uint64_t seed = crcSeed1(crcSeed_, page.compressed);
     for (std::uint64_t copy = 0; copy < page.factor; ++copy) {
         const std::uint8_t* stored = decoded.data() + copy * copySize;
         if (crc64Mirrored(stored, page.compressed, seed) != page.crcCompressed)
@@ -240,7 +241,7 @@ bool Reader::readSystemPage(std::uint64_t at, const SystemPage& page, std::vecto
         } else {
             std::memcpy(data.data(), stored, data.size());
         }
-        if (crc64Mirrored(data.data(), data.size(), crcSeed1(0, data.size())) != page.crcUncompressed)
+        if (crc64Mirrored(data.data(), data.size(), crcSeed1(crcSeed_, data.size())) != page.crcUncompressed)
             return fail(at, messages::kR2007MapDamaged);
         return true;
     }
@@ -284,6 +285,7 @@ bool Reader::readSectionMap(const FileHeader& header, std::vector<SectionEntry>&
     if (found == pages_.end())
         return fail(kFileHeaderAt, messages::kR2007NoSectionMap);
     const std::uint64_t at = found->second.fileOffset;
+    sectionMapAt_ = at;
     std::vector<std::uint8_t> map;
     if (!readSystemPage(at,
                         {header.sectionMapSizeCompressed, header.sectionMapSizeUncompressed,
@@ -361,14 +363,14 @@ bool Reader::readSection(const std::vector<SectionEntry>& sections, const char* 
     const auto named = std::find_if(sections.begin(), sections.end(),
                                     [name](const SectionEntry& e) { return e.name == name; });
     if (named == sections.end())
-        return fail(kFileHeaderAt, std::string(messages::kR2007SectionMissing) + name);
+        return fail(sectionMapAt_, std::string(messages::kR2007SectionMissing) + name);
     const SectionEntry* s = &*named;
     if (s->encryption != 0)
-        return fail(kFileHeaderAt, std::string(messages::kR2007SectionEncrypted) + name);
+        return fail(sectionMapAt_, std::string(messages::kR2007SectionEncrypted) + name);
     if (s->encoding != 1 && s->encoding != 4)
-        return fail(kFileHeaderAt, std::string(messages::kR2007SectionEncoding) + name);
+        return fail(sectionMapAt_, std::string(messages::kR2007SectionEncoding) + name);
     if (s->size > limit_)
-        return fail(kFileHeaderAt, std::string(messages::kR2007SectionTooLarge) + name);
+        return fail(sectionMapAt_, std::string(messages::kR2007SectionTooLarge) + name);
 
     // Pages of zeros are not stored: the bytes no page covers stay 0. The
     // pages follow each other without overlapping, so the work is bounded by

@@ -217,6 +217,7 @@ Read readSections(const Bytes& file)
 }
 
 // Where the sample keeps its parts (read off its file header and maps).
+constexpr std::size_t kPagesBase = 0x480;  // page offsets count from here
 constexpr std::size_t kPageMapAt = 0x480;
 constexpr std::size_t kPageMapBlocks = 6;
 constexpr std::size_t kSectionMapAt = 0xffb00;
@@ -517,14 +518,33 @@ TEST_F(R2007Sample, PageMapEntryOutsideTheFile)
     EXPECT_EQ(r.error.what, dwg::messages::kR2007PageOutside);
 }
 
-TEST_F(R2007Sample, MapLargerThanTheFileCouldHold)
+TEST_F(R2007Sample, FileHeaderFieldsAreChecked)
 {
-    put64(&fields[0x58], std::uint64_t{1} << 40);  // the page map's decompressed size
-    storeFileHeader();
-    const Read r = readSections(file);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error.offset, kPageMapAt);
-    EXPECT_EQ(r.error.what, dwg::messages::kR2007MapTooLarge);
+    struct Change {
+        const char* name;
+        std::size_t field;
+        std::uint64_t value;
+        std::size_t offset;
+        const char* error;
+    };
+    const Bytes original = fields;
+    for (const Change& c : {
+             Change{"page map decompressed size", 0x58, std::uint64_t{1} << 40, kPageMapAt,
+                    dwg::messages::kR2007MapTooLarge},
+             Change{"page map place", 0x38, std::uint64_t{1} << 40, kPagesBase, dwg::messages::kR2007MapOutside},
+             Change{"page map repeat count 0", 0x18, 0, kPageMapAt, dwg::messages::kR2007MapSizes},
+             Change{"page map repeat count huge", 0x18, std::uint64_t{1} << 40, kPageMapAt,
+                    dwg::messages::kR2007MapOutside},
+             Change{"section map page number", 0xc0, 99, 0x80, dwg::messages::kR2007NoSectionMap},
+         }) {
+        fields = original;
+        put64(&fields[c.field], c.value);
+        storeFileHeader();
+        const Read r = readSections(file);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.error.offset, c.offset) << c.name;
+        EXPECT_EQ(r.error.what, c.error) << c.name;
+    }
 }
 
 struct MapChange {
@@ -568,13 +588,13 @@ const MapChange kMapChanges[] = {
     {"PageOverlapsThePageBefore", "AcDb:AcDbObjects", 56 + 0x00, true, 0x100, 0x7d00,
      dwg::messages::kR2007PageOutsideSection},
     {"PageNotInThePageMap", "AcDb:Header", 0x10, true, 99, 0x480, dwg::messages::kR2007PageUnknown},
-    {"SectionLargerThanTheFileCouldHold", "AcDb:Header", 0x00, false, std::uint64_t{1} << 40, 0x80,
+    {"SectionLargerThanTheFileCouldHold", "AcDb:Header", 0x00, false, std::uint64_t{1} << 40, kSectionMapAt,
      std::string(dwg::messages::kR2007SectionTooLarge) + "AcDb:Header"},
     {"PageCountLargerThanTheMap", "AcDb:Header", 0x38, false, std::uint64_t{1} << 60, kSectionMapAt,
      dwg::messages::kR2007SectionMapMalformed},
-    {"EncryptedSection", "AcDb:Classes", 0x10, false, 1, 0x80,
+    {"EncryptedSection", "AcDb:Classes", 0x10, false, 1, kSectionMapAt,
      std::string(dwg::messages::kR2007SectionEncrypted) + "AcDb:Classes"},
-    {"NameOfARequiredSection", "AcDb:Handles", 0x40 + 2, false, 0x0058, 0x80,
+    {"NameOfARequiredSection", "AcDb:Handles", 0x40 + 2, false, 0x0058, kSectionMapAt,
      std::string(dwg::messages::kR2007SectionMissing) + "AcDb:Handles"},
 };
 
