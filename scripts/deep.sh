@@ -124,6 +124,7 @@ fuzz_one() {
 targets=(settings tokenizer)
 if [[ -f $ROOT/src/dxf/DxfReader.h ]]; then targets+=(reader); fi
 targets+=(dwg_container)
+if [[ -f $ROOT/tests/fuzz/fuzz_dwg2007.cpp ]]; then targets+=(dwg2007); fi
 step "fuzzing ${targets[*]}, ${FUZZ_SECONDS} s each"
 pids=()
 for t in "${targets[@]}"; do

@@ -13,6 +13,10 @@ blocks that insert themselves), text and binary. The reader's fixtures
 
 dwg_container: LZ77 streams of each opcode form and a cut R2018 file.
 
+dwg2007: the R2007 sample's first bytes (its file header alone, then with
+its page map), and streams for the decompressor alone (two bytes of output
+size, then the stream) with every kind of copy and literal length.
+
 tokenizer: text line ends, byte-order mark, runs of NUL bytes, long lines,
 bad codes and truncated pairs; binary files in both code widths with every
 value type, truncated values and a version that names the code width.
@@ -237,3 +241,29 @@ for name, corpus in (("settings", seeds), ("reader", reader_seeds), ("tokenizer"
     for seed, data in corpus.items():
         (out / seed).write_bytes(data)
     print(f"wrote {len(corpus)} seeds to {out}")
+
+
+# The R2007 container: the sample cut after its file header and after its
+# page map (the CRCs keep a fuzzer from making valid maps on its own), and
+# decompressor streams: a literal of 8 (opcode 0x00), then copies.
+sample = (pathlib.Path(__file__).parent.parent / "fixtures" / "dwg" / "sample_AC1021.dwg").read_bytes()
+eight = bytes([0x00]) + bytes(range(1, 9))
+
+
+def stream(size: int, data: bytes) -> bytes:
+    return struct.pack("<H", size) + data
+
+
+dwg2007_seeds = {
+    "file-header-only": sample[:0x480],
+    "maps-only": sample[:0x480 + 0x600],
+    "literal-and-copies": stream(30, eight + bytes([0x37, 0x00, 0xF0, 0x00, 0x00])),
+    "long-copy": stream(264, eight + bytes([0x28, 0x07, 0x00, 0x00, 0x00])),
+    "extended-literal": stream(0x117, bytes([0x0F, 0xFF, 0x01, 0x00]) + bytes(range(256)) + bytes(range(0x17))),
+    "opening-empty-copy": stream(2, bytes([0x20, 0x00, 0x00, 0x02, 1, 2])),
+}
+out = CORPUS / "dwg2007"
+out.mkdir(parents=True, exist_ok=True)
+for seed, data in dwg2007_seeds.items():
+    (out / seed).write_bytes(data)
+print(f"wrote {len(dwg2007_seeds)} seeds to {out}")
