@@ -27,7 +27,10 @@ struct Outcome {
 };
 
 // The read's share of the whole load's progress; building the model has the
-// rest.
+// rest. On the generated plans they cost about the same (bench/README.md,
+// "What each part costs": 153-184 ms of CPU for the read into the builder,
+// 164-172 ms for the finish at 10^6 segments), so the bar moves at one pace
+// through both.
 inline constexpr double kReadShare = 0.5;
 
 // Reads `file` with `read` and builds its model. `progress` (may be empty)

@@ -25,7 +25,6 @@
 #include <QShortcut>
 #include <QUrl>
 
-
 namespace {
 
 bool isDxfPath(const QString& path) { return path.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive); }
