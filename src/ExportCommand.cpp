@@ -1,11 +1,11 @@
 #include "ExportCommand.h"
 
 #include "DrawingFonts.h"
+#include "DrawingLoad.h"
+#include "DrawingRead.h"
 #include "Export.h"
 #include "Texts.h"
 #include "drawing/Drawing.h"
-#include "dxf/DxfReader.h"
-#include "dxf/ReadMessages.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -67,23 +67,12 @@ int RunExportCommand(int argc, char** argv)
     if (!exporting::formatOf(out))
         return fail(out + QLatin1Char('\n') + QString::fromUtf8(texts::kExportUnknownFormat), kUsage);
 
-    dxf::ReadResult r;
-    std::shared_ptr<const drawing::Drawing> drawing;
-    try {
-        const DrawingFonts fonts;
-        drawing::DrawingBuilder builder(fonts);
-        r = dxf::readFile(QFile::encodeName(input).toStdString(), builder, [](double) { return true; });
-        if (r.status == dxf::ReadResult::Ok)
-            drawing = builder.finish();
-    } catch (const std::bad_alloc&) {
-        r.status = dxf::ReadResult::Failed;
-        r.message = dxf::messages::kNoMemory;
-    } catch (...) {
-        r.status = dxf::ReadResult::Failed;
-        r.message = dxf::messages::kNotBuilt;
-    }
-    if (r.status != dxf::ReadResult::Ok || !drawing)
-        return fail(input + QLatin1Char('\n') + QString::fromStdString(r.message), kFailed);
+    const DrawingFonts fonts;
+    const loading::Outcome loaded =
+        loading::loadDrawing(QFile::encodeName(input).toStdString(), readDrawingFile, fonts, {});
+    if (!loaded.drawing)
+        return fail(input + QLatin1Char('\n') + QString::fromStdString(loaded.result.message), kFailed);
+    const auto& drawing = loaded.drawing;
 
     // Fitted as the window fits it at start, with the layers the file shows
     // (a page fits the same extents); an empty drawing takes the built-in

@@ -9,11 +9,12 @@
 //   open.cpp    opening a drawing file off the GUI thread
 //   layers.cpp  the drawing shown, its layer list and which layers show
 //   print.cpp   export and print of the current view
-//   reload.cpp  reading the open file again when it changes (DrawingReload)
+// and the file shown is read again when it changes by DrawingReload
+// (DrawingReload.h).
 
 #include "Controls.h"
+#include "DrawingLoad.h"
 #include "Gesture.h"
-#include "dxf/DxfReader.h"
 
 #include <QWidget>
 
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class BackgroundLoad;
 class DrawingReload;
 class QPrinter;
 class TLayerList;
@@ -132,10 +134,9 @@ public:
     void OpenDrawingDialog();
     void CancelLoad();
     bool Loading() const { return loading_; }
-    // How a file is read into a sink, on the worker thread: dxf::readFile;
-    // tests replace it.
-    using ReadFunction = std::function<dxf::ReadResult(const std::string&, drawing::Sink&,
-                                                       const std::function<bool(double)>&)>;
+    // How a file is read into a sink, on the reading thread, for an open and
+    // a reload alike: readDrawingFile (DrawingRead.h); tests replace it.
+    using ReadFunction = loading::ReadFunction;
     ReadFunction ReadDrawing;
 
     // The drawing shown and its layers (layers.cpp). ShowDrawing makes a
@@ -153,7 +154,7 @@ public:
     TLayerList* LayerList() const { return layerList_; }
     // The file the drawing shown was read from; empty for the built-in figure.
     const QString& DrawingPath() const { return drawingPath_; }
-    // Reading that file again when it changes, and at F5 (Reload.h).
+    // Reading that file again when it changes, and at F5 (DrawingReload.h).
     DrawingReload* Reload() const { return reload_; }
     // Export and print of the current view (print.cpp): Ctrl+E asks for a
     // file and writes it, Ctrl+P asks for a printer and prints. Tests
@@ -201,11 +202,10 @@ private:
     void CreateExportControls();
 
     // open.cpp
-    struct DrawingLoad;
     void CreateOpenControls();
     void StopLoad();
-    void LoadProgress(unsigned id, int percent);
-    void LoadEnded(unsigned id);
+    void LoadProgress(int percent);
+    void LoadEnded(const std::string& file, const loading::Outcome& outcome);
 
     // input.cpp: Qt events of Panel1 turned into handler calls.
     bool Panel1Event(QEvent* event);
@@ -231,8 +231,7 @@ private:
     bool redrawHold_ = false;
     bool redrawHeld_ = false;
 
-    std::shared_ptr<DrawingLoad> load_;   // the read under way, if any
-    unsigned loadId_ = 0;                 // tells a finished read from a superseded one
+    std::unique_ptr<BackgroundLoad> load_;   // the load under way, if any
     bool loading_ = false;
     QString labelBeforeLoad_;
     class QShortcut* cancelShortcut_ = nullptr;   // Esc while loading; owned by the window
@@ -244,18 +243,6 @@ private:
     int panel0Wanted_ = 0;       // the width Panel0 was dragged to (0: not dragged this session)
     int panel0DragStart_ = 0;    // Panel0's width when the drag began
 };
-
-// True while a worker has not returned from its read, a cancelled one
-// included.
-bool DrawingReadsRunning();
-// A worker reading a drawing file (to open it or to read it again) counts
-// itself from its start to its end, for DrawingReadsEnd.
-void DrawingReadStarts();
-void DrawingReadStops();
-// Gives cancelled workers up to `ms` milliseconds to end (they stop at their
-// next progress report); false when one is still in a read that does not
-// return. Only for the end of the program, once the window is gone.
-bool DrawingReadsEnd(int ms);
 
 // Line drawing in world and pixel space.
 void GLTransPt(double x, double y, double& px, double& py);

@@ -4,7 +4,7 @@
 #include "Unit1.h"
 #include "UnitVal.h"
 #include "LayerList.h"
-#include "Reload.h"
+#include "DrawingReload.h"
 #include "drawing/Colour.h"
 #include "drawing/Drawing.h"
 #include "drawing/Layers.h"

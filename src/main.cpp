@@ -3,6 +3,7 @@
 // `--export` writes a drawing's view to a file instead (ExportCommand.h).
 
 #include "ExportCommand.h"
+#include "ReadThreads.h"
 #include "Unit1.h"
 #include "UnitVal.h"
 
@@ -30,12 +31,13 @@ int main(int argc, char* argv[])
             form.OpenDrawingFile(std::string(argv[1]));
         status = application.exec();
     }
-    // The window is gone and the settings are saved. A read cancelled by the
-    // close ends at its next progress report, while the application (whose
-    // fonts the model's texts are laid out with) still exists. One stuck in
-    // a read that does not return (a hung file system) is left to the
-    // kernel: the program ends without the destructors that thread could
-    // still run into.
+    // The window is gone and the settings are saved. A load let go by the
+    // close stops at its next progress, and its thread is waited for to its
+    // very end: Qt releases its data for that thread (the fonts texts were
+    // measured with) only then, and that must be done before the
+    // application object goes. A thread stuck in a read that does not
+    // return (a hung file system) is left to the kernel: the program ends
+    // without the destructors it could still run into.
     if (!DrawingReadsEnd(2000)) {
         std::fflush(nullptr);
         std::_Exit(status);

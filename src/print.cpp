@@ -1,13 +1,11 @@
 // Export and print from the window: Ctrl+E writes the current view to a
 // file chosen in a dialog, Ctrl+P prints it (on a machine without printers
 // to a PDF file). Like Ctrl+O they act wherever the pointer is. Without a
-// drawing they export or print the built-in figure. F5 (read the file
-// again, Reload.h) is set up here with them.
+// drawing they export or print the built-in figure.
 
 #include "Unit1.h"
 #include "UnitVal.h"
 #include "Export.h"
-#include "Reload.h"
 #include "Texts.h"
 
 #include <QFileDialog>
@@ -25,11 +23,6 @@ void TForm1::CreateExportControls()
     auto* printKey = new QShortcut(QKeySequence::Print, this);
     printKey->setContext(Qt::WindowShortcut);
     connect(printKey, &QShortcut::activated, this, [this] { PrintView(); });
-    // F5 reads the open file again, like a change on disk does.
-    reload_ = new DrawingReload(this);
-    auto* reloadKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    reloadKey->setContext(Qt::WindowShortcut);
-    connect(reloadKey, &QShortcut::activated, reload_, &DrawingReload::ReloadNow);
 
     AskExportFile = [this] {
         return QFileDialog::getSaveFileName(this, QString::fromUtf8(texts::kExportTitle), QString(),

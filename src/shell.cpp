@@ -2,6 +2,7 @@
 
 #include "Unit1.h"
 #include "UnitVal.h"
+#include "BackgroundLoad.h"
 #include "ViewMath.h"
 #include "Texts.h"
 #include "IniFile.h"

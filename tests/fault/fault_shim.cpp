@@ -14,6 +14,16 @@
 //                    kill    SIGKILL just before step FAULT_AT
 //   FAULT_CLOSE_MS   close every window this many milliseconds after the
 //                    event loop has started (unset: never)
+//   FAULT_CLOSE_ON_REPORT  set: close every window the moment the first
+//                    report from a reading thread reaches one (a queued
+//                    call), while that thread is still reading
+//   FAULT_LATE_THREAD_END  set: a thread that has used Qt releases Qt's data
+//                    for it up to 300 ms late, as a thread the system was
+//                    slow to run again at its very end would; if the
+//                    application object is gone by then, the release would
+//                    touch what went with it, and the process says so on
+//                    stderr and ends with status 86 instead (its exit waits
+//                    for that verdict)
 //
 // A step is one call of open or openat that may write, write, pwrite, fsync,
 // fdatasync, ftruncate, posix_fallocate, fchmod, fchown, rename, link,
@@ -21,6 +31,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,6 +46,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,22 +190,92 @@ int failWith(int err)
     return -1;
 }
 
+void closeWindows()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->close();
+}
+
+// Sees the first queued call reach a window and closes everything at once.
+class CloseOnReport : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!closed_ && event->type() == QEvent::MetaCall && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            closed_ = true;
+            closeWindows();
+        }
+        return false;
+    }
+
+private:
+    bool closed_ = false;
+};
+
 // Closes the windows as the user's close button would, once the loop runs.
 void armClose()
 {
+    if (std::getenv("FAULT_CLOSE_ON_REPORT"))
+        qApp->installEventFilter(new CloseOnReport);
     const char* ms = std::getenv("FAULT_CLOSE_MS");
     if (!ms)
         return;
-    QTimer::singleShot(std::atoi(ms), [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                w->close();
-    });
+    QTimer::singleShot(std::atoi(ms), closeWindows);
 }
 
 }  // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(armClose)
+
+namespace {
+
+// The destructor Qt gave the key of its data for each thread.
+using KeyDestructor = void (*)(void*);
+std::atomic<KeyDestructor> qtThreadDataEnd{nullptr};
+
+std::atomic<int> lateEnds{0};   // put off and not done yet
+
+constexpr int kOutlivedStatus = 86;
+
+void lateThreadDataEnd(void* data)
+{
+    ++lateEnds;
+    for (int i = 0; i < 3000 && QCoreApplication::instance(); ++i)
+        ::usleep(100);
+    if (!QCoreApplication::instance()) {
+        static const char text[] = "FAULT: a thread's Qt data outlived the application object\n";
+        [[maybe_unused]] const ssize_t n = ::write(2, text, sizeof text - 1);
+        std::_Exit(kOutlivedStatus);
+    }
+    qtThreadDataEnd.load()(data);
+    --lateEnds;
+}
+
+// The process ends only once every late release has had its verdict.
+void waitForLateEnds()
+{
+    for (int i = 0; i < 6000 && lateEnds > 0; ++i)
+        ::usleep(100);
+}
+
+__attribute__((constructor)) void armLateThreadEnd()
+{
+    if (std::getenv("FAULT_LATE_THREAD_END"))
+        std::atexit(waitForLateEnds);
+}
+
+// Qt creates its key from a function pthread_once calls, so the key is
+// told by where its destructor lives rather than by who asks.
+bool isQtCoreCode(void (*function)(void*))
+{
+    Dl_info info;
+    return ::dladdr(reinterpret_cast<void*>(function), &info) && info.dli_fname &&
+           std::strstr(info.dli_fname, "Qt6Core");
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -351,6 +433,17 @@ int unlinkat(int dirfd, const char* path, int flags)
     if (pathUnderDir(dirfd, path))
         step(false);
     return real<int (*)(int, const char*, int)>("unlinkat")(dirfd, path, flags);
+}
+
+int pthread_key_create(pthread_key_t* key, void (*destructor)(void*))
+{
+    const auto create = real<int (*)(pthread_key_t*, void (*)(void*))>("pthread_key_create");
+    if (destructor && std::getenv("FAULT_LATE_THREAD_END") && isQtCoreCode(destructor)) {
+        KeyDestructor none = nullptr;
+        if (qtThreadDataEnd.compare_exchange_strong(none, destructor))
+            return create(key, lateThreadDataEnd);
+    }
+    return create(key, destructor);
 }
 
 int close(int fd)

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "Harness.h"
+#include "ReadThreads.h"
 
 int main(int argc, char** argv)
 {
@@ -30,5 +32,12 @@ int main(int argc, char** argv)
     harness::SetProgramDir(QString::fromStdString(dir));
     const int rc = RUN_ALL_TESTS();
     harness::RemoveProgramDir();
+    // As the program does: reading threads end before the application
+    // object goes; one a test left in a read that never returns is left to
+    // the kernel.
+    if (!DrawingReadsEnd(5000)) {
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     return rc;
 }

@@ -4,6 +4,7 @@
 // are still running, or never return, when the user cancels or closes.
 
 #include "Harness.h"
+#include "ReadThreads.h"
 #include "Texts.h"
 #include "drawing/Drawing.h"
 

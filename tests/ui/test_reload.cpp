@@ -6,7 +6,7 @@
 
 #include "Harness.h"
 #include "LayerList.h"
-#include "Reload.h"
+#include "DrawingReload.h"
 #include "drawing/Drawing.h"
 #include "drawing/Model.h"
 

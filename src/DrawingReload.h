@@ -7,7 +7,11 @@
 // view and the layers' visibility by name, with the load report an open
 // gives in LabelMess; one that fails keeps the drawing and says why in
 // LabelMess, without a box. A file deleted under the viewer
-// leaves the drawing shown. F5 reads the file again at once.
+// leaves the drawing shown. F5 reads the file again at once. A read that is
+// superseded (by a change, F5 or another file) is let go at once and stops
+// at its next progress, in the read or in the model's build alike.
+
+#include "BackgroundLoad.h"
 
 #include <QDateTime>
 #include <QFileSystemWatcher>
@@ -23,6 +27,7 @@ class DrawingReload : public QObject {
 public:
     static constexpr int kSettleMs = 500;
 
+    // Watches nothing yet; F5 on `form` reads again.
     explicit DrawingReload(TForm1* form);
     ~DrawingReload() override;
 
@@ -44,13 +49,11 @@ private:
         }
         bool operator!=(const Stamp& o) const { return !(*this == o); }
     };
-    struct Read;
-
     Stamp StampNow() const;
     void Changed();
     void Settle();
     void StartRead();
-    void ReadEnded(unsigned id);
+    void ReadEnded(const loading::Outcome& outcome);
     // Stops wanting the read under way, if any, without waiting for it.
     void LetGo();
 
@@ -60,6 +63,5 @@ private:
     QString path_;
     Stamp seen_;     // at the last change or check
     Stamp read_;     // of the version shown (or being read)
-    std::shared_ptr<Read> reading_;
-    unsigned readId_ = 0;
+    std::unique_ptr<BackgroundLoad> reading_;   // the read under way, if any
 };

@@ -1,54 +1,14 @@
-#include "Reload.h"
+#include "DrawingReload.h"
 
-#include "DrawingFonts.h"
+#include "DrawingRead.h"
 #include "LoadReport.h"
 #include "Texts.h"
 #include "Unit1.h"
 #include "drawing/Drawing.h"
-#include "dxf/DxfReader.h"
-#include "dxf/ReadMessages.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <atomic>
-#include <mutex>
-#include <thread>
-
-// A read of the file on a worker of its own. Nothing waits for it: a read
-// the viewer no longer wants is let go (told to stop, its report dropped)
-// and ends on its own, however long its file system takes.
-struct DrawingReload::Read {
-    std::atomic<bool> cancel{false};
-    // Written by the worker before it reports its end; read on the GUI
-    // thread once that report has arrived.
-    dxf::ReadResult result;
-    std::shared_ptr<const drawing::Drawing> drawing;
-
-    // Queues the end's report for the owner on the GUI thread, unless the
-    // owner has let go. The lock spans only the posting, never a read.
-    void reportEnd(unsigned id)
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (owner_)
-            QMetaObject::invokeMethod(
-                owner_, [o = owner_, id] { o->ReadEnded(id); }, Qt::QueuedConnection);
-    }
-    void attach(DrawingReload* owner)
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        owner_ = owner;
-    }
-    void letGo()
-    {
-        cancel = true;
-        attach(nullptr);
-    }
-
-private:
-    std::mutex mutex_;
-    DrawingReload* owner_ = nullptr;
-};
+#include <QShortcut>
 
 DrawingReload::DrawingReload(TForm1* form) : QObject(form), form_(form)
 {
@@ -57,6 +17,9 @@ DrawingReload::DrawingReload(TForm1* form) : QObject(form), form_(form)
     connect(&settle_, &QTimer::timeout, this, [this] { Settle(); });
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Changed(); });
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Changed(); });
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F5), form);
+    key->setContext(Qt::WindowShortcut);
+    connect(key, &QShortcut::activated, this, &DrawingReload::ReloadNow);
 }
 
 DrawingReload::~DrawingReload()
@@ -66,16 +29,12 @@ DrawingReload::~DrawingReload()
 
 void DrawingReload::LetGo()
 {
-    if (reading_) {
-        reading_->letGo();
-        reading_.reset();
-    }
+    reading_.reset();
 }
 
 void DrawingReload::Watch(const QString& path)
 {
     LetGo();   // a read of the file before
-    ++readId_;
     settle_.stop();
     if (!watcher_.files().isEmpty())
         watcher_.removePaths(watcher_.files());
@@ -130,7 +89,6 @@ void DrawingReload::Changed()
         // The file changed under the read: that read is dropped and the
         // file read once it holds still again.
         LetGo();
-        ++readId_;
         read_ = Stamp{};
     }
     seen_ = now;
@@ -154,53 +112,32 @@ void DrawingReload::Settle()
 void DrawingReload::StartRead()
 {
     LetGo();
-    const unsigned id = ++readId_;
     read_ = seen_;
-    reading_ = std::make_shared<Read>();
-    reading_->attach(this);
-    const std::string file = QFile::encodeName(path_).toStdString();
     // The same read an open makes (a test may stand in for it).
-    TForm1::ReadFunction read = form_->ReadDrawing ? form_->ReadDrawing : TForm1::ReadFunction(dxf::readFile);
-    DrawingReadStarts();
-    std::thread([job = reading_, id, file, read = std::move(read)]() mutable {
-        try {
-            const DrawingFonts fonts;
-            drawing::DrawingBuilder builder(fonts);
-            job->result = read(file, builder, [&job](double) { return !job->cancel; });
-            if (job->result.status == dxf::ReadResult::Ok)
-                job->drawing = builder.finish();
-        } catch (const std::bad_alloc&) {
-            job->result.status = dxf::ReadResult::Failed;
-            job->result.message = dxf::messages::kNoMemory;
-        } catch (...) {
-            job->result.status = dxf::ReadResult::Failed;
-            job->result.message = dxf::messages::kNotBuilt;
-        }
-        job->reportEnd(id);
-        // The state goes with its last owner.
-        job.reset();
-        DrawingReadStops();
-    }).detach();
+    const loading::ReadFunction read = form_->ReadDrawing ? form_->ReadDrawing : readDrawingFile;
+    reading_ = std::make_unique<BackgroundLoad>(QFile::encodeName(path_).toStdString(), read, this,
+                                                BackgroundLoad::Progress(),
+                                                [this](const loading::Outcome& o) { ReadEnded(o); });
 }
 
-void DrawingReload::ReadEnded(unsigned id)
+void DrawingReload::ReadEnded(const loading::Outcome& outcome)
 {
-    if (id != readId_ || !reading_)
-        return;
-    const std::shared_ptr<Read> job = std::move(reading_);
-    const dxf::ReadResult& r = job->result;
+    // The outcome lives as long as the load's shared state, which this
+    // call holds.
+    reading_.reset();
+    const dxf::ReadResult& r = outcome.result;
     if (r.status == dxf::ReadResult::Cancelled)
         return;
     const QString name = QFileInfo(path_).fileName();
-    if (r.status != dxf::ReadResult::Ok || !job->drawing) {
+    if (r.status != dxf::ReadResult::Ok || !outcome.drawing) {
         // The drawing shown stays; the next change is read again.
         read_ = Stamp{};
         form_->LabelMess->SetElidedText(name + QString::fromUtf8(texts::kReloadFailed) +
                                         QString::fromStdString(r.message));
         return;
     }
-    form_->ShowDrawing(job->drawing, path_, true);
+    form_->ShowDrawing(outcome.drawing, path_, true);
     // The same report as an open gives.
     form_->LabelMess->SetElidedText(QString::fromStdString(report::loadReport(
-        name.toStdString(), job->drawing->entityCount(), r.skipped, r.skippedKinds, r.invalid)));
+        name.toStdString(), outcome.drawing->entityCount(), r.skipped, r.skippedKinds, r.invalid)));
 }

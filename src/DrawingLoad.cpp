@@ -1,0 +1,47 @@
+#include "DrawingLoad.h"
+
+#include "drawing/Drawing.h"
+#include "dxf/ReadMessages.h"
+
+#include <new>
+
+namespace loading {
+
+namespace {
+
+Outcome failed(const char* message)
+{
+    Outcome out;
+    out.result.status = dxf::ReadResult::Failed;
+    out.result.message = message;
+    return out;
+}
+
+}  // namespace
+
+Outcome loadDrawing(const std::string& file, const ReadFunction& read, const drawing::FontMetrics& fonts,
+                    const std::function<bool(double)>& progress)
+{
+    const auto goOn = [&progress](double f) { return !progress || progress(f); };
+    try {
+        Outcome out;
+        drawing::DrawingBuilder builder(fonts);
+        out.result = read(file, builder, [&goOn](double f) { return goOn(f * kReadShare); });
+        if (out.result.status != dxf::ReadResult::Ok)
+            return out;
+        // A load nobody wants any more stops here too: building a large
+        // model costs about as much as reading it.
+        out.drawing = builder.finish([&goOn](double f) { return goOn(kReadShare + f * (1 - kReadShare)); });
+        if (!out.drawing) {
+            out.result = {};
+            out.result.status = dxf::ReadResult::Cancelled;
+        }
+        return out;
+    } catch (const std::bad_alloc&) {
+        return failed(dxf::messages::kNoMemory);
+    } catch (...) {
+        return failed(dxf::messages::kNotBuilt);
+    }
+}
+
+}  // namespace loading
