@@ -205,11 +205,11 @@ TEST(MTextLayout, BackgroundFillAndFrame)
     // Drawn: the fill in its colour as it is (not darkened), before the
     // text; a frame alone hugs the text's box in the text's colour.
     DrawingBuilder b;
-    t.position = {100, 100};
+    t.first = {100, 100};
     b.add(Props{}, Line{{0, 150}, {200, 150}});
     b.add(Props{}, t);
     t.background.flags = 16;
-    t.position = {200, 100};
+    t.first = {200, 100};
     b.add(Props{}, t);
     const auto d = b.finish();
     Recorder r;
@@ -255,7 +255,7 @@ TEST(MTextLayout, BackgroundCoversWhatCameBefore)
     DrawingBuilder b;
     b.add(Props{}, Line{{0, 100}, {200, 100}});
     Text t = mtext("ab", 10, 0, 5);
-    t.position = {100, 100};
+    t.first = {100, 100};
     t.background.flags = 3;
     b.add(Props{}, t);
     const auto d = b.finish();
@@ -295,9 +295,8 @@ TEST(TextLayout, EveryAlignment)
     };
     for (const Row& r : rows) {
         Text t;
-        t.utf8 = "ab";
+        t.formatted = "ab";
         t.height = 1;
-        t.position = {10, 20};
         t.first = {10, 20};
         t.second = {30, 40};
         t.hasSecond = true;
@@ -313,11 +312,9 @@ TEST(TextLayout, EveryAlignment)
 TEST(TextLayout, MirroredObliqueAndLined)
 {
     Text t;
-    // The reader hands over the shown text and the text as written.
-    t.utf8 = "ab c\xC2\xB0";
     t.formatted = "%%uab%%U %%oc%%d";
     t.height = 2;
-    t.position = {5, 5};
+    t.first = {5, 5};
     t.oblique = 15 * kPi / 180;
     t.generation = 2 | 4;
     const LaidText l = layoutText(t, fallbackMetrics());
@@ -325,7 +322,6 @@ TEST(TextLayout, MirroredObliqueAndLined)
                      "stroke (3.72, 2.4)-(6.2, 2.4)"}));
     // A line feed written into a TEXT (^J) is a blank, not a second line.
     Text feed;
-    feed.utf8 = "a b";
     feed.formatted = "a\nb";
     feed.height = 1;
     EXPECT_EQ(describe(layoutText(feed, fallbackMetrics())), Lines{"'a b' (0, 0) h 1"});
@@ -350,9 +346,9 @@ TEST(TextLayout, ExtentsAreTheLaidOutBox)
     for (const FontMetrics* m : {&fallbackMetrics(), static_cast<const FontMetrics*>(&wide)}) {
         DrawingBuilder b(*m);
         Text t;
-        t.utf8 = "abcd";
+        t.formatted = "abcd";
         t.height = 10;
-        t.position = {100, 0};
+        t.first = {100, 0};
         b.add(Props{}, t);
         const auto e = b.finish()->extents();
         ASSERT_TRUE(e);
@@ -373,8 +369,8 @@ TEST(TextLayout, HostileValuesGiveAFiniteTextOrNone)
         {"line spacing huge", [](Text& t) { t.mtext = true, t.formatted = "a\\Pb", t.lineSpacing = 1e308; }, true},
         {"line spacing not finite", [&](Text& t) { t.mtext = true, t.formatted = "a\\Pb", t.lineSpacing = inf; }, true},
         {"reference width tiny", [](Text& t) { t.mtext = true, t.formatted = "a b c", t.referenceWidth = 1e-300; }, true},
-        {"height huge", [](Text& t) { t.height = 1e300, t.utf8 = std::string(1000, 'x'); }, true},
-        {"width overflowing", [](Text& t) { t.height = 1e306, t.utf8 = std::string(1000, 'x'); }, false},
+        {"height huge", [](Text& t) { t.height = 1e300, t.formatted = std::string(1000, 'x'); }, true},
+        {"width overflowing", [](Text& t) { t.height = 1e306, t.formatted = std::string(1000, 'x'); }, false},
         {"oblique of a quarter turn", [](Text& t) { t.oblique = kPi / 2; }, true},
         {"columns without end", [](Text& t) {
              t.mtext = true, t.formatted = "a\\Nb\\Nc", t.columns.type = 2, t.columns.width = 1e308,
@@ -388,9 +384,9 @@ TEST(TextLayout, HostileValuesGiveAFiniteTextOrNone)
     for (const Row& r : rows) {
         DrawingBuilder b;
         Text t;
-        t.utf8 = "ab";
+        t.formatted = "ab";
         t.height = 1;
-        t.first = t.second = t.position = {1, 2};
+        t.first = t.second = {1, 2};
         r.spoil(t);
         b.add(Props{}, t);
         const auto d = b.finish();
@@ -412,9 +408,9 @@ TEST(TextLayout, LevelOfDetailGoesByTheHeightAsLaidOut)
     // laid out. At 0.5 pixels per unit that is 10 pixels: drawn, not a dot.
     DrawingBuilder b;
     Text t;
-    t.utf8 = "ab";
+    t.formatted = "ab";
     t.height = 1;
-    t.first = t.position = {10, 10};
+    t.first = {10, 10};
     t.second = {34.8, 10};
     t.hasSecond = true;
     t.hJustify = 3;
