@@ -309,6 +309,54 @@ TEST(TextLayout, EveryAlignment)
     }
 }
 
+// The facts the reader tests see in their files, placed: where TEXT hangs
+// on its points by its justification, and MTEXT on its insertion point by
+// its attachment.
+TEST(TextLayout, WhereTheReadersFactsLand)
+{
+    auto single = [](const char* s, Point2 first, int h72, int v73, const Point2* second) {
+        Text t;
+        t.formatted = s;
+        t.first = first;
+        t.hJustify = std::uint8_t(h72);
+        t.vJustify = std::uint8_t(v73);
+        t.hasSecond = second != nullptr;
+        t.second = second ? *second : first;
+        return t;
+    };
+    auto at = [](Text t, Point2 first, double rotation = 0) {
+        t.first = first;
+        t.rotation = rotation;
+        return t;
+    };
+    const Point2 p1010{10, 10}, p44{4, 4}, p53{5, 3};
+    struct Row {
+        const char* name;
+        Text text;
+        const char* origin;   // the frame's origin and rotation
+        Lines runs;
+    } rows[] = {
+        {"TEXT middle centre on its second point", single("Mid", {10, 10}, 1, 2, &p1010), "10 10 0",
+         {"'Mid' (-0.93, -0.375) h 1"}},
+        {"ATTRIB middle centre on its second point, not its first", single("A1", {0, 0}, 1, 2, &p44), "4 4 0",
+         {"'A1' (-0.62, -0.375) h 1"}},
+        {"TEXT justified without a second point hangs on its first", single("ab", {10, 20}, 2, 0, nullptr),
+         "10 20 0", {"'ab' (-1.24, 0) h 1"}},
+        {"dimension TEXT centred on its point", single("10", {0, 0}, 1, 2, &p53), "5 3 0",
+         {"'10' (-0.62, -0.375) h 1"}},
+        {"dimension MTEXT centred on its point", at(mtext("10", 1, 0, 5), {5, 3}), "5 3 0",
+         {"'10' (-0.62, -0.5) h 1"}},
+        {"MTEXT top left", at(mtext("Hello", 2.5, 0, 1), {5, 6}), "5 6 0", {"'Hello' (0, -2.5) h 2.5"}},
+        {"MTEXT middle centre, its codes read", at(mtext("{\\fArial|b1;Two}\\Plines\\~here", 1.5, 0, 5), {2, 3}, kPi / 4),
+         "2 3 0.7854", {"'Two' (-1.395, 0.5) h 1.5", "'lines\xC2\xA0here' (-4.65, -2) h 1.5"}},
+    };
+    for (const Row& r : rows) {
+        const LaidText l = layoutText(r.text, fallbackMetrics());
+        EXPECT_EQ(num(l.origin.x) + " " + num(l.origin.y) + " " + num(l.rotation), r.origin) << r.name;
+        EXPECT_EQ(describe(l), r.runs) << r.name;
+    }
+}
+
 TEST(TextLayout, MirroredObliqueAndLined)
 {
     Text t;
@@ -392,9 +440,10 @@ TEST(TextLayout, HostileValuesGiveAFiniteTextOrNone)
         const auto d = b.finish();
         const auto e = d->extents();
         EXPECT_EQ(bool(e), r.kept) << r.name;
-        if (e)
+        if (e) {
             EXPECT_TRUE(std::isfinite(e->x1) && std::isfinite(e->x2) && std::isfinite(e->y1) && std::isfinite(e->y2))
                 << r.name;
+        }
         Recorder rec;
         render(*d, View{0, 0, 1, 300, 400, 300}, rec);
         for (const TextRun& run : rec.texts)
