@@ -1,4 +1,6 @@
-// TEXT, ATTRIB and MTEXT.
+// TEXT, ATTRIB and MTEXT as the file states them: the content decoded from
+// the file's encoding, the points, justification or attachment and sizes.
+// Where the text lands, and what its codes mean, is the layout's.
 
 #include "EntityState_p.h"
 
