@@ -376,19 +376,17 @@ void DrawingBuilder::add(const Props& p, const Hatch& e)
 
 void DrawingBuilder::add(const Props& p, const Text& e)
 {
-    if (!allFinite(e.position.x, e.position.y, e.height, e.rotation, e.widthFactor))
+    if (!allFinite(e.first.x, e.first.y, e.height, e.rotation, e.widthFactor))
         return;
-    if ((e.utf8.empty() && e.formatted.empty()) || !(e.height > 0))
+    if (e.formatted.empty() || !(e.height > 0))
         return;
     Text t = e;
     if (!(t.widthFactor > 0))
         t.widthFactor = 1;
     if (!std::isfinite(t.oblique))
         t.oblique = 0;
-    t.hAlign = std::min<std::uint8_t>(t.hAlign, 2);
-    t.vAlign = std::min<std::uint8_t>(t.vAlign, 3);
-    if (!allFinite(t.first.x, t.first.y, t.second.x, t.second.y))
-        t.hasSecond = false, t.first = t.position, t.second = t.position;
+    if (!t.hasSecond || !allFinite(t.second.x, t.second.y))
+        t.hasSecond = false, t.second = t.first;
     LaidText laid = layoutText(t, s_->metrics);
     // Whatever numbers the text held, only a finite layout is kept.
     const Bounds& b = laid.box;

@@ -164,35 +164,42 @@ struct TextColumns {
     std::vector<double> heights;          // dynamic columns with manual heights
 };
 
+// A TEXT, ATTRIB or MTEXT as the file states it. The model lays it out
+// (TextLayout.h): the alignment and fit rules of TEXT and the attachment of
+// MTEXT are applied there and nowhere else, so a DXF and a DWG reader hand
+// over the same facts and get the same placement.
+//
+// `formatted` is the content in UTF-8. The reader resolves only what is the
+// file's encoding: its code page (UTF-8 from R2007 on) and DXF's caret
+// escapes (^J a line feed, ^I a tab, "^ " a caret). The rest is the text's
+// own markup, left as written for the layout to read in one pass: MTEXT's
+// inline codes (\P, \S, {...}), the %% symbols and TEXT's %%u/%%o/%%k
+// switches, and \U+XXXX, which may write a backslash or a brace that must
+// not start a code.
 struct Text {
-    std::string utf8;          // as shown: MTEXT formatting codes removed; lines split by '\n'
-    Point2 position;           // the insertion (alignment) point
+    std::string formatted;
+    // 10/20: TEXT's first alignment point, MTEXT's insertion point.
+    Point2 first;
     double height = 1;
-    double rotation = 0;
+    double rotation = 0;       // TEXT: 50; MTEXT: the angle of its x-axis direction (11/21), else 50
     double widthFactor = 1;    // TEXT: its own (41, else 1); MTEXT: its style's
-    std::uint8_t hAlign = 0;   // 0 left, 1 centre, 2 right
-    std::uint8_t vAlign = 0;   // 0 baseline, 1 bottom, 2 middle, 3 top
     double oblique = 0;        // radians; TEXT: its own (51, else 0); MTEXT: its style's
     std::string font;          // the style's font file or family ("" when none)
     bool bold = false, italic = false;
 
-    // TEXT and ATTRIB as the file gives them.
-    Point2 first, second;      // 10/20 and 11/21
+    // TEXT and ATTRIB.
+    Point2 second;             // 11/21, where `hasSecond`
     bool hasSecond = false;
     std::uint8_t generation = 0;   // 71: 2 backwards, 4 upside down
-    std::uint8_t hJustify = 0;     // 72: 0..5 (3 aligned, 4 middle, 5 fit)
-    std::uint8_t vJustify = 0;     // 73: 0 baseline, 1 bottom, 2 middle, 3 top
+    std::uint8_t hJustify = 0;     // 72: 0 left, 1 centre, 2 right, 3 aligned, 4 middle, 5 fit
+    std::uint8_t vJustify = 0;     // 73 (ATTRIB: 74): 0 baseline, 1 bottom, 2 middle, 3 top
 
     // MTEXT.
     bool mtext = false;
-    // The content as the file writes it, in UTF-8 with the caret escapes
-    // resolved: MTEXT's inline codes (\P, \S...), \U+XXXX and %% codes
-    // left in place (TEXT's %%u / %%o toggles too).
-    std::string formatted;
     double referenceWidth = 0; // 41 (0: no wrap)
     double lineSpacing = 1;    // 44
     std::uint8_t lineSpacingStyle = 1;   // 73: 1 at least, 2 exactly
-    std::uint8_t attachment = 1;         // 71: 1..9
+    std::uint8_t attachment = 1;         // 71: 1..9, top, middle, bottom rows of left, centre, right
     std::uint8_t direction = 1;          // 72: 1 left to right, 3 top to bottom, 5 by style
     TextBackground background;
     TextColumns columns;

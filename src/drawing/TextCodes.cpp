@@ -59,7 +59,7 @@ std::size_t symbolCode(std::string_view s, std::size_t i, std::string& out)
     return 0;
 }
 
-std::vector<Paragraph> parseTextCodes(std::string_view s, const SpanStyle& base, bool lines)
+std::vector<Paragraph> parseTextCodes(std::string_view s, const SpanStyle& base)
 {
     std::vector<Paragraph> ps(1);
     SpanStyle st = base;
@@ -72,11 +72,6 @@ std::vector<Paragraph> parseTextCodes(std::string_view s, const SpanStyle& base,
     std::string sym;
     for (std::size_t i = 0; i < s.size();) {
         const char c = s[i];
-        if (c == '\n' && lines) {
-            ps.emplace_back();
-            ++i;
-            continue;
-        }
         if (c == '%' && i + 2 < s.size() && s[i + 1] == '%') {
             const char k = char(s[i + 2] | 0x20);
             if (k == 'u' || k == 'o' || k == 'k') {

@@ -16,9 +16,9 @@ namespace drawing {
 // bytes it took; 0 when s[i] starts none (the line switches included).
 std::size_t symbolCode(std::string_view s, std::size_t i, std::string& out);
 
-// The text's paragraphs, its lines switched by %%u, %%o and %%k; control
-// characters show as blanks, '\n' too unless `lines` makes it a line break.
-std::vector<Paragraph> parseTextCodes(std::string_view s, const SpanStyle& base, bool lines);
+// A TEXT's content as one paragraph, its lines switched by %%u, %%o and %%k;
+// control characters (a line feed too: a TEXT has one line) show as blanks.
+std::vector<Paragraph> parseTextCodes(std::string_view s, const SpanStyle& base);
 
 void appendUtf8(std::string& out, std::uint32_t cp);
 

@@ -340,8 +340,10 @@ void scale(LaidText& out, double kx, double ky)
     }
 }
 
-// TEXT and ATTRIB: one line (or several from older readers), aligned by
-// the justifications 72/73 or by the plain alignment.
+// TEXT and ATTRIB: one line, placed by its justifications (72, 73) on its
+// points. Left on the baseline hangs on the first point, as does a text
+// without a second; aligned and fit run from the first point to the second;
+// the others align on the second.
 LaidText layoutSingle(const Text& t, const FontMetrics& m)
 {
     LaidText out;
@@ -351,15 +353,9 @@ LaidText layoutSingle(const Text& t, const FontMetrics& m)
     base.oblique = limitedOblique(t.oblique);
     base.face = styleFace(t);
     Builder b(m, out);
-    // The content as written keeps the line switches, which the shown
-    // text has lost. A line feed in it (^J) is a blank, as in the shown
-    // text; a shown text without the written one may hold lines.
-    const auto ps = t.formatted.empty() ? parseTextCodes(t.utf8, base, true)
-                                        : parseTextCodes(t.formatted, base, false);
-    const auto lines = b.wrapLines(ps, 0, t.height);
-    const bool raw = t.hasSecond || t.hJustify != 0 || t.vJustify != 0;
-    const std::uint8_t h72 = raw ? t.hJustify : t.hAlign;
-    const std::uint8_t v73 = raw ? t.vJustify : t.vAlign;
+    // A line feed in the content (^J) is a blank: a TEXT has one line.
+    const auto lines = b.wrapLines(parseTextCodes(t.formatted, base), 0, t.height);
+    const std::uint8_t h72 = t.hJustify, v73 = t.vJustify;
     const double h = t.height;
     double widest = 0;
     for (const Line& l : lines)
@@ -383,21 +379,18 @@ LaidText layoutSingle(const Text& t, const FontMetrics& m)
         dy = -h;
     shift(out, 0, dy);
 
-    out.origin = t.position;
+    out.origin = (h72 == 0 && v73 == 0) || !t.hasSecond ? t.first : t.second;
     out.rotation = t.rotation;
-    if (raw) {
-        const bool both = h72 == kAligned || h72 == kFit;
-        out.origin = (h72 == 0 && v73 == 0) || !t.hasSecond ? t.first : t.second;
-        const double dx = t.second.x - t.first.x, dy2 = t.second.y - t.first.y;
-        const double length = std::hypot(dx, dy2);
-        if (both && t.hasSecond && length > 0 && widest > 0 && std::isfinite(length)) {
-            out.origin = t.first;
-            out.rotation = std::atan2(dy2, dx);
-            // Aligned: the whole text scaled to run between the points;
-            // fit: only its width.
-            const double k = length / widest;
-            scale(out, k, h72 == kAligned ? k : 1);
-        }
+    const bool both = h72 == kAligned || h72 == kFit;
+    const double dx = t.second.x - t.first.x, dy2 = t.second.y - t.first.y;
+    const double length = std::hypot(dx, dy2);
+    if (both && t.hasSecond && length > 0 && widest > 0 && std::isfinite(length)) {
+        out.origin = t.first;
+        out.rotation = std::atan2(dy2, dx);
+        // Aligned: the whole text scaled to run between the points; fit:
+        // only its width.
+        const double k = length / widest;
+        scale(out, k, h72 == kAligned ? k : 1);
     }
     if (t.generation & kBackwards)
         out.sx = -1;
@@ -405,23 +398,6 @@ LaidText layoutSingle(const Text& t, const FontMetrics& m)
         out.sy = -1;
     finishBox(out, m);
     return out;
-}
-
-// Paragraphs of an MTEXT given without its codes: one per line.
-std::vector<Paragraph> plainParagraphs(const std::string& s, const SpanStyle& base)
-{
-    std::vector<Paragraph> ps;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t to = s.find('\n', from);
-        ps.emplace_back();
-        ps.back().spans.push_back(Span{Span::Chars, s.substr(from, to == std::string::npos ? to : to - from), {},
-                                       '/', base});
-        if (to == std::string::npos)
-            break;
-        from = to + 1;
-    }
-    return ps;
 }
 
 LaidText layoutMText(const Text& t, const FontMetrics& m)
@@ -432,7 +408,7 @@ LaidText layoutMText(const Text& t, const FontMetrics& m)
     base.widthFactor = t.widthFactor;
     base.oblique = limitedOblique(t.oblique);
     base.face = styleFace(t);
-    const auto ps = t.formatted.empty() ? plainParagraphs(t.utf8, base) : parseMText(t.formatted, base);
+    const auto ps = parseMText(t.formatted, base);
     const TextColumns& c = t.columns;
     const bool columns = c.type == 1 || c.type == 2;
     const double colWidth = columns && c.width > 0 ? c.width : t.referenceWidth > 0 ? t.referenceWidth : 0;
@@ -531,7 +507,7 @@ LaidText layoutMText(const Text& t, const FontMetrics& m)
     }
     shift(out, column == 1 ? -total / 2 : column == 2 ? -total : 0,
           row == 1 ? -bottom / 2 : row == 2 ? -bottom : 0);
-    out.origin = t.position;
+    out.origin = t.first;
     out.rotation = t.rotation;
     finishBox(out, m);
     return out;

@@ -4,7 +4,10 @@
 // lines, fraction bars, frames) and background boxes, placed in the text's
 // own frame by the widths its fonts report (FontMetrics). The model lays
 // every text out once when it is built; extents and the drawing pass use
-// the same layout, so a text's box is where its glyphs are drawn.
+// the same layout, so a text's box is where its glyphs are drawn. The
+// placement rules live here alone: TEXT's justifications on its first or
+// second point (aligned and fit between both), MTEXT's attachment on its
+// insertion point.
 //
 // The text's frame: x along the text, y up, in drawing units, origin at the
 // insertion point; `LaidText::toSpace` maps it to the entity's space.

@@ -267,8 +267,4 @@ inline double number(const Group& g, bool& bad)
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;
 
-// The caret escapes of DXF strings (^J, ^I, "^ " ...) as the characters they
-// stand for.
-std::string resolveCarets(std::string_view s);
-
 }  // namespace dxf

@@ -167,15 +167,12 @@ void EntityReader::emitMLeader()
         drawing::Text t;
         t.mtext = true;
         t.formatted = resolveCarets(cx_.decode(s.mlText));
-        t.utf8 = resolveEscapes(stripMText(t.formatted));
-        t.position = t.first = s.mlTextPos;
+        t.first = s.mlTextPos;
         t.height = s.mlTextHeight > 0 ? s.mlTextHeight : 1;
         t.referenceWidth = s.mlTextWidth;
         t.rotation = (s.mlTextDir.x != 0 || s.mlTextDir.y != 0) ? std::atan2(s.mlTextDir.y, s.mlTextDir.x) : 0;
         t.attachment = std::uint8_t(std::clamp<long long>(s.mlTextAlign, 1, 3));
-        t.hAlign = std::uint8_t(t.attachment - 1);
-        t.vAlign = 3;
-        if (finite(t.position) && finite(t.rotation) && finite(t.height) && finite(t.referenceWidth)) {
+        if (finite(t.first) && finite(t.rotation) && finite(t.height) && finite(t.referenceWidth)) {
             cx_.sink.add(p, t);
             drawn = true;
         }

@@ -593,12 +593,12 @@ private:
         // The transform's scale along the text's direction scales its height too.
         const double scale = length(direction) > 0 ? length(d) / length(direction) : 1;
         drawing::Text t;
-        t.first = t.position = {p.x, p.y};
+        t.first = {p.x, p.y};
         t.height = height * scale;
         t.rotation = d.x == 0 && d.y == 0 ? 0 : std::atan2(d.y, d.x);
         t.widthFactor = widthFactor > 0 ? widthFactor : 1;
         t.oblique = oblique;
-        t.formatted = t.utf8 = s;
+        t.formatted = s;
         if (!finite(t.first) || !std::isfinite(t.height) || !(t.height > 0) || !std::isfinite(t.rotation) ||
             !std::isfinite(t.widthFactor) || !std::isfinite(t.oblique) || s.empty())
             return;

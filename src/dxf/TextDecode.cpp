@@ -9,27 +9,6 @@ namespace dxf {
 
 namespace {
 
-void appendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 const char kReplacement[] = "\xEF\xBF\xBD";
 
 bool isAscii(const std::string& s)
@@ -38,32 +17,6 @@ bool isAscii(const std::string& s)
         if (c >= 0x80)
             return false;
     return true;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// \U+XXXX at s[i]: the code point and the escape's length, or 0.
-std::size_t unicodeEscape(const std::string& s, std::size_t i, std::uint32_t& cp)
-{
-    if (i + 7 > s.size() || s[i] != '\\' || (s[i + 1] != 'U' && s[i + 1] != 'u') || s[i + 2] != '+')
-        return 0;
-    cp = 0;
-    for (std::size_t k = 3; k < 7; ++k) {
-        const int h = hexValue(s[i + k]);
-        if (h < 0)
-            return 0;
-        cp = cp * 16 + static_cast<std::uint32_t>(h);
-    }
-    return 7;
 }
 
 }  // namespace
@@ -192,124 +145,26 @@ std::string repairUtf8(const std::string& s)
     return out;
 }
 
-std::string resolveEscapes(const std::string& s)
-{
-    if (s.find('\\') == std::string::npos && s.find("%%") == std::string::npos)
-        return s;
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        std::uint32_t cp = 0;
-        if (const std::size_t n = unicodeEscape(s, i, cp)) {
-            appendUtf8(out, cp);
-            i += n;
-            continue;
-        }
-        if (s[i] == '%' && i + 2 < s.size() && s[i + 1] == '%') {
-            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i + 2])));
-            if (c == 'd') {
-                appendUtf8(out, 0x00B0);
-                i += 3;
-                continue;
-            }
-            if (c == 'p') {
-                appendUtf8(out, 0x00B1);
-                i += 3;
-                continue;
-            }
-            if (c == 'c') {
-                appendUtf8(out, 0x2300);
-                i += 3;
-                continue;
-            }
-            if (c == '%') {
-                out += '%';
-                i += 3;
-                continue;
-            }
-            if (c == 'u' || c == 'o' || c == 'k') {
-                i += 3;
-                continue;
-            }
-            if (std::isdigit(static_cast<unsigned char>(c))) {
-                std::size_t k = i + 2;
-                std::uint32_t v = 0;
-                while (k < s.size() && k < i + 5 && std::isdigit(static_cast<unsigned char>(s[k])))
-                    v = v * 10 + static_cast<std::uint32_t>(s[k++] - '0');
-                appendUtf8(out, v == 0 ? 0xFFFD : v);
-                i = k;
-                continue;
-            }
-        }
-        out += s[i++];
-    }
-    return out;
-}
-
-std::string stripMText(const std::string& s)
+std::string resolveCarets(const std::string& s)
 {
     std::string out;
     out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (c == '{' || c == '}') {
-            ++i;
-            continue;
-        }
-        if (c != '\\' || i + 1 >= s.size()) {
-            out += c;
-            ++i;
-            continue;
-        }
-        std::uint32_t cp = 0;
-        if (const std::size_t n = unicodeEscape(s, i, cp)) {
-            out.append(s, i, n);   // resolved with the other escapes later
-            i += n;
-            continue;
-        }
-        const char code = s[i + 1];
-        switch (code) {
-        case 'P':
-        case 'N':
-            out += '\n';
-            i += 2;
-            break;
-        case '~':
-            out += ' ';
-            i += 2;
-            break;
-        case '\\':
-        case '{':
-        case '}':
-            out += code;
-            i += 2;
-            break;
-        case 'L': case 'l': case 'O': case 'o': case 'K': case 'k':
-            i += 2;
-            break;
-        case 'S': {
-            // Stacked text up to ';': numerator and denominator around ^, / or #.
-            std::size_t k = i + 2;
-            while (k < s.size() && s[k] != ';') {
-                const char t = s[k];
-                out += (t == '^' || t == '#') ? '/' : t;
-                ++k;
+        if (c == '^' && i + 1 < s.size()) {
+            const char n = s[i + 1];
+            if (n == ' ') {
+                out += '^';
+                ++i;
+                continue;
             }
-            i = k < s.size() ? k + 1 : k;
-            break;
+            if (n >= '@' && n <= '_') {
+                out += char(n - '@');
+                ++i;
+                continue;
+            }
         }
-        case 'f': case 'F': case 'H': case 'h': case 'W': case 'w': case 'Q': case 'q':
-        case 'T': case 't': case 'A': case 'a': case 'C': case 'c': case 'p': {
-            // A switch with an argument that ends at ';'.
-            const std::size_t semi = s.find(';', i + 2);
-            i = semi == std::string::npos ? s.size() : semi + 1;
-            break;
-        }
-        default:
-            out += code;
-            i += 2;
-            break;
-        }
+        out += c;
     }
     return out;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Texts of a DXF file as Unicode: the file's code page decoded to UTF-8,
-// the \U+XXXX and %%-escapes resolved, and MTEXT's formatting codes removed.
+// Strings of a DXF file as Unicode: the file's code page decoded to UTF-8
+// and the caret escapes resolved. That is all of a text's encoding; what is
+// markup (\U+XXXX, %% codes, MTEXT's inline codes) is the layout's to read
+// (drawing/Entities.h, Text).
 
 #include <iconv.h>
 
@@ -36,13 +38,9 @@ std::string iconvName(const std::string& page);
 // Replaces every byte that is not part of well-formed UTF-8 by U+FFFD.
 std::string repairUtf8(const std::string& s);
 
-// Resolves \U+XXXX and the %% control codes of TEXT (%%d °, %%p ±, %%c ⌀,
-// %%% %, %%nnn; the underline and overline toggles %%u and %%o vanish).
-std::string resolveEscapes(const std::string& utf8);
-
-// MTEXT's inline formatting removed: \P and \N become line breaks, \~ a
-// space, stacked fractions a/b, font, height, colour and other switches and
-// the braces that group them disappear; \\, \{ and \} stay as characters.
-std::string stripMText(const std::string& utf8);
+// The caret escapes of DXF strings as the characters they stand for: ^@ to
+// ^_ the control characters 0 to 31 (^J a line feed, ^I a tab), "^ " a
+// caret; any other caret stays as it is.
+std::string resolveCarets(const std::string& s);
 
 }  // namespace dxf

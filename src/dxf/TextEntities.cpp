@@ -1,4 +1,6 @@
-// TEXT, ATTRIB and MTEXT.
+// TEXT, ATTRIB and MTEXT as the file states them: the content decoded from
+// the file's encoding, the points, justification or attachment and sizes.
+// Where the text lands, and what its codes mean, is the layout's.
 
 #include "EntityState_p.h"
 
@@ -7,39 +9,6 @@
 namespace dxf {
 
 namespace {
-
-// Control characters that are left once the caret escapes are resolved
-// show as blanks; in MTEXT a line feed is a line break.
-std::string blankControls(std::string s, bool keepNewlines)
-{
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 && !(keepNewlines && c == '\n'))
-            c = ' ';
-    return s;
-}
-
-// TEXT and ATTRIB (72, 73/74) as the drawing pass places them today: the
-// insertion point and the alignment it stands for.
-void place(drawing::Text& e)
-{
-    const int h = e.hJustify, v = e.vJustify;
-    if ((h == 0 && v == 0) || !e.hasSecond) {
-        e.position = e.first;
-    } else if (h == 3 || h == 5) {
-        // Aligned and fit texts run from the first point to the second.
-        e.position = e.first;
-        if (e.second.x != e.first.x || e.second.y != e.first.y)
-            e.rotation = std::atan2(e.second.y - e.first.y, e.second.x - e.first.x);
-    } else if (h == 4) {
-        e.position = e.second;
-        e.hAlign = 1;
-        e.vAlign = 2;
-    } else {
-        e.position = e.second;
-        e.hAlign = std::uint8_t(std::clamp(h, 0, 2));
-        e.vAlign = std::uint8_t(std::clamp(v, 0, 3));
-    }
-}
 
 void applyStyle(drawing::Text& e, const TextStyle& st)
 {
@@ -182,9 +151,7 @@ void EntityReader::emitText(bool attrib)
     const Ocs o = s.ocs();
     const TextStyle& st = cx_.style(s.style7);
     drawing::Text e;
-    const std::string raw = resolveCarets(cx_.decode(s.text1));
-    e.formatted = raw;
-    e.utf8 = blankControls(resolveEscapes(raw), false);
+    e.formatted = resolveCarets(cx_.decode(s.text1));
     e.height = v.r(40, 1);
     const double rotation = v.r(50) * kDegree;
     // A TEXT carries its own width factor and obliquing, copied from its
@@ -205,7 +172,6 @@ void EntityReader::emitText(bool attrib)
     e.rotation = o.angle(rotation);
     if (o.kind() != Ocs::Kind::Plain && o.flips())
         e.generation ^= 2;   // seen from below, the text reads backwards
-    place(e);
     cx_.sink.add(p, e);
 }
 
@@ -221,9 +187,7 @@ void EntityReader::emitMText()
     e.mtext = true;
     s.text3 += s.text1;
     e.formatted = resolveCarets(cx_.decode(s.text3));
-    e.utf8 = blankControls(resolveEscapes(stripMText(e.formatted)), true);
-    e.position = {v.r(10), v.r(20)};
-    e.first = e.position;
+    e.first = {v.r(10), v.r(20)};
     e.height = v.r(40, 1);
     e.referenceWidth = v.r(41);
     e.lineSpacing = v.r(44, 1);
@@ -256,12 +220,7 @@ void EntityReader::emitMText()
         e.rotation = std::atan2(dy, dx);
     else if (s.rotationSeen)
         e.rotation = s.ocs().angle(s.rotation50 * kDegree);
-    // Attachment 1..9: top, middle, bottom rows of left, centre, right.
-    const int a = e.attachment - 1;
-    e.hAlign = std::uint8_t(a % 3);
-    static const std::uint8_t kRowAlign[3] = {3, 2, 1};
-    e.vAlign = kRowAlign[a / 3];
-    if (!finite(e.position) || !finite(e.height) || !finite(e.rotation) || !(e.height > 0) ||
+    if (!finite(e.first) || !finite(e.height) || !finite(e.rotation) || !(e.height > 0) ||
         !finite(e.referenceWidth) || !finite(e.lineSpacing) || !finite(e.background.scale) ||
         !finite(e.columns.width) || !finite(e.columns.gutter) || !finite(e.columns.definedHeight) ||
         !finite(e.columns.totalWidth) || !finite(e.columns.totalHeight) ||

@@ -74,10 +74,19 @@ TEST(DrawingExtents, FromTheGeometryOfEachKind)
          },
          {0, 0, 1, 0.75}},
         {"text box from height and characters",
-         [](DrawingBuilder& b) { b.add(Props{}, Text{"hello", {0, 0}, 1, 0, 1, 0, 0}); },
+         [](DrawingBuilder& b) { b.add(Props{}, Text{"hello", {0, 0}, 1, 0, 1}); },
          {0, -0.25, 3.1, 1}},
         {"centred text, middle aligned",
-         [](DrawingBuilder& b) { b.add(Props{}, Text{"ab", {10, 10}, 2, 0, 1, 1, 2}); },
+         [](DrawingBuilder& b) {
+             Text t;
+             t.formatted = "ab";
+             t.height = 2;
+             t.second = {10, 10};
+             t.hasSecond = true;
+             t.hJustify = 1;
+             t.vJustify = 2;
+             b.add(Props{}, t);
+         },
          {8.76, 8.75, 11.24, 11.25}},
         {"point", [](DrawingBuilder& b) { b.add(Props{}, PointMark{{3, 4}}); }, {3, 4, 3, 4}},
         {"insert turned a quarter",

@@ -1,7 +1,9 @@
 // MTEXT's inline codes read into paragraphs and spans: each code's effect
-// on the text and its format, and what a cut-off or unknown code leaves.
+// on the text and its format, and what a cut-off or unknown code leaves;
+// TEXT's own codes likewise.
 
 #include "MTextCodes.h"
+#include "TextCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +108,25 @@ TEST(MTextCodes, DeepNestingAndLongInputStayBounded)
     // Past the nesting limit a brace is shown as written.
     ASSERT_EQ(ps[0].spans.size(), 1u);
     EXPECT_EQ(ps[0].spans[0].text.size(), 100000u - 64 + 1);
+}
+
+TEST(TextCodes, SymbolsSwitchesAndWhatIsShownAsWritten)
+{
+    struct Row {
+        const char* name;
+        const char* formatted;
+        const char* expected;
+    } rows[] = {
+        {"symbols", "45%%d %%p1 %%c5 100%%%", "'45\xC2\xB0 \xC2\xB1" "1 \xE2\x8C\x80" "5 100%'\n"},
+        {"symbols in capitals", "%%D%%P%%C", "'\xC2\xB0\xC2\xB1\xE2\x8C\x80'\n"},
+        {"characters by number", "%%065%%066", "'AB'\n"},
+        {"a lone percent", "50% %%", "'50% %%'\n"},
+        {"unicode", "\\U+6587\\U+5B57", "'\xE6\x96\x87\xE5\xAD\x97'\n"},
+        {"unicode cut short shown as written", "\\U+12", "'\\U+12'\n"},
+        {"MTEXT codes shown as written", "a\\Pb{\\H2;c}", "'a\\Pb{\\H2;c}'\n"},
+        {"line switches", "%%uab%%U c%%o%%kd", "'ab' under\n' c'\n'd' over strike\n"},
+        {"control characters are blanks, a line feed too", "A\tB\nC", "'A B C'\n"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(describe(parseTextCodes(r.formatted, SpanStyle{})), r.expected) << r.name;
 }

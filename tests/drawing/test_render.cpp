@@ -202,8 +202,20 @@ TEST(RenderPlacement, FillsTextsAndDots)
     const Recorder r = draw([](DrawingBuilder& b) {
         b.add(Props{}, Solid{{{10, 10}, {50, 10}, {50, 40}, {10, 40}}});
         b.add(Props{}, Hatch{{{{100, 100, 0}, {150, 100, 0}, {150, 150, 0}}}, true});
-        b.add(Props{}, Text{"Ab", {20, 200}, 10, 0, 1, 0, 0});
-        b.add(Props{}, Text{"two\nlines", {300, 200}, 10, kPi / 2, 2, 2, 3});
+        Text ab;
+        ab.formatted = "Ab";
+        ab.first = {20, 200};
+        ab.height = 10;
+        b.add(Props{}, ab);
+        Text two;
+        two.mtext = true;
+        two.formatted = "two\\Plines";
+        two.first = {300, 200};
+        two.height = 10;
+        two.rotation = kPi / 2;
+        two.widthFactor = 2;
+        two.attachment = 3;   // top right
+        b.add(Props{}, two);
         b.add(Props{}, PointMark{{5, 6}});
     });
     ASSERT_EQ(r.polygons.size(), 2u);
@@ -252,7 +264,7 @@ TEST(RenderPlacement, WhatIsUnderAPixelIsOneDotAndWhatIsOffThePanelNothing)
         b.add(Props{}, Line{{10, 10}, {10.5, 10.5}});
         b.add(Props{}, Circle{{50, 50}, 0.2});
         b.add(Props{}, Polyline{{{100, 100, 0}, {100.3, 100, 0}, {100.3, 100.3, 0}}, true});
-        b.add(Props{}, Text{"tiny", {200, 200}, 0.5, 0, 1, 0, 0});
+        b.add(Props{}, Text{"tiny", {200, 200}, 0.5, 0, 1});
         unitBlock(b, "L");
         b.add(Props{}, Insert{"L", {300, 100}, 0.05, 0.05, 0});
         Spline s;

@@ -205,11 +205,11 @@ TEST(MTextLayout, BackgroundFillAndFrame)
     // Drawn: the fill in its colour as it is (not darkened), before the
     // text; a frame alone hugs the text's box in the text's colour.
     DrawingBuilder b;
-    t.position = {100, 100};
+    t.first = {100, 100};
     b.add(Props{}, Line{{0, 150}, {200, 150}});
     b.add(Props{}, t);
     t.background.flags = 16;
-    t.position = {200, 100};
+    t.first = {200, 100};
     b.add(Props{}, t);
     const auto d = b.finish();
     Recorder r;
@@ -255,7 +255,7 @@ TEST(MTextLayout, BackgroundCoversWhatCameBefore)
     DrawingBuilder b;
     b.add(Props{}, Line{{0, 100}, {200, 100}});
     Text t = mtext("ab", 10, 0, 5);
-    t.position = {100, 100};
+    t.first = {100, 100};
     t.background.flags = 3;
     b.add(Props{}, t);
     const auto d = b.finish();
@@ -295,9 +295,8 @@ TEST(TextLayout, EveryAlignment)
     };
     for (const Row& r : rows) {
         Text t;
-        t.utf8 = "ab";
+        t.formatted = "ab";
         t.height = 1;
-        t.position = {10, 20};
         t.first = {10, 20};
         t.second = {30, 40};
         t.hasSecond = true;
@@ -310,14 +309,60 @@ TEST(TextLayout, EveryAlignment)
     }
 }
 
+// The facts the reader tests see in their files, placed: where TEXT hangs
+// on its points by its justification, and MTEXT on its insertion point by
+// its attachment.
+TEST(TextLayout, WhereTheReadersFactsLand)
+{
+    auto single = [](const char* s, Point2 first, int h72, int v73, const Point2* second) {
+        Text t;
+        t.formatted = s;
+        t.first = first;
+        t.hJustify = std::uint8_t(h72);
+        t.vJustify = std::uint8_t(v73);
+        t.hasSecond = second != nullptr;
+        t.second = second ? *second : first;
+        return t;
+    };
+    auto at = [](Text t, Point2 first, double rotation = 0) {
+        t.first = first;
+        t.rotation = rotation;
+        return t;
+    };
+    const Point2 p1010{10, 10}, p44{4, 4}, p53{5, 3};
+    struct Row {
+        const char* name;
+        Text text;
+        const char* origin;   // the frame's origin and rotation
+        Lines runs;
+    } rows[] = {
+        {"TEXT middle centre on its second point", single("Mid", {10, 10}, 1, 2, &p1010), "10 10 0",
+         {"'Mid' (-0.93, -0.375) h 1"}},
+        {"ATTRIB middle centre on its second point, not its first", single("A1", {0, 0}, 1, 2, &p44), "4 4 0",
+         {"'A1' (-0.62, -0.375) h 1"}},
+        {"TEXT justified without a second point hangs on its first", single("ab", {10, 20}, 2, 0, nullptr),
+         "10 20 0", {"'ab' (-1.24, 0) h 1"}},
+        {"dimension TEXT centred on its point", single("10", {0, 0}, 1, 2, &p53), "5 3 0",
+         {"'10' (-0.62, -0.375) h 1"}},
+        {"dimension MTEXT centred on its point", at(mtext("10", 1, 0, 5), {5, 3}), "5 3 0",
+         {"'10' (-0.62, -0.5) h 1"}},
+        {"MTEXT top left", at(mtext("Hello", 2.5, 0, 1), {5, 6}), "5 6 0", {"'Hello' (0, -2.5) h 2.5"}},
+        {"MTEXT middle centre, its codes read", at(mtext("{\\fArial|b1;Two}\\Plines\\~here", 1.5, 0, 5), {2, 3}, kPi / 4),
+         "2 3 0.7854", {"'Two' (-1.395, 0.5) h 1.5", "'lines\xC2\xA0here' (-4.65, -2) h 1.5"}},
+    };
+    for (const Row& r : rows) {
+        const LaidText l = layoutText(r.text, fallbackMetrics());
+        EXPECT_EQ(num(l.origin.x) + " " + num(l.origin.y) + " " + num(l.rotation), r.origin) << r.name;
+        EXPECT_EQ(describe(l), r.runs) << r.name;
+    }
+}
+
 TEST(TextLayout, MirroredObliqueAndLined)
 {
     Text t;
-    // The reader hands over the shown text and the text as written.
-    t.utf8 = "ab c\xC2\xB0";
     t.formatted = "%%uab%%U %%oc%%d";
     t.height = 2;
-    t.position = {5, 5};
+    t.first = {5, 5};
     t.oblique = 15 * kPi / 180;
     t.generation = 2 | 4;
     const LaidText l = layoutText(t, fallbackMetrics());
@@ -325,7 +370,6 @@ TEST(TextLayout, MirroredObliqueAndLined)
                      "stroke (3.72, 2.4)-(6.2, 2.4)"}));
     // A line feed written into a TEXT (^J) is a blank, not a second line.
     Text feed;
-    feed.utf8 = "a b";
     feed.formatted = "a\nb";
     feed.height = 1;
     EXPECT_EQ(describe(layoutText(feed, fallbackMetrics())), Lines{"'a b' (0, 0) h 1"});
@@ -350,9 +394,9 @@ TEST(TextLayout, ExtentsAreTheLaidOutBox)
     for (const FontMetrics* m : {&fallbackMetrics(), static_cast<const FontMetrics*>(&wide)}) {
         DrawingBuilder b(*m);
         Text t;
-        t.utf8 = "abcd";
+        t.formatted = "abcd";
         t.height = 10;
-        t.position = {100, 0};
+        t.first = {100, 0};
         b.add(Props{}, t);
         const auto e = b.finish()->extents();
         ASSERT_TRUE(e);
@@ -373,8 +417,8 @@ TEST(TextLayout, HostileValuesGiveAFiniteTextOrNone)
         {"line spacing huge", [](Text& t) { t.mtext = true, t.formatted = "a\\Pb", t.lineSpacing = 1e308; }, true},
         {"line spacing not finite", [&](Text& t) { t.mtext = true, t.formatted = "a\\Pb", t.lineSpacing = inf; }, true},
         {"reference width tiny", [](Text& t) { t.mtext = true, t.formatted = "a b c", t.referenceWidth = 1e-300; }, true},
-        {"height huge", [](Text& t) { t.height = 1e300, t.utf8 = std::string(1000, 'x'); }, true},
-        {"width overflowing", [](Text& t) { t.height = 1e306, t.utf8 = std::string(1000, 'x'); }, false},
+        {"height huge", [](Text& t) { t.height = 1e300, t.formatted = std::string(1000, 'x'); }, true},
+        {"width overflowing", [](Text& t) { t.height = 1e306, t.formatted = std::string(1000, 'x'); }, false},
         {"oblique of a quarter turn", [](Text& t) { t.oblique = kPi / 2; }, true},
         {"columns without end", [](Text& t) {
              t.mtext = true, t.formatted = "a\\Nb\\Nc", t.columns.type = 2, t.columns.width = 1e308,
@@ -388,17 +432,18 @@ TEST(TextLayout, HostileValuesGiveAFiniteTextOrNone)
     for (const Row& r : rows) {
         DrawingBuilder b;
         Text t;
-        t.utf8 = "ab";
+        t.formatted = "ab";
         t.height = 1;
-        t.first = t.second = t.position = {1, 2};
+        t.first = t.second = {1, 2};
         r.spoil(t);
         b.add(Props{}, t);
         const auto d = b.finish();
         const auto e = d->extents();
         EXPECT_EQ(bool(e), r.kept) << r.name;
-        if (e)
+        if (e) {
             EXPECT_TRUE(std::isfinite(e->x1) && std::isfinite(e->x2) && std::isfinite(e->y1) && std::isfinite(e->y2))
                 << r.name;
+        }
         Recorder rec;
         render(*d, View{0, 0, 1, 300, 400, 300}, rec);
         for (const TextRun& run : rec.texts)
@@ -412,9 +457,9 @@ TEST(TextLayout, LevelOfDetailGoesByTheHeightAsLaidOut)
     // laid out. At 0.5 pixels per unit that is 10 pixels: drawn, not a dot.
     DrawingBuilder b;
     Text t;
-    t.utf8 = "ab";
+    t.formatted = "ab";
     t.height = 1;
-    t.first = t.position = {10, 10};
+    t.first = {10, 10};
     t.second = {34.8, 10};
     t.hasSecond = true;
     t.hJustify = 3;

@@ -128,19 +128,24 @@ public:
     }
     void add(const drawing::Props& p, const drawing::Text& e) override
     {
-        calls.push_back("TEXT " + props(p) + " \"" + e.utf8 + "\" " + pt(e.position) + " h" + num(e.height) +
-                        " rot" + num(e.rotation) + " wf" + num(e.widthFactor) + " align" +
-                        std::to_string(e.hAlign) + std::to_string(e.vAlign));
-        check({e.height, e.rotation, e.widthFactor});
+        // What both readers hand over: the content as written, the points,
+        // the size and how the text hangs on its point.
+        std::string c = std::string(e.mtext ? "MTEXT " : "TEXT ") + props(p) + " \"" + e.formatted + "\" " +
+                        pt(e.first) + (e.hasSecond ? " to " + pt(e.second) : "") + " h" + num(e.height) + " rot" +
+                        num(e.rotation) + " wf" + num(e.widthFactor);
+        c += e.mtext ? " attach" + std::to_string(e.attachment)
+                     : " just" + std::to_string(e.hJustify) + std::to_string(e.vJustify);
+        calls.push_back(c);
+        check({e.first.x, e.first.y, e.second.x, e.second.y, e.height, e.rotation, e.widthFactor});
         std::string d = e.mtext ? "MTEXT" : "TEXT";
         d += " \"" + e.formatted + "\" font " + e.font + " oblique " + num(e.oblique) + " gen" +
-             std::to_string(e.generation) + " just" + std::to_string(e.hJustify) + std::to_string(e.vJustify) +
-             " first " + pt(e.first) + (e.hasSecond ? " second " + pt(e.second) : "");
+             std::to_string(e.generation);
         if (e.mtext)
-            d += " width " + num(e.referenceWidth) + " spacing " + num(e.lineSpacing) + " attach" +
-                 std::to_string(e.attachment) + " bg" + std::to_string(e.background.flags) + " columns" +
-                 std::to_string(e.columns.type) + "x" + std::to_string(e.columns.count) + " w" +
-                 num(e.columns.width) + " g" + num(e.columns.gutter) + " h" + num(e.columns.definedHeight);
+            d += " width " + num(e.referenceWidth) + " spacing " + num(e.lineSpacing) + " style" +
+                 std::to_string(e.lineSpacingStyle) + " dir" + std::to_string(e.direction) + " bg" +
+                 std::to_string(e.background.flags) + " columns" + std::to_string(e.columns.type) + "x" +
+                 std::to_string(e.columns.count) + " w" + num(e.columns.width) + " g" + num(e.columns.gutter) +
+                 " h" + num(e.columns.definedHeight);
         textDetails.push_back(d);
     }
     void add(const drawing::Props& p, const drawing::Insert& e) override

@@ -122,7 +122,7 @@ TEST(ProxyGraphics, EachPrimitiveBecomesItsKind)
         {"tilted circle: the ellipse it is seen as", {{2, Bytes().pt(0, 0).rd(2).pt(0.6, 0, 0.8)}},
          {"ELLIPSE L0 BL 0,0 major 0,2 ratio 0.8 0..6.28319"}},
         {"text", {{10, Bytes().pt(1, 2).pt(0, 0, 1).pt(0, 1).rd(2.5).rd(0.8).rd(0).ps("Door \xE9")}},
-         {"TEXT L0 BL \"Door é\" 1,2 h2.5 rot1.5708 wf0.8 align00"}},
+         {"TEXT L0 BL \"Door é\" 1,2 h2.5 rot1.5708 wf0.8 just00"}},
         {"colour index, then true colour",
          {{14, Bytes().rl(3)}, {6, Bytes().rl(2).pt(0, 0).pt(1, 0)}, {22, Bytes().rl(0x00302010)},
           {6, Bytes().rl(2).pt(0, 1).pt(1, 1)}},

@@ -66,17 +66,29 @@ const KindCase kKinds[] = {
     {"trace", kAll, {"SOLID L0 BL 0,0 4,0 4,2 0,2"}, 0},
     // The pattern hatch's boundary: a line, then a half circle (bulge 1) back.
     {"hatch", kModern, {"HATCH L0 I3 solid [0,0 4,0 4,4 0,4]", "HATCH L0 I7 pattern [10,0 14,0,1] {0.785398 0,0 -1.12253,1.12253}"}, 0},
+    // Texts as the file states them; where they land is the layout's
+    // (tests/drawing/test_text_layout.cpp).
     {"text", kAll,
-     {"TEXT L0 BL \"Hello\" 3,4 h2.5 rot1.5708 wf1 align00", "TEXT L0 BL \"Mid\" 10,10 h1 rot0 wf1 align12"}, 0},
-    // Font and line-break codes gone, 45° in radians, attachment 5 (middle centre).
-    {"mtext", kModern, {"TEXT L0 BL \"Two\nlines here\" 2,3 h1.5 rot0.785398 wf1 align12"}, 0},
+     {"TEXT L0 BL \"Hello\" 3,4 to 3,4 h2.5 rot1.5708 wf1 just00",
+      "TEXT L0 BL \"Mid\" 10,10 to 10,10 h1 rot0 wf1 just12"}, 0},
+    // The content with its codes as written, 45° in radians, attachment 5.
+    {"mtext", kModern, {"MTEXT L0 BL \"{\\fArial|b1;Two}\\Plines\\~here\" 2,3 h1.5 rot0.785398 wf1 attach5"}, 0},
     {"leader", kModern, {"POLYLINE L0 BL open 0,0 5,5 8,5"}, 0},
-    // A dimension is its block, inserted where it was laid out.
-    {"dimension", kAll,
+    // A dimension is its block, inserted where it was laid out; its text a
+    // TEXT in R12, an MTEXT later, either centred on (5, 3).
+    {"dimension", {"R12"},
      {"BLOCK *D1 0,0", "LINE L0 BL 0,0 0,3", "LINE L0 BL 10,0 10,3",
       "INSERT L0 BL _CLOSEDFILLED 0,3 s0.25,0.25 rot3.14159 1x1 0,0",
       "INSERT L0 BL _CLOSEDFILLED 10,3 s0.25,0.25 rot0 1x1 0,0", "LINE L0 BL 0.25,3 4,3", "LINE L0 BL 6,3 9.75,3",
-      "TEXT L0 BL \"10\" 5,3 h1 rot0 wf1 align12", "POINT L1 BL 0,3", "POINT L1 BL 0,0", "POINT L1 BL 10,0",
+      "TEXT L0 BL \"10\" 5,3 to 5,3 h1 rot0 wf1 just12", "POINT L1 BL 0,3", "POINT L1 BL 0,0", "POINT L1 BL 10,0",
+      "BLOCK _CLOSEDFILLED 0,0", "SOLID L0 BB ltBB -1,0.164399 0,0 -1,-0.164399 -1,-0.164399",
+      "INSERT L0 BL *D1 0,0 s1,1 rot0 1x1 0,0"},
+     0},
+    {"dimension", kModern,
+     {"BLOCK *D1 0,0", "LINE L0 BL 0,0 0,3", "LINE L0 BL 10,0 10,3",
+      "INSERT L0 BL _CLOSEDFILLED 0,3 s0.25,0.25 rot3.14159 1x1 0,0",
+      "INSERT L0 BL _CLOSEDFILLED 10,3 s0.25,0.25 rot0 1x1 0,0", "LINE L0 BL 0.25,3 4,3", "LINE L0 BL 6,3 9.75,3",
+      "MTEXT L0 BL \"10\" 5,3 h1 rot0 wf1 attach5", "POINT L1 BL 0,3", "POINT L1 BL 0,0", "POINT L1 BL 10,0",
       "BLOCK _CLOSEDFILLED 0,0", "SOLID L0 BB ltBB -1,0.164399 0,0 -1,-0.164399 -1,-0.164399",
       "INSERT L0 BL *D1 0,0 s1,1 rot0 1x1 0,0"},
      0},
@@ -139,11 +151,13 @@ TEST(DxfReader, Colours)
     EXPECT_EQ(parseFile("colours_R2018.dxf").rec.entities(), withTrue);
 }
 
-TEST(DxfReader, CodePageAndUnicodeEscapes)
+// The code page is the file's encoding and decoded; \U+XXXX is the text's
+// markup, left for the layout (tests/drawing/test_mtext_codes.cpp).
+TEST(DxfReader, CodePageDecodedUnicodeEscapesLeftAsWritten)
 {
     const Parsed p = parseFile("ansi932_R12.dxf");
-    EXPECT_EQ(p.rec.entities(), (Lines{"TEXT L0 BL \"図面テキスト\" 1,1 h1 rot0 wf1 align00",
-                                       "TEXT L0 BL \"°C\" 1,3 h1 rot0 wf1 align00"}));
+    EXPECT_EQ(p.rec.entities(), (Lines{"TEXT L0 BL \"図面テキスト\" 1,1 to 1,1 h1 rot0 wf1 just00",
+                                       "TEXT L0 BL \"\\U+00B0C\" 1,3 to 1,3 h1 rot0 wf1 just00"}));
 }
 
 TEST(DxfReader, BrokenFilesGetTheirStatusAndNothingDrawn)
@@ -183,8 +197,9 @@ TEST(DxfReader, HandWrittenOddities)
          "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOINT\r\n 10\r\n5\r\n 20\r\n6\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n",
          {"LAYER 0 I7", "POINT L0 BL 5,6"}, 0},
         {"paper space is not drawn", head + "0\nLINE\n67\n1\n10\n0\n20\n0\n11\n1\n21\n1\n" + tail, {"LAYER 0 I7"}, 0},
-        {"text escapes %%d %%p %%c", head + "0\nTEXT\n10\n0\n20\n0\n40\n1\n1\n45%%d %%p1 %%c5 100%%%\n" + tail,
-         {"LAYER 0 I7", "TEXT L0 BL \"45° ±1 ⌀5 100%\" 0,0 h1 rot0 wf1 align00"}, 0},
+        {"text symbols %%d %%p %%c left for the layout",
+         head + "0\nTEXT\n10\n0\n20\n0\n40\n1\n1\n45%%d %%p1 %%c5 100%%%\n" + tail,
+         {"LAYER 0 I7", "TEXT L0 BL \"45%%d %%p1 %%c5 100%%%\" 0,0 h1 rot0 wf1 just00"}, 0},
         // 100 × 100 pixels of 0.1 units; the triangle's corners in pixels
         // from the top left, pixel centres half a pixel in.
         {"wipeout clipped to a triangle of its pixel grid",
@@ -337,13 +352,13 @@ TEST(DxfReader, RepeatedCodesOfEmbeddedObjectsAndLaterSubclassesAreNotTaken)
         "71\n0\n72\n0\n44\n0\n45\n0\n73\n0\n74\n0\n46\n0\n";
     const Parsed r = readText(kHead + mtext + kTail);
     EXPECT_EQ(r.result.status, dxf::ReadResult::Ok) << r.result.message;
-    EXPECT_EQ(r.rec.entities(), (Lines{"TEXT L0 BL \"Hello\" 5,6 h2.5 rot0 wf1 align03"}));
+    EXPECT_EQ(r.rec.entities(), (Lines{"MTEXT L0 BL \"Hello\" 5,6 h2.5 rot0 wf1 attach1"}));
 
     // ATTRIB: 73 is the field length, the vertical alignment is 74.
     const std::string attrib = "0\nATTRIB\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n10\n0\n20\n0\n40\n1\n1\nA1\n72\n1\n"
                                "11\n4\n21\n4\n100\nAcDbAttribute\n2\nTAG\n70\n0\n73\n12\n74\n2\n";
     EXPECT_EQ(readText(kHead + attrib + kTail).rec.entities(),
-              (Lines{"TEXT L0 BL \"A1\" 4,4 h1 rot0 wf1 align12"}));
+              (Lines{"TEXT L0 BL \"A1\" 0,0 to 4,4 h1 rot0 wf1 just12"}));
 
     // Some writers give the entity's properties after its own subclass
     // marker; they count all the same.
@@ -416,32 +431,43 @@ TEST(DxfReader, TextsCarryTheirLayoutData)
 {
     struct Case {
         const char* file;
-        Lines details;
+        Lines texts;     // the TEXT and MTEXT calls
+        Lines details;   // what else they hand over
     };
     const Case cases[] = {
+        // Fit and aligned run between their points; the last one backwards
+        // and upside down (71 = 6).
         {"text_styles_R2018.dxf",
-         {"TEXT \"Styled\" font DejaVuSans.ttf oblique 0 gen0 just00 first 0,0 second 0,0",
-          "TEXT \"Fit\" font txt oblique 0 gen0 just50 first 0,5 second 10,5",
-          "TEXT \"Aligned\" font txt oblique 0 gen6 just30 first 0,8 second 6,11"}},
+         {"TEXT L0 BL \"Styled\" 0,0 to 0,0 h2 rot0 wf1 just00", "TEXT L0 BL \"Fit\" 0,5 to 10,5 h1 rot0 wf1 just50",
+          "TEXT L0 BL \"Aligned\" 0,8 to 6,11 h1 rot0 wf1 just30"},
+         {"TEXT \"Styled\" font DejaVuSans.ttf oblique 0 gen0", "TEXT \"Fit\" font txt oblique 0 gen0",
+          "TEXT \"Aligned\" font txt oblique 0 gen6"}},
         // R2018: the columns from the embedded object, the text whole.
         {"mtext_columns_R2018.dxf",
-         {"MTEXT \"First column\\NSecond column\" font txt oblique 0 gen0 just00 first 0,50 width 10 spacing 1 "
-          "attach1 bg0 columns1x2 w10 g2 h20"}},
-        // R2000: the columns from the extended data, each a linked MTEXT;
-        // the column height from its own group of extended data.
+         {"MTEXT L0 BL \"First column\\NSecond column\" 0,50 h1 rot0 wf1 attach1"},
+         {"MTEXT \"First column\\NSecond column\" font txt oblique 0 gen0 width 10 spacing 1 style1 dir1 bg0 "
+          "columns1x2 w10 g2 h20"}},
+        // R2000: the columns from the extended data, each a linked MTEXT at
+        // its own place; the column height from its own group of extended data.
         {"mtext_columns_R2000.dxf",
-         {"MTEXT \"First column\\N\" font txt oblique 0 gen0 just00 first 0,50 width 10 spacing 1 attach1 bg0 "
-          "columns1x2 w10 g2 h20",
-          "MTEXT \"Second column\" font txt oblique 0 gen0 just00 first 12,50 width 10 spacing 1 attach1 bg0 "
-          "columns0x0 w0 g0 h20"}},
+         {"MTEXT L0 BL \"First column\\N\" 0,50 h1 rot0 wf1 attach1",
+          "MTEXT L0 BL \"Second column\" 12,50 h1 rot0 wf1 attach1"},
+         {"MTEXT \"First column\\N\" font txt oblique 0 gen0 width 10 spacing 1 style1 dir1 bg0 columns1x2 w10 g2 h20",
+          "MTEXT \"Second column\" font txt oblique 0 gen0 width 10 spacing 1 style1 dir1 bg0 columns0x0 w0 g0 h20"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(parseFile(c.file).rec.textDetails, c.details);
+        const Parsed p = parseFile(c.file);
+        Lines texts;
+        for (const std::string& e : p.rec.entities())
+            if (e.rfind("TEXT ", 0) == 0 || e.rfind("MTEXT ", 0) == 0)
+                texts.push_back(e);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(p.rec.textDetails, c.details);
     }
-    // Caret escapes: ^I a tab shown as a blank, "^ " a caret.
+    // Caret escapes: ^I a tab, "^ " a caret; the layout shows the tab as a blank.
     const Parsed r = readText(kHead + "0\nTEXT\n10\n0\n20\n0\n40\n1\n1\nA^IB^ C\n" + kTail);
-    EXPECT_EQ(r.rec.entities(), (Lines{"TEXT L0 BL \"A B^C\" 0,0 h1 rot0 wf1 align00"}));
+    EXPECT_EQ(r.rec.entities(), (Lines{"TEXT L0 BL \"A\tB^C\" 0,0 h1 rot0 wf1 just00"}));
 }
 
 TEST(DxfReader, FilesThatAreNotRegularAreRefusedWithoutBlocking)

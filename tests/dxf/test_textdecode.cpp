@@ -1,50 +1,28 @@
-// Texts as Unicode: code pages, escapes and MTEXT formatting.
+// Strings as Unicode: code pages and caret escapes.
 
 #include "dxf/TextDecode.h"
 
 #include <gtest/gtest.h>
 
-TEST(DxfText, MTextFormattingRemoved)
+// The caret escapes are the only codes the reader resolves: the rest of a
+// text's markup is the layout's (tests/drawing/test_mtext_codes.cpp).
+TEST(DxfText, CaretEscapesAndNothingElse)
 {
+    using namespace std::string_literals;
     struct Case {
-        const char* in;
-        const char* out;
+        const char* name;
+        std::string in, out;
     };
     const Case cases[] = {
-        {"plain", "plain"},
-        {"{\\fArial|b1|i0;Bold} text", "Bold text"},
-        {"one\\Ptwo\\Nthree", "one\ntwo\nthree"},
-        {"a\\~b", "a b"},
-        {"\\H2.5x;big \\C1;red \\c255;true", "big red true"},
-        {"\\Lunder\\l \\Oover\\o", "under over"},
-        {"1\\S1^2; and \\S3#4;", "11/2 and 3/4"},
-        {"back\\\\slash \\{brace\\}", "back\\slash {brace}"},
-        {"\\pxqc;centred", "centred"},
-        {"unterminated \\f", "unterminated "},
-        {"trailing \\", "trailing \\"},
+        {"line feed and tab", "A^JB^IC", "A\nB\tC"},
+        {"caret blank is a caret", "x^ y", "x^y"},
+        {"first and last control", "^@^_", "\0\x1F"s},
+        {"caret before a character outside @.._", "2^3 a^a", "2^3 a^a"},
+        {"caret at the end", "end^", "end^"},
+        {"markup stays as written", "\\U+00B0 %%d \\P{\\H2;x}", "\\U+00B0 %%d \\P{\\H2;x}"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(dxf::stripMText(c.in), c.out) << c.in;
-}
-
-TEST(DxfText, Escapes)
-{
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {
-        {"\\U+00B0", "°"},
-        {"\\U+6587\\U+5B57", "文字"},
-        {"\\U+12", "\\U+12"},
-        {"%%D %%P %%C", "° ± ⌀"},
-        {"%%uunder%%u", "under"},
-        {"%%065%%066", "AB"},
-        {"100%%%", "100%"},
-        {"50%", "50%"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(dxf::resolveEscapes(c.in), c.out) << c.in;
+        EXPECT_EQ(dxf::resolveCarets(c.in), c.out) << c.name;
 }
 
 TEST(DxfText, CodePages)

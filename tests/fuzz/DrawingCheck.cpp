@@ -136,11 +136,13 @@ void CheckingSink::add(const drawing::Props& p, const drawing::Hatch& e) {
 
 void CheckingSink::add(const drawing::Props& p, const drawing::Text& e) {
     props(p);
-    point(e.position, "text position");
+    point(e.first, "text point");
+    if (e.hasSecond) point(e.second, "text second point");
     finite(e.height, "text height");
     finite(e.rotation, "text rotation");
     finite(e.widthFactor, "text width factor");
-    if (e.hAlign > 2 || e.vAlign > 3) broken(target_, "a text's alignment is unknown");
+    if (e.hJustify > 5 || e.vJustify > 3 || e.attachment < 1 || e.attachment > 9)
+        broken(target_, "a text's justification or attachment is unknown");
     builder_->add(p, e);
 }
 

@@ -55,7 +55,7 @@ TEST(RenderDrawing, LoadedDrawingReplacesTheFigure)
     red.colour = {drawing::Colour::Index, 1};
     b.add(red, drawing::Line{{10, 100}, {390, 100}});
     b.add(drawing::Props{}, drawing::Circle{{300, 200}, 40});
-    b.add(drawing::Props{}, drawing::Text{"HELLO", {20, 150}, 20, 0, 1, 0, 0});
+    b.add(drawing::Props{}, drawing::Text{"HELLO", {20, 150}, 20, 0, 1});
     b.beginBlock("tick", {0, 0});
     b.add(red, drawing::Line{{0, 0}, {0, 30}});
     b.endBlock();

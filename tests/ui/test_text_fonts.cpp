@@ -73,9 +73,9 @@ int inkBands(const QImage& img)
 drawing::Text text(const char* s, double h, drawing::Point2 first, drawing::Point2 second, int h72, int v73)
 {
     drawing::Text t;
-    t.utf8 = s;
+    t.formatted = s;
     t.height = h;
-    t.position = t.first = first;
+    t.first = first;
     t.second = second;
     t.hasSecond = true;
     t.hJustify = std::uint8_t(h72);
@@ -95,10 +95,9 @@ TEST(TextFonts, MTextWrappedAtItsWidthOnScreen)
         drawing::Text t;
         t.mtext = true;
         t.formatted = "The quick brown fox jumps over the lazy dog";
-        t.utf8 = t.formatted;
         t.height = 2;
         t.referenceWidth = 20;
-        t.position = {1, 29};
+        t.first = {1, 29};
         b.add(drawing::Props{}, t);
     });
     const auto box = inkBox(img);
@@ -174,7 +173,7 @@ TEST(TextFonts, ExtentsHoldTheInk)
     const DrawingFonts fonts;
     drawing::DrawingBuilder b(fonts);
     drawing::Text t;
-    t.utf8 = "WWWW Extents hold the whole text mmmm";
+    t.formatted = "WWWW Extents hold the whole text mmmm";
     t.height = 1;
     b.add(drawing::Props{}, t);
     const auto d = b.finish();
@@ -216,9 +215,8 @@ TEST(TextFonts, TrackingMovesGlyphsApartWithoutWideningThem)
             drawing::Text t;
             t.mtext = true;
             t.formatted = formatted;
-            t.utf8 = "HIHI";
             t.height = 3;
-            t.position = {2, 20};
+            t.first = {2, 20};
             b.add(drawing::Props{}, t);
         });
     };

@@ -548,37 +548,24 @@ void Adapter::addTextLike(const DL_TextData& d)
         return;
     const Ocs o = ocs();
     drawing::Text e;
-    e.utf8 = resolveEscapes(decode(d.text));
+    e.formatted = resolveCarets(decode(d.text));
     e.height = d.height;
     e.rotation = d.angle;
     e.widthFactor = d.xScaleFactor > 0 ? d.xScaleFactor : 1;
-    const drawing::Point2 ip{d.ipx, d.ipy};
-    const drawing::Point2 ap{d.apx, d.apy};
-    const int h = d.hJustification;
-    const int v = d.vJustification;
-    // Left on the baseline: the first point. Aligned (3) and fit (5) texts
-    // run from the first point to the second. Middle (4) centres on the
-    // second point; the others align there.
-    if ((h == 0 && v == 0) || !finite(ap)) {
-        e.position = ip;
-    } else if (h == 3 || h == 5) {
-        e.position = ip;
-        if (ap.x != ip.x || ap.y != ip.y)
-            e.rotation = std::atan2(ap.y - ip.y, ap.x - ip.x);
-    } else if (h == 4) {
-        e.position = ap;
-        e.hAlign = 1;
-        e.vAlign = 2;
-    } else {
-        e.position = ap;
-        e.hAlign = static_cast<std::uint8_t>(std::clamp(h, 0, 2));
-        e.vAlign = static_cast<std::uint8_t>(std::clamp(v, 0, 3));
-    }
-    if (o == Ocs::Tilted || !finite(e.position) || !finite(e.height) || !finite(e.rotation) ||
+    e.first = {d.ipx, d.ipy};
+    // The library gives a missing second point as not a number.
+    e.second = {d.apx, d.apy};
+    e.hasSecond = finite(e.second);
+    if (!e.hasSecond)
+        e.second = e.first;
+    e.hJustify = static_cast<std::uint8_t>(std::clamp(d.hJustification, 0, 5));
+    e.vJustify = static_cast<std::uint8_t>(std::clamp(d.vJustification, 0, 3));
+    if (o == Ocs::Tilted || !finite(e.first) || !finite(e.height) || !finite(e.rotation) ||
         !finite(e.widthFactor))
         return skip();
     if (o == Ocs::Mirror) {
-        e.position = mirrored(e.position);
+        e.first = mirrored(e.first);
+        e.second = mirrored(e.second);
         e.rotation = kPi - e.rotation;
     }
     sink_.add(p, e);
@@ -595,8 +582,9 @@ void Adapter::addMText(const DL_MTextData& d)
     if (!begin(p))
         return;
     drawing::Text e;
-    e.utf8 = resolveEscapes(stripMText(decode(raw)));
-    e.position = {d.ipx, d.ipy};
+    e.mtext = true;
+    e.formatted = resolveCarets(decode(raw));
+    e.first = {d.ipx, d.ipy};
     e.height = d.height;
     // The direction vector (world) wins over the angle in degrees, which is
     // taken from the file: whether the library converts it depends on which
@@ -607,12 +595,8 @@ void Adapter::addMText(const DL_MTextData& d)
     e.rotation = (d.dirx != 0 || d.diry != 0) && finite(d.dirx) && finite(d.diry)
                      ? std::atan2(d.diry, d.dirx)
                      : angle;
-    // Attachment 1..9: top, middle, bottom rows of left, centre, right.
-    const int a = std::clamp(d.attachmentPoint, 1, 9) - 1;
-    e.hAlign = static_cast<std::uint8_t>(a % 3);
-    static const std::uint8_t kRowAlign[3] = {3, 2, 1};
-    e.vAlign = kRowAlign[a / 3];
-    if (!finite(e.position) || !finite(e.height) || !finite(e.rotation))
+    e.attachment = static_cast<std::uint8_t>(std::clamp(d.attachmentPoint, 1, 9));
+    if (!finite(e.first) || !finite(e.height) || !finite(e.rotation))
         return skip();
     sink_.add(p, e);
 }
