@@ -11,6 +11,22 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A text as a TEXT entity gives it: the fields the layout reads, the rest
+// left at their defaults.
+Text plainText(const char* utf8, Point2 position, double height, double rotation, double widthFactor,
+               std::uint8_t hAlign, std::uint8_t vAlign)
+{
+    Text t;
+    t.utf8 = utf8;
+    t.position = position;
+    t.height = height;
+    t.rotation = rotation;
+    t.widthFactor = widthFactor;
+    t.hAlign = hAlign;
+    t.vAlign = vAlign;
+    return t;
+}
+
 struct Case {
     const char* name;
     std::function<void(DrawingBuilder&)> build;
@@ -74,10 +90,10 @@ TEST(DrawingExtents, FromTheGeometryOfEachKind)
          },
          {0, 0, 1, 0.75}},
         {"text box from height and characters",
-         [](DrawingBuilder& b) { b.add(Props{}, Text{"hello", {0, 0}, 1, 0, 1, 0, 0}); },
+         [](DrawingBuilder& b) { b.add(Props{}, plainText("hello", {0, 0}, 1, 0, 1, 0, 0)); },
          {0, -0.25, 3.1, 1}},
         {"centred text, middle aligned",
-         [](DrawingBuilder& b) { b.add(Props{}, Text{"ab", {10, 10}, 2, 0, 1, 1, 2}); },
+         [](DrawingBuilder& b) { b.add(Props{}, plainText("ab", {10, 10}, 2, 0, 1, 1, 2)); },
          {8.76, 8.75, 11.24, 11.25}},
         {"point", [](DrawingBuilder& b) { b.add(Props{}, PointMark{{3, 4}}); }, {3, 4, 3, 4}},
         {"insert turned a quarter",

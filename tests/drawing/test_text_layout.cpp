@@ -396,9 +396,10 @@ TEST(TextLayout, HostileValuesGiveAFiniteTextOrNone)
         const auto d = b.finish();
         const auto e = d->extents();
         EXPECT_EQ(bool(e), r.kept) << r.name;
-        if (e)
+        if (e) {
             EXPECT_TRUE(std::isfinite(e->x1) && std::isfinite(e->x2) && std::isfinite(e->y1) && std::isfinite(e->y2))
                 << r.name;
+        }
         Recorder rec;
         render(*d, View{0, 0, 1, 300, 400, 300}, rec);
         for (const TextRun& run : rec.texts)
