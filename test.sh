@@ -10,7 +10,7 @@ case "${1:-}" in
   "") ;;
   *) echo "usage: $0 [--deep]" >&2; exit 2 ;;
 esac
-scripts/setup.sh
+VIEWER_WERROR=ON scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 # Qt wants a private runtime directory; a fresh machine's root session has none.
 if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then

@@ -46,6 +46,9 @@ if [[ ! -f "$ASAN_BUILD/CMakeCache.txt" ]]; then
     -DCMAKE_CXX_COMPILER=clang++-14 "${launcher[@]}" \
     -DVIEWER_SANITIZE=ON -DVIEWER_FUZZ=ON >/dev/null
 fi
+# Warnings fail the deep run as they fail the suite, also in a build
+# directory configured before the option existed.
+cmake -S "$ROOT" -B "$ASAN_BUILD" -DVIEWER_WERROR=ON >/dev/null
 cmake --build "$ASAN_BUILD" -j"$JOBS"
 
 symbolizer=/usr/lib/llvm-14/bin/llvm-symbolizer

@@ -43,7 +43,14 @@ if ((${#missing[@]})); then
 fi
 
 BUILD="$ROOT/build"
+# The suite (test.sh) asks for warnings as errors (VIEWER_WERROR=ON);
+# starting the viewer (run.sh) does not. Once on, a build directory keeps it:
+# switching back and forth would rebuild everything each time.
+werror=()
+[[ ${VIEWER_WERROR:-} == ON ]] && werror=(-DVIEWER_WERROR=ON)
 if [[ ! -f "$BUILD/CMakeCache.txt" ]]; then
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release "${werror[@]}" >/dev/null
+elif ((${#werror[@]})); then
+  cmake -S "$ROOT" -B "$BUILD" "${werror[@]}" >/dev/null
 fi
 cmake --build "$BUILD" -j"$(nproc)" "$@"

@@ -5,6 +5,7 @@
 #include "UnitVal.h"
 #include "LayerList.h"
 #include "DrawingReload.h"
+#include "core/AsciiCase.h"
 #include "drawing/Colour.h"
 #include "drawing/Drawing.h"
 #include "drawing/Layers.h"
@@ -18,11 +19,7 @@ namespace {
 // Layer names are compared as DXF compares them: ignoring ASCII case.
 std::string nameKey(const std::string& name)
 {
-    std::string k = name;
-    for (char& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
+    return upperAscii(name);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void TForm1::ExportView()
     if (path.isEmpty())
         return;
     const QString message = exporting::write(path, {LoadedDrawing, layerShown_},
-                                             {WinX1, WinY1, WinScale, Panel1->width(), Panel1->height()});
+                                             {WinX1, WinY1, WinScale, Panel1->width(), Panel1->height(), std::nullopt});
     if (!message.isEmpty())
         ShowMessage(message);
 }
@@ -59,5 +59,5 @@ void TForm1::PrintView()
     }
     if (AskPrinter && AskPrinter(printer))
         exporting::print(printer, {LoadedDrawing, layerShown_},
-                         {WinX1, WinY1, WinScale, Panel1->width(), Panel1->height()});
+                         {WinX1, WinY1, WinScale, Panel1->width(), Panel1->height(), std::nullopt});
 }

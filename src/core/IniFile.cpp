@@ -375,6 +375,13 @@ Replace replaceAtomically(const std::string& target, const std::string& bytes, c
     return Replace::Done;
 }
 
+// Undoes a growth or a partial write after the save has failed already: a
+// restore that fails as well leaves nothing more for the caller to do, so its
+// result is let go.
+void restoreSize(int fd, off_t size) {
+    if (::ftruncate(fd, size) != 0) return;
+}
+
 // For a file in a directory that takes no new file. Not atomic, so it is
 // done only when the content changes, and the room for the new content is
 // reserved before the old is overwritten: a full disk then fails before a
@@ -390,12 +397,12 @@ bool writeInPlace(const std::string& target, const std::string& bytes) {
     if (oldBytes == bytes) return true;
     const off_t newSize = static_cast<off_t>(bytes.size());
     if (newSize > st.st_size && ::posix_fallocate(fd, 0, newSize) != 0) {
-        ::ftruncate(fd, st.st_size);
+        restoreSize(fd, st.st_size);
         return false;
     }
     if (!pwriteAll(fd, bytes) || ::ftruncate(fd, newSize) != 0 || ::fsync(fd) != 0) {
         // Best effort: put the old content back.
-        if (pwriteAll(fd, oldBytes)) ::ftruncate(fd, static_cast<off_t>(oldBytes.size()));
+        if (pwriteAll(fd, oldBytes)) restoreSize(fd, static_cast<off_t>(oldBytes.size()));
         return false;
     }
     return io.close();

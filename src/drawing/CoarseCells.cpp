@@ -243,9 +243,7 @@ void makeCoarse(const Model& m, Space& block)
     if (!block.bounds)
         return;
     for (const Item& it : block.items)
-        if (it.kind == Kind::Insert || it.kind == Kind::Text || it.kind == Kind::Solid ||
-            it.kind == Kind::WidePolyline || it.kind == Kind::Wipeout ||
-            (it.kind == Kind::Hatch && (it.flags & kFilled)))
+        if (it.kind == Kind::Insert || it.kind == Kind::Text || isFill(it))
             return;
     if (!block.xlines.empty())
         return;

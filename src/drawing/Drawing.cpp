@@ -1,5 +1,7 @@
 #include "Drawing.h"
 
+#include "Angles.h"
+#include "AsciiCase.h"
 #include "Index.h"
 #include "Layers.h"
 #include "Model.h"
@@ -40,7 +42,7 @@ std::size_t Drawing::entityCount() const
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+using angles::kTwoPi;
 
 bool finite(double v)
 {
@@ -56,11 +58,7 @@ bool allFinite(T... v)
 // Block names compare without regard to ASCII case, as CAD programs do.
 std::string nameKey(const std::string& name)
 {
-    std::string k = name;
-    for (char& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
+    return upperAscii(name);
 }
 
 // Angles to a counter-clockwise sweep in (0, 2π]: equal ends are a whole turn.

@@ -6,6 +6,7 @@
 // visible of it. Points go to a sink with `to(x, y)` (the next point of a
 // connected run) and `end()` (the run breaks here).
 
+#include "Angles.h"
 #include "LineMath.h"
 #include "Model.h"
 #include "Spline.h"
@@ -16,8 +17,8 @@
 
 namespace drawing {
 
-inline constexpr double kPi = 3.14159265358979323846264338327950288;
-inline constexpr double kTwoPi = 2 * kPi;
+using angles::kPi;
+using angles::kTwoPi;
 // Largest distance, in pixels, between a curve and the chords drawn for it.
 inline constexpr double kChord = 0.25;
 
@@ -162,7 +163,9 @@ void flattenBezier(Sink& sink, const double* p, int degree, const lines::Rect& c
     if (!std::isfinite(steps))
         return;
     if (steps > 256 && depth < 48) {
-        double left[48], right[48];
+        PieceBuffer leftBuffer(degree), rightBuffer(degree);
+        double* left = leftBuffer.data();
+        double* right = rightBuffer.data();
         halveBezier(p, degree, left, right);
         flattenBezier(sink, left, degree, clip, depth + 1);
         flattenBezier(sink, right, degree, clip, depth + 1);
@@ -183,7 +186,8 @@ void flattenSpline(Sink& sink, const double* d, std::uint32_t pieces, const Affi
 {
     const int degree = int(d[0]);
     const std::size_t per = std::size_t(degree + 1) * 3;
-    double piece[3 * 16];
+    PieceBuffer buffer(degree);
+    double* piece = buffer.data();
     for (std::uint32_t k = 0; k < pieces; ++k) {
         const double* src = d + 1 + k * per;
         for (int i = 0; i <= degree; ++i) {

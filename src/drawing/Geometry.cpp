@@ -1,6 +1,7 @@
 // Exact boxes of stored items under an affine map, and the transforms of
 // inserts.
 
+#include "Angles.h"
 #include "Model.h"
 #include "Spline.h"
 
@@ -11,8 +12,8 @@ namespace drawing {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846264338327950288;
-constexpr double kTwoPi = 2 * kPi;
+using angles::kPi;
+using angles::kTwoPi;
 
 // Item visits one box computation may make inside rotated inserts before it
 // falls back to the transformed box of a block, which is slightly larger
@@ -73,7 +74,9 @@ void bezierBounds(const double* p, int degree, std::optional<Bounds>& out, int d
         include(out, hull);
         return;
     }
-    double left[48], right[48];
+    PieceBuffer leftBuffer(degree), rightBuffer(degree);
+    double* left = leftBuffer.data();
+    double* right = rightBuffer.data();
     halveBezier(p, degree, left, right);
     // Near double's limits the homogeneous products overflow and the halves
     // hold infinities or NaN, which no box contains: every comparison above

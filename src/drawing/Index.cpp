@@ -32,9 +32,7 @@ std::uint32_t hilbertKey(std::uint32_t x, std::uint32_t y)
 // Whether an item covers what is drawn before it (a fill of some kind).
 bool covers(const Space& s, const Item& it)
 {
-    return it.kind == Kind::Solid || it.kind == Kind::Wipeout || it.kind == Kind::WidePolyline ||
-           (it.kind == Kind::Hatch && (it.flags & kFilled)) ||
-           (it.kind == Kind::Text && s.texts[it.count].laid.backdrop.fill);
+    return isFill(it) || (it.kind == Kind::Text && s.texts[it.count].laid.backdrop.fill);
 }
 
 // The highest draw level among the items placed so far whose boxes may

@@ -51,6 +51,15 @@ struct Item {
     std::uint8_t flags = 0;
 };
 
+// Whether an item paints an area (and so hides what was drawn before it):
+// solids, wipeouts, wide polylines and solid hatches. A text's backdrop is
+// an area too, but only the text item knows whether it has one.
+inline bool isFill(const Item& it)
+{
+    return it.kind == Kind::Solid || it.kind == Kind::Wipeout || it.kind == Kind::WidePolyline ||
+           (it.kind == Kind::Hatch && (it.flags & kFilled));
+}
+
 // A text as read and as laid out by the fonts the model was built with.
 struct TextItem {
     Text text;

@@ -7,10 +7,6 @@ namespace drawing {
 
 namespace {
 
-// Higher degrees do not occur in drawings; refusing them keeps the
-// evaluation's scratch space fixed.
-constexpr int kMaxDegree = 15;
-
 struct H {
     double x, y, w;   // homogeneous: w·x, w·y, w
 };
@@ -20,11 +16,19 @@ H lerp(const H& a, const H& b, double t)
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.w + (b.w - a.w) * t};
 }
 
+// Whether the pieces of a spline of n points and degree p cost no more than
+// the file pays for; in doubles, so that no product wraps.
+bool affordable(std::size_t n, int p)
+{
+    const double per = double(p) + 1;
+    return double(n - std::size_t(p)) * per * per * per <= kSplineWorkFloor + kSplineWorkPerPoint * double(n);
+}
+
 BezierSpline fromControl(const Spline& s)
 {
     const int p = s.degree;
     const std::size_t n = s.control.size();
-    if (p < 1 || p > kMaxDegree || n < std::size_t(p) + 1)
+    if (p < 1 || n < std::size_t(p) + 1 || !affordable(n, p))
         return {};
     std::vector<double> u = s.knots;
     if (u.empty()) {
@@ -60,18 +64,19 @@ BezierSpline fromControl(const Spline& s)
     // piece's blossom is symmetric and affine in each argument, and the
     // Bézier points of [a, b] are exactly these values). A blossom value is
     // de Boor's triangle with one argument per level. Cost: degree³ per span.
-    auto blossom = [&](std::size_t k, const double* t) {
-        H d[kMaxDegree + 1];
+    std::vector<H> d(std::size_t(p) + 1);
+    std::vector<double> t(static_cast<std::size_t>(p));
+    auto blossom = [&](std::size_t k) {
         for (int i = 0; i <= p; ++i)
-            d[i] = c[k - std::size_t(p) + std::size_t(i)];
+            d[std::size_t(i)] = c[k - std::size_t(p) + std::size_t(i)];
         for (int r = 1; r <= p; ++r)
             for (int j = p; j >= r; --j) {
                 const std::size_t g = k - std::size_t(p) + std::size_t(j);
                 const double den = u[g + std::size_t(p - r + 1)] - u[g];
-                const double alpha = den > 0 ? (t[r - 1] - u[g]) / den : 0;
-                d[j] = lerp(d[j - 1], d[j], alpha);
+                const double alpha = den > 0 ? (t[std::size_t(r - 1)] - u[g]) / den : 0;
+                d[std::size_t(j)] = lerp(d[std::size_t(j - 1)], d[std::size_t(j)], alpha);
             }
-        return d[p];
+        return d[std::size_t(p)];
     };
     BezierSpline b;
     b.degree = p;
@@ -82,13 +87,13 @@ BezierSpline fromControl(const Spline& s)
         // Hostile knots and weights can carry a blossom past double's range
         // or to a weight of zero; such a piece has no place in the plane and
         // is left out rather than stored as infinities.
-        double piece[3 * (kMaxDegree + 1)];
+        PieceBuffer buffer(p);
+        double* piece = buffer.data();
         bool usable = true;
         for (int i = 0; i <= p; ++i) {
-            double t[kMaxDegree];
             for (int r = 0; r < p; ++r)
-                t[r] = r < p - i ? a : z;
-            const H q = blossom(k, t);
+                t[std::size_t(r)] = r < p - i ? a : z;
+            const H q = blossom(k);
             piece[3 * i] = q.x / q.w;
             piece[3 * i + 1] = q.y / q.w;
             piece[3 * i + 2] = q.w;
@@ -168,36 +173,74 @@ BezierSpline toBezier(const Spline& s)
 void halveBezier(const double* p, int degree, double* left, double* right)
 {
     const int n = degree + 1;
-    double h[kMaxDegree + 1][3];
+    PieceBuffer buffer(degree);
+    auto h = [row = buffer.data()](int i) { return row + 3 * i; };
     for (int i = 0; i < n; ++i) {
-        h[i][0] = p[3 * i] * p[3 * i + 2];
-        h[i][1] = p[3 * i + 1] * p[3 * i + 2];
-        h[i][2] = p[3 * i + 2];
+        h(i)[0] = p[3 * i] * p[3 * i + 2];
+        h(i)[1] = p[3 * i + 1] * p[3 * i + 2];
+        h(i)[2] = p[3 * i + 2];
     }
     for (int r = 0; r < n; ++r) {
         const int ri = n - 1 - r;
-        left[3 * r] = h[0][0] / h[0][2];
-        left[3 * r + 1] = h[0][1] / h[0][2];
-        left[3 * r + 2] = h[0][2];
-        right[3 * ri] = h[n - 1 - r][0] / h[n - 1 - r][2];
-        right[3 * ri + 1] = h[n - 1 - r][1] / h[n - 1 - r][2];
-        right[3 * ri + 2] = h[n - 1 - r][2];
+        left[3 * r] = h(0)[0] / h(0)[2];
+        left[3 * r + 1] = h(0)[1] / h(0)[2];
+        left[3 * r + 2] = h(0)[2];
+        right[3 * ri] = h(n - 1 - r)[0] / h(n - 1 - r)[2];
+        right[3 * ri + 1] = h(n - 1 - r)[1] / h(n - 1 - r)[2];
+        right[3 * ri + 2] = h(n - 1 - r)[2];
         for (int i = 0; i + r + 1 < n; ++i)
             for (int k = 0; k < 3; ++k)
-                h[i][k] = (h[i][k] + h[i + 1][k]) / 2;
+                h(i)[k] = (h(i)[k] + h(i + 1)[k]) / 2;
     }
 }
 
 Point2 bezierPoint(const double* p, int degree, double t)
 {
-    H q[kMaxDegree + 1];
-    const int n = std::min(degree, kMaxDegree) + 1;
-    for (int i = 0; i < n; ++i)
-        q[i] = {p[3 * i] * p[3 * i + 2], p[3 * i + 1] * p[3 * i + 2], p[3 * i + 2]};
+    const int n = degree + 1;
+    PieceBuffer buffer(degree);
+    double* q = buffer.data();
+    for (int i = 0; i < n; ++i) {
+        q[3 * i] = p[3 * i] * p[3 * i + 2];
+        q[3 * i + 1] = p[3 * i + 1] * p[3 * i + 2];
+        q[3 * i + 2] = p[3 * i + 2];
+    }
     for (int r = 1; r < n; ++r)
         for (int i = 0; i + r < n; ++i)
-            q[i] = lerp(q[i], q[i + 1], t);
-    return {q[0].x / q[0].w, q[0].y / q[0].w};
+            for (int k = 0; k < 3; ++k)
+                q[3 * i + k] += (q[3 * i + 3 + k] - q[3 * i + k]) * t;
+    return {q[0] / q[2], q[1] / q[2]};
+}
+
+std::optional<Point2> splinePoint(int degree, const std::vector<double>& knots, const std::vector<Point2>& control,
+                                  const std::vector<double>& weights, double t)
+{
+    const std::size_t n = control.size();
+    if (degree < 1 || n <= std::size_t(degree) || knots.size() != n + std::size_t(degree) + 1 ||
+        !std::is_sorted(knots.begin(), knots.end()) || !std::isfinite(t))
+        return std::nullopt;
+    const auto p = std::size_t(degree);
+    const bool rational = weights.size() == n &&
+        std::all_of(weights.begin(), weights.end(), [](double w) { return std::isfinite(w) && w > 0; });
+    t = std::clamp(t, knots[p], knots[n]);
+    // The span [u_k, u_k+1) holding t, the last non-empty one at the end.
+    const std::size_t k = std::clamp<std::size_t>(
+        std::size_t(std::upper_bound(knots.begin() + std::ptrdiff_t(p), knots.begin() + std::ptrdiff_t(n), t) -
+                    knots.begin()) - 1, p, n - 1);
+    std::vector<H> d(p + 1);
+    for (std::size_t j = 0; j <= p; ++j) {
+        const Point2& c = control[k - p + j];
+        const double w = rational ? weights[k - p + j] : 1.0;
+        d[j] = {c.x * w, c.y * w, w};
+    }
+    for (std::size_t r = 1; r <= p; ++r)
+        for (std::size_t j = p; j >= r; --j) {
+            const std::size_t g = k - p + j;
+            const double den = knots[g + p - r + 1] - knots[g];
+            d[j] = lerp(d[j - 1], d[j], den > 0 ? (t - knots[g]) / den : 0);
+        }
+    if (!(d[p].w != 0))
+        return std::nullopt;
+    return Point2{d[p].x / d[p].w, d[p].y / d[p].w};
 }
 
 }  // namespace drawing

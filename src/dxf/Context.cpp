@@ -1,16 +1,14 @@
 #include "Context_p.h"
 
+#include "core/AsciiCase.h"
+
 #include <algorithm>
 
 namespace dxf {
 
 std::string upperKey(std::string_view s)
 {
-    std::string k(s);
-    for (char& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
+    return upperAscii(s);
 }
 
 void Context::tableLayer(drawing::Layer layer, std::string_view linetypeName)

@@ -2,6 +2,7 @@
 #include "ProxyGraphics.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace dxf {
 
@@ -278,7 +279,6 @@ void EntityReader::kindGroup(const Group& g)
         case 10:
         case 11:
             (c == 10 ? s.points : s.points2).push_back({number(g, s.bad), 0});
-            s.lastPointCode = c;
             return;
         case 20:
         case 21: {
@@ -732,7 +732,7 @@ void EntityReader::endSequence()
                 m.edges.push_back(std::uint32_t(ib));
             }
         }
-        if (m.vertices.empty() || m.edges.empty())
+        if (m.vertices.empty() || m.edges.empty() || m.vertices.size() > std::numeric_limits<std::uint32_t>::max())
             return cx_.invalid();
         cx_.sink.add(p, m);
         return;
@@ -745,8 +745,13 @@ void EntityReader::endSequence()
                 return cx_.invalid();
             m.vertices.push_back({x.x, x.y});
         }
+        // M x N must fit the vertices read. Compared as M <= count / N, since
+        // the product of two counts from the file can wrap to a small number;
+        // edges name their vertices in 32 bits.
         const long long M = s.meshM, N = s.meshN;
-        if (M < 1 || N < 1 || (unsigned long long)(M) * (unsigned long long)(N) > m.vertices.size())
+        const std::size_t count = m.vertices.size();
+        if (M < 1 || N < 1 || count > std::numeric_limits<std::uint32_t>::max() ||
+            static_cast<unsigned long long>(M) > count / static_cast<unsigned long long>(N))
             return cx_.invalid();
         auto at = [&](long long i, long long j) { return std::uint32_t(i * N + j); };
         for (long long i = 0; i < M; ++i)
@@ -835,7 +840,10 @@ void EntityReader::emitSpline()
     if (s.bad)
         return cx_.invalid();
     drawing::Spline e;
-    e.degree = int(std::clamp<long long>(s.slots.i(71, 3), 1, 25));
+    // No degree is too high to read: a spline of degree p must hold p + 1
+    // control points and the knots that go with them, which is checked below
+    // and where the spline is evaluated.
+    e.degree = int(std::clamp<long long>(s.slots.i(71, 3), 1, std::numeric_limits<int>::max()));
     const long long flags = s.slots.i(70);
     e.closed = (flags & (1 | 2)) != 0;
     e.knots.swap(s.numbers);
@@ -1066,6 +1074,8 @@ void EntityReader::emitMesh()
     drawing::Mesh m;
     m.vertices = s.points;
     const std::size_t n = m.vertices.size();
+    if (n > std::numeric_limits<std::uint32_t>::max())
+        return cx_.invalid();
     auto edge = [&](long long a, long long b) {
         if (a >= 0 && b >= 0 && std::size_t(a) < n && std::size_t(b) < n) {
             m.edges.push_back(std::uint32_t(a));

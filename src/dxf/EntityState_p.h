@@ -3,6 +3,7 @@
 // files that read the different kinds.
 
 #include "EntityReader_p.h"
+#include "core/Angles.h"
 #include "Ocs_p.h"
 
 #include <cmath>
@@ -104,7 +105,6 @@ struct EntityReader::State {
     PackedVertices spilled;   // LWPOLYLINE: the vertices before `vertices`
     std::vector<drawing::Point2> points, points2;
     std::vector<double> numbers, numbers2;
-    int lastPointCode = 0;
     bool imageClipping = false;   // IMAGE, WIPEOUT: 280, clip to the boundary in `points`
     // Kinds not drawn: the graphics of the 310 groups right after a 92.
     std::vector<std::uint8_t> proxyGraphics;
@@ -172,7 +172,7 @@ struct EntityReader::State {
     double mlScale = 1, mlArrowSize = 0, mlTextHeight = 0;
     drawing::Point2 mlTextPos, mlTextDir{1, 0}, mlBlockPos, mlBlockScale{1, 1};
     double mlTextWidth = 0, mlBlockRotation = 0;
-    long long mlTextAlign = 1, mlTextAttach = 1;
+    long long mlTextAlign = 1;
     std::string mlText, mlBlockHandle;
     bool mlHasText = false, mlHasBlock = false;
     long long mlLineType = 1;   // 0 invisible, 1 straight, 2 spline
@@ -208,7 +208,6 @@ struct EntityReader::State {
         points2.clear();
         numbers.clear();
         numbers2.clear();
-        lastPointCode = 0;
         imageClipping = false;
         if (!proxyGraphics.empty())
             proxyGraphics.clear();
@@ -239,7 +238,7 @@ struct EntityReader::State {
         mlTextDir = {1, 0};
         mlBlockScale = {1, 1};
         mlTextWidth = mlBlockRotation = 0;
-        mlTextAlign = mlTextAttach = 1;
+        mlTextAlign = 1;
         mlText.clear();
         mlBlockHandle.clear();
         mlHasText = mlHasBlock = false;
@@ -264,7 +263,7 @@ inline double number(const Group& g, bool& bad)
     return v;
 }
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
+using angles::kDegree;
+using angles::kPi;
 
 }  // namespace dxf

@@ -3,6 +3,7 @@
 // from above. The viewer draws the world's x-y plane, so a point given in
 // object coordinates is mapped to the world and its z dropped.
 
+#include "core/Angles.h"
 #include "drawing/Entities.h"
 
 #include <cmath>
@@ -114,10 +115,10 @@ inline drawing::Ellipse ellipseFromConjugate(drawing::Point2 c, drawing::Point2 
     auto at = [&](double a) {
         return drawing::Point2{p.x * std::cos(a) + q.x * std::sin(a), p.y * std::cos(a) + q.y * std::sin(a)};
     };
-    drawing::Point2 major = at(s), minor = at(s + M_PI / 2);
+    drawing::Point2 major = at(s), minor = at(s + angles::kPi / 2);
     double lmaj = std::hypot(major.x, major.y), lmin = std::hypot(minor.x, minor.y);
     if (lmin > lmaj) {
-        s += M_PI / 2;
+        s += angles::kPi / 2;
         std::swap(major, minor);
         std::swap(lmaj, lmin);
     }

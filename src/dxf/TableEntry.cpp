@@ -1,5 +1,7 @@
 #include "TableEntry_p.h"
 
+#include "core/Angles.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -86,7 +88,7 @@ void TableEntry::finish(Context& cx)
     case Style: {
         TextStyle st;
         st.widthFactor = width > 0 && std::isfinite(width) ? width : 1;
-        st.oblique = std::isfinite(oblique) ? oblique * 3.14159265358979323846 / 180 : 0;
+        st.oblique = std::isfinite(oblique) ? oblique * angles::kDegree : 0;
         st.font = cx.decode(family.empty() ? font : family);
         // The font flags of the ACAD extended data: 0x2000000 bold,
         // 0x1000000 italic.

@@ -11,6 +11,19 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A text as a TEXT entity gives it: the fields the layout reads, the rest
+// left at their defaults.
+Text plainText(const char* content, Point2 first, double height, double rotation, double widthFactor)
+{
+    Text t;
+    t.formatted = content;
+    t.first = first;
+    t.height = height;
+    t.rotation = rotation;
+    t.widthFactor = widthFactor;
+    return t;
+}
+
 struct Case {
     const char* name;
     std::function<void(DrawingBuilder&)> build;
@@ -74,7 +87,7 @@ TEST(DrawingExtents, FromTheGeometryOfEachKind)
          },
          {0, 0, 1, 0.75}},
         {"text box from height and characters",
-         [](DrawingBuilder& b) { b.add(Props{}, Text{"hello", {0, 0}, 1, 0, 1}); },
+         [](DrawingBuilder& b) { b.add(Props{}, plainText("hello", {0, 0}, 1, 0, 1)); },
          {0, -0.25, 3.1, 1}},
         {"centred text, middle aligned",
          [](DrawingBuilder& b) {

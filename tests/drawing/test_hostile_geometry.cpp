@@ -11,6 +11,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 using namespace drawing;
 
@@ -123,4 +125,76 @@ TEST(HostileGeometry, SplinePiecePastDoubleRangeIsLeftOut)
     EXPECT_EQ(b.points[0], 0);
     EXPECT_EQ(b.points[3], 1);
     EXPECT_EQ(b.points[4], 1);
+}
+
+// One evaluator for every degree: a point of the spline by its parameter,
+// and no answer where the data does not make a spline.
+TEST(HostileGeometry, SplinePointOfAnyDegree)
+{
+    std::vector<Point2> raised;   // degree 16: see SplineOfDegreeSixteenFollowsItsCurve
+    for (int i = 0; i < 17; ++i)
+        raised.push_back({100 + 10.0 * i, i == 8 ? 356.0 : 100.0});
+    std::vector<double> bezier16(17, 0);
+    bezier16.resize(34, 1);
+    const double w = std::sqrt(0.5);
+    struct Row {
+        const char* name;
+        int degree;
+        std::vector<double> knots;
+        std::vector<Point2> control;
+        std::vector<double> weights;
+        double t;
+        std::optional<Point2> expected;
+    };
+    const Row rows[] = {
+        {"degree 16, middle", 16, bezier16, raised, {}, 0.5, Point2{180, 150.2734375}},
+        {"degree 16, past the end: the end", 16, bezier16, raised, {}, 7, Point2{260, 100}},
+        {"rational quarter circle, middle", 2, {0, 0, 0, 1, 1, 1}, {{1, 0}, {1, 1}, {0, 1}}, {1, w, 1}, 0.5,
+         Point2{w, w}},
+        {"uniform cubic at its last knot", 3, {0, 1, 2, 3, 4, 5, 6, 7}, {{0, 0}, {6, 0}, {12, 6}, {18, 0}}, {}, 4,
+         Point2{12, 4}},
+        {"degree as high as the points", 4, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 0}, {3, 1}}, {}, 0.5,
+         std::nullopt},
+        {"one knot short", 2, {0, 0, 0, 1, 1}, {{0, 0}, {1, 1}, {2, 0}}, {}, 0.5, std::nullopt},
+        {"knots falling", 1, {0, 0, 1, 0.5}, {{0, 0}, {1, 1}}, {}, 0.5, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<Point2> p = splinePoint(row.degree, row.knots, row.control, row.weights, row.t);
+        ASSERT_EQ(p.has_value(), row.expected.has_value());
+        if (p) {
+            EXPECT_NEAR(p->x, row.expected->x, 1e-9);
+            EXPECT_NEAR(p->y, row.expected->y, 1e-9);
+        }
+    }
+}
+
+// The pieces of a spline cost (points − degree)·(degree + 1)³: a spline that
+// makes that far more than its points pay for has no pieces (and is drawn as
+// its control points) instead of holding the reader for minutes.
+TEST(HostileGeometry, SplineDegreeIsBoundByItsData)
+{
+    struct Row {
+        const char* name;
+        int degree;
+        std::size_t points;
+        std::size_t pieces;
+    };
+    const Row rows[] = {
+        {"degree 16, one piece", 16, 17, 1},
+        {"degree 15, many pieces", 15, 5000, 4985},
+        {"degree 150, one piece", 150, 151, 1},
+        {"degree 400, one piece: too dear", 400, 401, 0},
+        {"degree 3000 over 6000 points: too dear", 3000, 6000, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Spline s;
+        s.degree = row.degree;
+        for (std::size_t i = 0; i < row.points; ++i)
+            s.control.push_back({double(i), double(i % 2)});
+        for (std::size_t i = 0; i < row.points + std::size_t(row.degree) + 1; ++i)
+            s.knots.push_back(double(i));
+        EXPECT_EQ(toBezier(s).pieces, row.pieces);
+    }
 }

@@ -179,12 +179,12 @@ TEST(LayerVisibility, FitBoxAndCountsSeeTheShownLayers)
     b.addLayer(Layer{"OFF", {Colour::Index, 2}, false});
     b.addLayer(Layer{"C", {Colour::Index, 3}, true});
     b.beginBlock("B", {0, 0});
-    b.add(Props{0}, Line{{0, 0}, {10, 0}});      // follows the insert: C
-    b.add(Props{1}, Line{{0, 0}, {0, 20}});      // its own: A
+    b.add(Props{0, {}}, Line{{0, 0}, {10, 0}});      // follows the insert: C
+    b.add(Props{1, {}}, Line{{0, 0}, {0, 20}});      // its own: A
     b.endBlock();
-    b.add(Props{1}, Line{{0, 0}, {1, 1}});
-    b.add(Props{2}, Line{{-50, -50}, {-40, -40}});
-    b.add(Props{3}, Insert{"B", {100, 100}, 1, 1, 0, 3, 1, 50, 0});   // columns at x 100, 150, 200
+    b.add(Props{1, {}}, Line{{0, 0}, {1, 1}});
+    b.add(Props{2, {}}, Line{{-50, -50}, {-40, -40}});
+    b.add(Props{3, {}}, Insert{"B", {100, 100}, 1, 1, 0, 3, 1, 50, 0});   // columns at x 100, 150, 200
     const auto d = b.finish();
 
     struct Row {

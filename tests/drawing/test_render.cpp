@@ -20,6 +20,27 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr std::uint32_t kBlack = 0xFF000000;
 const View kView{0, 0, 1, 300, 400, 300};
 
+// A text as a TEXT entity gives it: the fields the layout reads, the rest
+// left at their defaults.
+Text plainText(const char* content, Point2 first, double height, double rotation, double widthFactor)
+{
+    Text t;
+    t.formatted = content;
+    t.first = first;
+    t.height = height;
+    t.rotation = rotation;
+    t.widthFactor = widthFactor;
+    return t;
+}
+
+Hatch outlineHatch(std::vector<std::vector<Vertex>> loops, bool solidFill)
+{
+    Hatch h;
+    h.loops = std::move(loops);
+    h.solidFill = solidFill;
+    return h;
+}
+
 Recorder draw(const std::function<void(DrawingBuilder&)>& build, const View& v = kView,
               RenderOptions o = {})
 {
@@ -106,7 +127,7 @@ TEST(RenderPlacement, StraightKindsLandOnTheirPixels)
          {{200, 200, 180, 200}}},
         {"pattern hatch draws its boundary",
          [](DrawingBuilder& b) {
-             b.add(Props{}, Hatch{{{{10, 10, 0}, {20, 10, 0}, {20, 20, 0}}}, false});
+             b.add(Props{}, outlineHatch({{{10, 10, 0}, {20, 10, 0}, {20, 20, 0}}}, false));
          },
          {{10, 290, 20, 290}, {20, 290, 20, 280}, {20, 280, 10, 290}}},
     };
@@ -197,11 +218,38 @@ TEST(RenderPlacement, SplineFollowsItsCurve)
     EXPECT_NEAR(top, 300 - 175, 0.25);
 }
 
+// Degree 16, one piece: x rises evenly from 100 to 260 and only the middle
+// control point is raised, by 256, so y = 100 + 256·C(16, 8)·t⁸(1 − t)⁸,
+// whose top at t = 1/2 is 100 + 256·12870 / 2¹⁶ = 150.2734375. Its control
+// polygon would reach y = 356, above the panel.
+TEST(RenderPlacement, SplineOfDegreeSixteenFollowsItsCurve)
+{
+    Spline s;
+    s.degree = 16;
+    for (int i = 0; i < 17; ++i)
+        s.control.push_back({100 + 10.0 * i, i == 8 ? 356.0 : 100.0});
+    s.knots.assign(17, 0);
+    s.knots.resize(34, 1);
+    const auto segs = draw([&](DrawingBuilder& b) { b.add(Props{}, s); }).allSegments();
+    ASSERT_GE(segs.size(), 16u);
+    EXPECT_NEAR(segs.front().x1, 100, 1e-9);
+    EXPECT_NEAR(segs.front().y1, 200, 1e-9);
+    EXPECT_NEAR(segs.back().x2, 260, 1e-9);
+    EXPECT_NEAR(segs.back().y2, 200, 1e-9);
+    double top = 300;
+    for (const PixelSegment& g : segs) {
+        top = std::min({top, g.y1, g.y2});
+        const double t = (g.x1 - 100) / 160;
+        EXPECT_NEAR(300 - g.y1, 100 + 256 * 12870 * std::pow(t * (1 - t), 8), 1e-6) << "at x " << g.x1;
+    }
+    EXPECT_NEAR(top, 300 - 150.2734375, 0.25);
+}
+
 TEST(RenderPlacement, FillsTextsAndDots)
 {
     const Recorder r = draw([](DrawingBuilder& b) {
         b.add(Props{}, Solid{{{10, 10}, {50, 10}, {50, 40}, {10, 40}}});
-        b.add(Props{}, Hatch{{{{100, 100, 0}, {150, 100, 0}, {150, 150, 0}}}, true});
+        b.add(Props{}, outlineHatch({{{100, 100, 0}, {150, 100, 0}, {150, 150, 0}}}, true));
         Text ab;
         ab.formatted = "Ab";
         ab.first = {20, 200};
@@ -264,7 +312,7 @@ TEST(RenderPlacement, WhatIsUnderAPixelIsOneDotAndWhatIsOffThePanelNothing)
         b.add(Props{}, Line{{10, 10}, {10.5, 10.5}});
         b.add(Props{}, Circle{{50, 50}, 0.2});
         b.add(Props{}, Polyline{{{100, 100, 0}, {100.3, 100, 0}, {100.3, 100.3, 0}}, true});
-        b.add(Props{}, Text{"tiny", {200, 200}, 0.5, 0, 1});
+        b.add(Props{}, plainText("tiny", {200, 200}, 0.5, 0, 1));
         unitBlock(b, "L");
         b.add(Props{}, Insert{"L", {300, 100}, 0.05, 0.05, 0});
         Spline s;

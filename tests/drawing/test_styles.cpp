@@ -363,7 +363,7 @@ TEST(Linetypes, PatternRunsOnAcrossVerticesAndScales)
         {"by layer",
          [&](DrawingBuilder& b) {
              b.addLayer(Layer{"dash", {Colour::Index, 7}, true, false, 1});
-             b.add(Props{1}, Line{{0, 150}, {20, 150}});
+             b.add(Props{1, {}}, Line{{0, 150}, {20, 150}});
          },
          {{0, 150, 12, 150}, {15, 150, 20, 150}}},
         {"by block, from the insert, scaled by it",
@@ -649,11 +649,11 @@ TEST(PlantedFaults, BulgesSplinesAndLayerZero)
     const Recorder layer0 = draw([](DrawingBuilder& b) {
         b.addLayer(Layer{"0", {Colour::Index, 7}, false});
         b.addLayer(Layer{"shown", {Colour::Index, 5}, true});
-        b.add(Props{0}, Line{{0, 10}, {100, 10}});
+        b.add(Props{0, {}}, Line{{0, 10}, {100, 10}});
         b.beginBlock("B", {0, 0});
-        b.add(Props{0}, Line{{0, 0}, {100, 0}});
+        b.add(Props{0, {}}, Line{{0, 0}, {100, 0}});
         b.endBlock();
-        b.add(Props{1}, Insert{"B", {0, 50}});
+        b.add(Props{1, {}}, Insert{"B", {0, 50}});
     });
     ASSERT_EQ(layer0.allSegments().size(), 1u);
     EXPECT_EQ(layer0.segments.begin()->first, 0xFF0000FFu);

@@ -231,6 +231,9 @@ TEST(DxfReader, HandWrittenOddities)
                 "72\n1\n10\n5\n20\n5\n11\n6\n21\n5\n72\n1\n10\n6\n20\n5\n11\n5\n21\n6\n72\n1\n10\n5\n20\n6\n11\n5\n21\n5\n"
                 "97\n0\n75\n0\n76\n1\n98\n0\n" + tail,
          {"LAYER 0 I7", "HATCH L0 BL solid [0,0 1,0 0,1] [5,5 6,5 5,6]"}, 0},
+        {"extended data after the entity's codes is not the entity's",
+         head + "0\nLINE\n8\nWALLS\n10\n1\n20\n2\n11\n3\n21\n4\n1001\nAPP\n10\n9\n20\n9\n8\nX\n" + tail,
+         {"LAYER 0 I7", "LAYER WALLS I7", "LINE L1 BL 1,2 3,4"}, 0},
         {"dimension without block drawn from its points",
          head + "0\nDIMENSION\n10\n0\n20\n3\n13\n0\n23\n0\n14\n10\n24\n0\n70\n0\n" + tail,
          {"LAYER 0 I7", "LINE L0 BL 0,0 0,3", "LINE L0 BL 10,0 10,3", "LINE L0 BL 0,3 10,3"}, 0},
@@ -286,6 +289,15 @@ TEST(DxfReader, NotDrawnAndInvalidAreCountedApart)
          0, 1, {}},
         {"spline fit point not finite", "0\nSPLINE\n70\n8\n71\n3\n74\n2\n11\n0\n21\n0\n11\n1e400\n21\n1\n", 0, 1, {}},
         {"paper space entity: neither", "0\nHELIX\n67\n1\n0\nLINE\n67\n1\n10\n0\n20\n0\n11\n1\n21\n1\n", 0, 0, {}},
+        // M x N is 2^64 and 2^64 + 2: taken modulo 2^64 they fit one or two
+        // vertices, and the edge loop would run for ever.
+        {"polygon mesh of 2^32 x 2^32 with one vertex",
+         "0\nPOLYLINE\n70\n16\n71\n4294967296\n72\n4294967296\n0\nVERTEX\n70\n64\n10\n0\n20\n0\n0\nSEQEND\n",
+         0, 1, {}},
+        {"polygon mesh of 3 x (2^64 + 2) / 3 with two vertices",
+         "0\nPOLYLINE\n70\n16\n71\n3\n72\n6148914691236517206\n0\nVERTEX\n70\n64\n10\n0\n20\n0\n"
+         "0\nVERTEX\n70\n64\n10\n1\n20\n0\n0\nSEQEND\n",
+         0, 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -308,15 +308,20 @@ TEST(Tokenizer, BinaryEndsAndErrors)
         }
 }
 
-// Without a leading (0, "SECTION"), the width comes from the version.
+// Without a leading (0, "SECTION"), the width comes from the version: one
+// byte up to R12, two from R13 (AC1012) on.
 TEST(Tokenizer, BinaryCodeWidthFromTheVersion)
 {
-    for (bool wide : {true, false}) {
+    const std::pair<const char*, bool> versions[] = {
+        {"AC1006", false}, {"AC1009", false}, {"AC1012", true},
+        {"AC1014", true},  {"AC1015", true},  {"AC1032", true},
+    };
+    for (const auto& [version, wide] : versions) {
         Bin b(wide);
-        b.str(999, "a comment first").str(9, "$ACADVER").str(1, wide ? "AC1032" : "AC1009").str(0, "EOF");
+        b.str(999, "a comment first").str(9, "$ACADVER").str(1, version).str(0, "EOF");
         const Read r = readBytes(b.bytes);
-        EXPECT_EQ(r.groups, (Groups{"999|a comment first", "9|$ACADVER", wide ? "1|AC1032" : "1|AC1009", "0|EOF"}))
-            << (wide ? "2-byte" : "1-byte");
+        EXPECT_EQ(r.groups, (Groups{"999|a comment first", "9|$ACADVER", std::string("1|") + version, "0|EOF"}))
+            << version;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "Drawing.h"
 #include "DrawingPainter.h"
+#include "dxf/DxfReader.h"
 #include "Harness.h"
 #include "UnitVal.h"
 
@@ -55,7 +56,11 @@ TEST(RenderDrawing, LoadedDrawingReplacesTheFigure)
     red.colour = {drawing::Colour::Index, 1};
     b.add(red, drawing::Line{{10, 100}, {390, 100}});
     b.add(drawing::Props{}, drawing::Circle{{300, 200}, 40});
-    b.add(drawing::Props{}, drawing::Text{"HELLO", {20, 150}, 20, 0, 1});
+    drawing::Text hello;
+    hello.formatted = "HELLO";
+    hello.first = {20, 150};
+    hello.height = 20;
+    b.add(drawing::Props{}, hello);
     b.beginBlock("tick", {0, 0});
     b.add(red, drawing::Line{{0, 0}, {0, 30}});
     b.endBlock();
@@ -186,4 +191,60 @@ TEST(RenderDrawing, StandInWipeoutAndWidthPixels)
     EXPECT_TRUE(isPureRed(img.pixel(340, 140)));   // half width 10 at x = 340
     EXPECT_TRUE(isPureRed(img.pixel(340, 159)));
     EXPECT_EQ(img.pixel(340, 128), qRgb(255, 255, 255));
+}
+
+// A solid hatch with an island, both loops counter-clockwise: under the
+// nonzero rule the island would be filled as well, so only the even-odd
+// rule of the painter itself (not just of the pass) keeps it background.
+TEST(RenderDrawing, SolidHatchIslandStaysBackground)
+{
+    drawing::DrawingBuilder b;
+    drawing::Hatch h;
+    h.solidFill = true;
+    h.loops = {{{50, 50, 0}, {350, 50, 0}, {350, 250, 0}, {50, 250, 0}},
+               {{150, 100, 0}, {250, 100, 0}, {250, 200, 0}, {150, 200, 0}}};
+    b.add(drawing::Props{0, {drawing::Colour::Index, 1}}, h);
+    const auto d = b.finish();
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        paintDrawing(p, *d, drawing::View{0, 0, 1, 300, 400, 300});
+    }
+    EXPECT_TRUE(isPureRed(img.pixel(100, 150))) << "between the loops";
+    EXPECT_EQ(img.pixel(200, 150), qRgb(255, 255, 255)) << "inside the island";
+    EXPECT_EQ(img.pixel(20, 150), qRgb(255, 255, 255)) << "outside";
+}
+
+// An MTEXT's caret escapes as the pass lays it out: ^J breaks the line, ^I
+// is a tab, and no caret is left in what is drawn.
+TEST(RenderDrawing, MTextCaretEscapesAreLaidOut)
+{
+    struct Runs : drawing::Output {
+        std::vector<std::string> texts;
+        std::vector<double> baselines;
+        void lines(std::uint32_t, const drawing::PixelSegment*, std::size_t) override {}
+        void points(std::uint32_t, const drawing::PixelPoint*, std::size_t) override {}
+        void polygon(std::uint32_t, const std::vector<std::vector<drawing::PixelPoint>>&) override {}
+        void text(const drawing::TextRun& t) override
+        {
+            texts.push_back(t.utf8);
+            baselines.push_back(t.anchor.y);
+        }
+    };
+    const std::string file = "0\nSECTION\n2\nENTITIES\n0\nMTEXT\n10\n10\n20\n200\n40\n10\n71\n1\n1\nA^JB^IC\n"
+                             "0\nENDSEC\n0\nEOF\n";
+    drawing::DrawingBuilder b;
+    ASSERT_EQ(dxf::parseBuffer(file.data(), file.size(), b).status, dxf::ReadResult::Ok);
+    const auto d = b.finish();
+    Runs runs;
+    drawing::render(*d, drawing::View{0, 0, 1, 300, 400, 300}, runs);
+    // Text 10 high from its top at y 200 (pixel 100): the first baseline a
+    // cap height down, the second 5/3 of the height below it; the tab
+    // parts B from C on that line.
+    EXPECT_EQ(runs.texts, (std::vector<std::string>{"A", "B", "C"}));
+    ASSERT_EQ(runs.baselines.size(), 3u);
+    EXPECT_NEAR(runs.baselines[0], 110, 1e-9);
+    EXPECT_NEAR(runs.baselines[1], 126.6666667, 1e-6);
+    EXPECT_NEAR(runs.baselines[2], 126.6666667, 1e-6);
 }

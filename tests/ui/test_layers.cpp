@@ -39,13 +39,13 @@ std::shared_ptr<const Drawing> twoSides()
     b.addLayer(Layer{"RIGHT", {Colour::Index, 5}, true});
     b.addLayer(Layer{"INS", {Colour::Index, 3}, true});
     b.beginBlock("SQ", {0, 0});
-    b.add(Props{0}, Polyline{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true});
+    b.add(Props{0, {}}, Polyline{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true});
     b.endBlock();
-    b.add(Props{1}, Line{{0, 0}, {40, 0}});
-    b.add(Props{1}, Line{{0, 100}, {40, 100}});
-    b.add(Props{2}, Line{{60, 0}, {100, 0}});
-    b.add(Props{2}, Line{{60, 100}, {100, 100}});
-    b.add(Props{3}, Insert{"SQ", {45, 80}});
+    b.add(Props{1, {}}, Line{{0, 0}, {40, 0}});
+    b.add(Props{1, {}}, Line{{0, 100}, {40, 100}});
+    b.add(Props{2, {}}, Line{{60, 0}, {100, 0}});
+    b.add(Props{2, {}}, Line{{60, 100}, {100, 100}});
+    b.add(Props{3, {}}, Insert{"SQ", {45, 80}});
     return b.finish();
 }
 

@@ -55,21 +55,6 @@ std::optional<QRect> inkBox(const QImage& img)
     return QRect(QPoint(l, t), QPoint(r, b));
 }
 
-// Runs of rows with ink: the text's lines from the top.
-int inkBands(const QImage& img)
-{
-    int bands = 0;
-    bool in = false;
-    for (int y = 0; y < img.height(); ++y) {
-        bool any = false;
-        for (int x = 0; x < img.width() && !any; ++x)
-            any = ink(img.pixel(x, y));
-        bands += any && !in;
-        in = any;
-    }
-    return bands;
-}
-
 drawing::Text text(const char* s, double h, drawing::Point2 first, drawing::Point2 second, int h72, int v73)
 {
     drawing::Text t;
@@ -147,8 +132,9 @@ TEST(TextFonts, AlignedInkEndsAtItsPoint)
             EXPECT_LE(box->right(), r.right) << r.name;
             EXPECT_GE(box->right(), r.right - 6) << r.name;
         }
-        if (r.h72 == 1)
+        if (r.h72 == 1) {
             EXPECT_NEAR((box->left() + box->right()) / 2.0, 200, 2) << r.name;
+        }
         // Baseline on row 150, capitals 30 pixels above it.
         EXPECT_NEAR(box->top(), 120, 2) << r.name;
     }
