@@ -2,6 +2,7 @@
 // The view: world (0, 0) at the bottom-left pixel corner, one pixel per
 // unit, a 400 × 300 panel; so world (x, y) is pixel (x, 300 − y).
 
+#include "BoundaryPath.h"
 #include "Drawing.h"
 #include "Recorder.h"
 #include "Render.h"
@@ -106,7 +107,7 @@ TEST(RenderPlacement, StraightKindsLandOnTheirPixels)
          {{200, 200, 180, 200}}},
         {"pattern hatch draws its boundary",
          [](DrawingBuilder& b) {
-             b.add(Props{}, Hatch{{{{10, 10, 0}, {20, 10, 0}, {20, 20, 0}}}, false});
+             b.add(Props{}, Hatch{{boundary::polylinePath({{10, 10, 0}, {20, 10, 0}, {20, 20, 0}})}, false});
          },
          {{10, 290, 20, 290}, {20, 290, 20, 280}, {20, 280, 10, 290}}},
     };
@@ -201,7 +202,7 @@ TEST(RenderPlacement, FillsTextsAndDots)
 {
     const Recorder r = draw([](DrawingBuilder& b) {
         b.add(Props{}, Solid{{{10, 10}, {50, 10}, {50, 40}, {10, 40}}});
-        b.add(Props{}, Hatch{{{{100, 100, 0}, {150, 100, 0}, {150, 150, 0}}}, true});
+        b.add(Props{}, Hatch{{boundary::polylinePath({{100, 100, 0}, {150, 100, 0}, {150, 150, 0}})}, true});
         b.add(Props{}, Text{"Ab", {20, 200}, 10, 0, 1, 0, 0});
         b.add(Props{}, Text{"two\nlines", {300, 200}, 10, kPi / 2, 2, 2, 3});
         b.add(Props{}, PointMark{{5, 6}});

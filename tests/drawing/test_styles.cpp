@@ -3,6 +3,7 @@
 // view: world (0, 0) at the bottom-left pixel corner, one pixel per unit, a
 // 400 × 300 panel; world (x, y) is pixel (x, 300 − y).
 
+#include "BoundaryPath.h"
 #include "Drawing.h"
 #include "Recorder.h"
 #include "Render.h"
@@ -68,10 +69,19 @@ std::vector<Vertex> vertices(std::initializer_list<std::array<double, 3>> v)
     return out;
 }
 
-Hatch solidHatch(std::vector<std::vector<Vertex>> loops)
+// Polyline loops as hatch boundary paths.
+std::vector<Path> paths(const std::vector<std::vector<Vertex>>& loops)
+{
+    std::vector<Path> out;
+    for (const auto& l : loops)
+        out.push_back(boundary::polylinePath(l));
+    return out;
+}
+
+Hatch solidHatch(const std::vector<std::vector<Vertex>>& loops)
 {
     Hatch h;
-    h.loops = std::move(loops);
+    h.loops = paths(loops);
     h.solidFill = true;
     return h;
 }
@@ -123,7 +133,7 @@ TEST(Hatches, EvenOddFillOverAllLoops)
 TEST(Hatches, GradientIsASolidFillOfItsFirstColour)
 {
     Hatch h;
-    h.loops = {vertices({{100, 100, 0}, {200, 100, 0}, {200, 200, 0}})};
+    h.loops = paths({vertices({{100, 100, 0}, {200, 100, 0}, {200, 200, 0}})});
     h.gradient = true;
     h.gradientColour = {Colour::Index, 5};
     const Recorder r = draw([&](DrawingBuilder& b) { b.add(kRedProps, h); });
@@ -136,8 +146,8 @@ TEST(Hatches, GradientIsASolidFillOfItsFirstColour)
 Hatch patternHatch()
 {
     Hatch h;
-    h.loops = {vertices({{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}),
-               vertices({{130, 130, 0}, {170, 130, 0}, {170, 170, 0}, {130, 170, 0}})};
+    h.loops = paths({vertices({{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}),
+                     vertices({{130, 130, 0}, {170, 130, 0}, {170, 170, 0}, {130, 170, 0}})});
     PatternLine l;
     l.base = {0, 5};
     l.offset = {0, 10};
@@ -785,7 +795,7 @@ TEST(HostileStyles, ExtremeValuesGiveFinitePixelsQuickly)
         {"pattern whose base lies far from its loops",
          [](DrawingBuilder& b) {
              Hatch h;
-             h.loops = {vertices({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}})};
+             h.loops = paths({vertices({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}})});
              PatternLine across;
              across.base = {0, 1e300};
              across.offset = {0, 10};
@@ -806,7 +816,7 @@ TEST(HostileStyles, ExtremeValuesGiveFinitePixelsQuickly)
         {"pattern of tiny and huge offsets",
          [](DrawingBuilder& b) {
              Hatch h;
-             h.loops = {vertices({{-1e300, -1e300, 0}, {1e300, -1e300, 0}, {1e300, 1e300, 0}})};
+             h.loops = paths({vertices({{-1e300, -1e300, 0}, {1e300, -1e300, 0}, {1e300, 1e300, 0}})});
              PatternLine tiny;
              tiny.offset = {0, 1e-300};
              tiny.dashes = {1e-300, -1e300};

@@ -1,6 +1,7 @@
 // A loaded drawing takes the built-in figure's place in the redraw; without
 // one the figure is back exactly as before.
 
+#include "drawing/BoundaryPath.h"
 #include "Drawing.h"
 #include "DrawingPainter.h"
 #include "Harness.h"
@@ -159,7 +160,7 @@ TEST(RenderDrawing, StandInWipeoutAndWidthPixels)
     const drawing::Props red{0, {drawing::Colour::Index, 1}};
     b.add(drawing::Props{}, drawing::Line{{0, 150}, {400, 150}});   // black, under everything
     drawing::Hatch h;
-    h.loops = {{{10, 100, 0}, {110, 100, 0}, {110, 200, 0}, {10, 200, 0}}};
+    h.loops = {drawing::boundary::polylinePath({{10, 100, 0}, {110, 100, 0}, {110, 200, 0}, {10, 200, 0}})};
     drawing::PatternLine l;
     l.offset = {0, 1};   // lines a pixel apart: the stand-in
     h.pattern = {l};
