@@ -10,12 +10,15 @@ namespace drawing {
 std::vector<std::vector<PixelPoint>> hatchOutlines(const double* d, std::uint32_t loops, const Affine& a,
                                                    const lines::Rect& clip, double tol)
 {
-    // Points in order; a point that repeats the one before adds nothing.
+    // Points in order; a point on the one before (a segment's end where the
+    // next starts, up to rounding) adds nothing.
+    auto same = [](PixelPoint p, double x, double y) { return std::fabs(p.x - x) + std::fabs(p.y - y) < 1e-6; };
     struct Collect {
         std::vector<PixelPoint>* pts;
+        decltype(same)& isSame;
         void to(double x, double y)
         {
-            if (pts->empty() || pts->back().x != x || pts->back().y != y)
+            if (pts->empty() || !isSame(pts->back(), x, y))
                 pts->push_back({x, y});
         }
         void end() {}
@@ -23,10 +26,10 @@ std::vector<std::vector<PixelPoint>> hatchOutlines(const double* d, std::uint32_
     std::vector<std::vector<PixelPoint>> out;
     for (const HatchLoops::Loop loop : HatchLoops(d, loops)) {
         std::vector<PixelPoint> pts;
-        Collect sink{&pts};
+        Collect sink{&pts, same};
         flattenHatchLoop<true>(sink, loop, a, clip, tol);
         // Closed by the fill itself.
-        if (pts.size() > 1 && pts.front().x == pts.back().x && pts.front().y == pts.back().y)
+        if (pts.size() > 1 && same(pts.front(), pts.back().x, pts.back().y))
             pts.pop_back();
         out.push_back(std::move(pts));
     }

@@ -88,7 +88,7 @@ struct RenderOptions {
     // The canvas's colour (opaque ARGB): what a wipeout or a text's
     // background fill shows, and what a dense pattern's stand-in is seen
     // over.
-    std::uint32_t background = 0xFFFFFFFF;
+    std::uint32_t background = kCanvasArgb;
 };
 
 struct RenderStats {
