@@ -139,6 +139,10 @@ void flattenArcForFill(Sink& sink, const EllipseArc& e, const lines::Rect& clip,
     const int quarters = int(std::clamp(std::ceil((e.t1 - e.t0) / (kPi / 2)), 1.0, 4.0));
     Stretch todo[kMaxDepth + 2];
     // Walked forwards: each quarter in turn, each stretch left half first.
+    // Numbers past double's reach could keep every stretch from settling;
+    // past kMaxPoints the rest are chords.
+    constexpr std::size_t kMaxPoints = 1 << 16;
+    std::size_t given = 0;
     for (int k = 0; k < quarters; ++k) {
         int pending = 0;
         todo[pending++] = {e.t0 + (e.t1 - e.t0) * k / quarters,
@@ -149,8 +153,9 @@ void flattenArcForFill(Sink& sink, const EllipseArc& e, const lines::Rect& clip,
             const double sag = r * (1 - std::cos((st.t1 - st.t0) / 2));
             const bool off = std::max(p.x, q.x) + sag < clip.left || std::min(p.x, q.x) - sag > clip.right ||
                              std::max(p.y, q.y) + sag < clip.top || std::min(p.y, q.y) - sag > clip.bottom;
-            if (off || sag <= tol || st.depth >= kMaxDepth) {
+            if (off || !(sag > tol) || st.depth >= kMaxDepth || given >= kMaxPoints) {
                 sink.to(q.x, q.y);
+                ++given;
                 continue;
             }
             const double mid = st.t0 / 2 + st.t1 / 2;

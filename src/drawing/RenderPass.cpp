@@ -373,7 +373,7 @@ void Pass::widePolyline(Batch& b, const Item& it, const double* d, const Affine&
         return;
     }
     const std::uint32_t argb = b.argb;
-    wideOutline(d, it.count, closed, a, dashes, [&](const std::vector<PixelPoint>& piece) {
+    wideOutline(d, it.count, closed, a, dashes, near_, o_.chord, [&](const std::vector<PixelPoint>& piece) {
         std::vector<std::vector<PixelPoint>> loops{piece};
         fill(argb, loops);
     });

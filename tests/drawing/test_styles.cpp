@@ -639,6 +639,38 @@ TEST(Linetypes, CurvesAreDashedAlongTheirLength)
     EXPECT_NEAR(ink, 21 * 12, 0.1);
 }
 
+// A ring of width 0.5 around a circle of radius 10 (two bulged halves) at
+// 1e9 pixels per unit, its outer edge's point at 1 radian in the panel's
+// centre: the band's edge stays within a quarter pixel of that edge
+// (radius 1.025e10 pixels) where the panel shows it.
+TEST(Widths, ArcBandEdgeStaysExactAtDeepZoom)
+{
+    const double s = 1e9, R = 10.25;
+    const View v{R * std::cos(1.0) - 400 / s, R * std::sin(1.0) - 300 / s, s, 600, 800, 600};
+    const Recorder r = draw(
+        [](DrawingBuilder& b) {
+            Polyline p;
+            p.vertices = {{10, 0, 1, 0.5, 0.5}, {-10, 0, 1, 0.5, 0.5}};
+            p.closed = true;
+            p.hasWidths = true;
+            b.add(kRedProps, p);
+        },
+        v);
+    const PixelPoint centre{400 - R * s * std::cos(1.0), 300 + R * s * std::sin(1.0)};
+    Reach edge;
+    std::size_t points = 0;
+    for (const auto& [colour, loops] : r.polygons)
+        for (const auto& l : loops) {
+            points += l.size();
+            for (std::size_t i = 0; i < l.size(); ++i)
+                reach(edge, l[i], l[(i + 1) % l.size()], centre, R * s, 800, 600);
+        }
+    EXPECT_GT(edge.samples, 10u);
+    EXPECT_GE(edge.nearest, -0.25);
+    EXPECT_LE(edge.farthest, 0.001);
+    EXPECT_LE(points, 200u);
+}
+
 TEST(Widths, TaperedAndConstantWidthsAreFilledOutlines)
 {
     // From width 0 to 20 along x: a triangle-like trapezoid.
