@@ -140,8 +140,9 @@ void flattenArcForFill(Sink& sink, const EllipseArc& e, const lines::Rect& clip,
     Stretch todo[kMaxDepth + 2];
     // Walked forwards: each quarter in turn, each stretch left half first.
     // Numbers past double's reach could keep every stretch from settling;
-    // past kMaxPoints the rest are chords.
-    constexpr std::size_t kMaxPoints = 1 << 16;
+    // past kMaxPoints (far above what a visible arc needs, as for wide
+    // polylines' bands) the rest are chords.
+    constexpr std::size_t kMaxPoints = 1 << 12;
     std::size_t given = 0;
     for (int k = 0; k < quarters; ++k) {
         int pending = 0;

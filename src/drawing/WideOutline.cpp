@@ -10,10 +10,11 @@ namespace {
 // pattern that fine along a segment that long shows as a band anyway).
 constexpr double kMaxDashPieces = 20000;
 
-// Points one curved band edge may take near the panel: far above what a
-// visible arc needs at the chord tolerance; numbers past double's reach
-// stop there rather than halve without end.
-constexpr std::size_t kMaxCuts = 1 << 16;
+// Points one curved band edge may take: far above what a visible arc needs
+// at the chord tolerance (a circle r pixels round needs about
+// 2π·√(r / (2·tol)) across the panel, whatever is off it a few dozen);
+// numbers past double's reach stop there rather than halve without end.
+constexpr std::size_t kMaxCuts = 1 << 12;
 
 // One segment of the centre line in drawing units: straight from p to q, or
 // the arc of its bulge; the half widths at its ends.
