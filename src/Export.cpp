@@ -18,10 +18,10 @@ namespace exporting {
 
 namespace {
 
-// The pass keeps its chords within a quarter of its pixel; drawn at this
-// many pass pixels per output unit, they stay within 0.25 / 2.5 = 0.1 of
-// the output's unit.
-constexpr double kVectorDetail = 2.5;
+// A vector file's curves stay within this many of its units of the true
+// curve: finer than the panel's quarter pixel, since a vector file is
+// zoomed in on.
+constexpr double kVectorChord = 0.1;
 // A PDF page in points (1/72 inch), the PDF's own unit.
 constexpr int kPointsPerInch = 72;
 
@@ -29,24 +29,26 @@ constexpr int kPointsPerInch = 72;
 // per world unit into the painter's current coordinates.
 void paintScene(QPainter& p, const Scene& scene, double x1, double y1, double scale, int w, int h, bool vector)
 {
-    p.fillRect(QRectF(0, 0, w, h), Qt::white);
-    const double k = vector ? kVectorDetail : 1;
+    drawing::RenderOptions o;
+    p.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(o.background));
     if (!scene.drawing) {
         PaintFigure(p, x1, y1, scale, h);
         return;
     }
-    drawing::RenderOptions o;
+    // A bitmap exactly as the panel draws it; a vector file at its finer
+    // tolerance and every segment at full detail.
     o.levelOfDetail = !vector;
     o.shown = scene.shown.empty() ? nullptr : &scene.shown;
     if (!vector) {
-        // Exactly as the panel draws it.
         paintDrawing(p, *scene.drawing, {x1, y1, scale, double(h), w, h}, o);
         return;
     }
+    // The pass keeps a few units' margin around the page; a vector file
+    // would keep it too.
+    o.chord = kVectorChord;
     p.save();
-    p.scale(1 / k, 1 / k);
-    p.setClipRect(QRectF(0, 0, w * k, h * k));
-    paintDrawing(p, *scene.drawing, {x1, y1, scale * k, h * k, int(std::ceil(w * k)), int(std::ceil(h * k))}, o);
+    p.setClipRect(QRectF(0, 0, w, h));
+    paintDrawing(p, *scene.drawing, {x1, y1, scale, double(h), w, h}, o);
     p.restore();
 }
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlue = 0xFF0000FF;
 constexpr QRgb kRed = 0xFFFF0000;
 
@@ -124,7 +123,7 @@ TCanvas& TForm1::NewImLayer()
     im->SetBitmapSize(w, h);
     TCanvas& canvas = im->Canvas();
     canvas.BeginScene();
-    canvas.Clear(kWhite);
+    canvas.Clear(drawing::RenderOptions{}.background);
     im->update();
     return canvas;
 }

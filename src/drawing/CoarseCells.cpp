@@ -160,11 +160,9 @@ private:
                 plain_ = false;
                 break;
             }
-            for (std::uint32_t l = 0; l < it.count; ++l) {
-                const auto n = std::uint32_t(d[0]);
+            for (const HatchLoops::Loop loop : HatchLoops(d, it.count)) {
                 Run run{*this, argb, layer};
-                flattenPolyline(run, d + 1, n, 3, true, a, clip_);
-                d += 1 + 3 * std::size_t(n);
+                flattenHatchLoop<false>(run, loop, a, clip_);
             }
             break;
         case Kind::Solid:

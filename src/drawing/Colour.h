@@ -23,6 +23,9 @@ inline constexpr int kAciLightGrey = 9;
 
 // Colour 7's RGB; also ByBlock outside any block.
 inline constexpr std::uint32_t kWhiteRgb = 0xFFFFFF;
+// The canvas every view is drawn on (opaque ARGB): white, which is why
+// colour 7 is drawn black and light colours darkened (drawnArgb).
+inline constexpr std::uint32_t kCanvasArgb = 0xFF000000 | kWhiteRgb;
 
 // The AutoCAD Colour Index as 0xRRGGBB (1..255; other indices give 7's white).
 std::uint32_t aciRgb(int index);

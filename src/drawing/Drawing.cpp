@@ -2,6 +2,7 @@
 
 #include "Angles.h"
 #include "AsciiCase.h"
+#include "BoundaryPath.h"
 #include "Index.h"
 #include "Layers.h"
 #include "Model.h"
@@ -327,18 +328,90 @@ void DrawingBuilder::add(const Props& p, const Solid& e)
         s_->put({c.x, c.y});
 }
 
+namespace {
+
+// A hatch's loops in their stored form (Model.h: HatchTag): lines as the
+// points they start from, arcs exact, splines as their Bézier pieces.
+// Numbers that are not finite leave out what they belong to; a sweep is
+// kept within a turn, its start within [0, 2π), so the pass can step
+// through it.
+void putCorner(std::vector<double>& d, Point2 p)
+{
+    if (allFinite(p.x, p.y))
+        d.insert(d.end(), {double(HatchTag::Corner), p.x, p.y});
+}
+
+void putSegment(std::vector<double>& d, const PathSegment& s)
+{
+    switch (s.type) {
+    case PathSegment::Type::Line:
+        putCorner(d, s.line.a);
+        return;
+    case PathSegment::Type::Arc: {
+        const EllipticArc& e = s.arc;
+        const double sweep = std::min(e.t1 - e.t0, kTwoPi);
+        if (!allFinite(e.centre.x, e.centre.y, e.u.x, e.u.y, e.v.x, e.v.y, e.t0, sweep) || !(sweep > 0))
+            return;
+        const double t0 = std::fmod(e.t0, kTwoPi);
+        d.insert(d.end(), {double(HatchTag::Arc), e.centre.x, e.centre.y, e.u.x, e.u.y, e.v.x, e.v.y, t0, t0 + sweep});
+        return;
+    }
+    case PathSegment::Type::Spline: {
+        const BezierSpline b = toBezier(s.spline);
+        if (b.pieces == 0) {
+            // Nothing usable as a curve: through its fit or control points.
+            for (const Point2& q : s.spline.fit.size() >= 2 ? s.spline.fit : s.spline.control)
+                putCorner(d, q);
+            return;
+        }
+        d.insert(d.end(), {double(HatchTag::Bezier), double(b.degree), double(b.pieces)});
+        d.insert(d.end(), b.points.begin(), b.points.end());
+        return;
+    }
+    }
+}
+
+// A line whose end is not where the next segment starts keeps its end as
+// a corner of its own.
+bool lineEndsApart(const PathSegment& s, const PathSegment& next)
+{
+    if (s.type != PathSegment::Type::Line)
+        return false;
+    const Point2 b = s.line.b;
+    return boundary::gap(b, boundary::startOf(next)) > boundary::meetTolerance(b);
+}
+
+// The number of segments a stored loop holds, counted from its numbers.
+std::uint32_t storedSegments(const double* d, const double* end)
+{
+    std::uint32_t n = 0;
+    for (const double* p = d; p < end; ++n)
+        p += 1 + HatchSegment{HatchTag(int(p[0])), p + 1}.size();
+    return n;
+}
+
+}  // namespace
+
 void DrawingBuilder::add(const Props& p, const Hatch& e)
 {
-    std::vector<std::vector<Vertex>> loops;
-    for (const auto& loop : e.loops) {
-        std::vector<Vertex> v;
-        for (const Vertex& x : loop)
-            if (allFinite(x.x, x.y))
-                v.push_back({x.x, x.y, finite(x.bulge) ? x.bulge : 0.0});
-        if (!v.empty())
-            loops.push_back(std::move(v));
+    std::vector<double> loops;
+    std::uint32_t loopCount = 0;
+    std::vector<double> one;
+    for (const Path& path : e.loops) {
+        one.clear();
+        const std::size_t n = path.segments.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            putSegment(one, path.segments[i]);
+            if (lineEndsApart(path.segments[i], path.segments[(i + 1) % n]))
+                putCorner(one, path.segments[i].line.b);
+        }
+        if (one.empty())
+            continue;
+        loops.push_back(double(storedSegments(one.data(), one.data() + one.size())));
+        loops.insert(loops.end(), one.begin(), one.end());
+        ++loopCount;
     }
-    if (loops.empty())
+    if (loopCount == 0)
         return;
     // A gradient is drawn as a solid fill of its first colour.
     Props props = p;
@@ -352,17 +425,10 @@ void DrawingBuilder::add(const Props& p, const Hatch& e)
                 std::all_of(l.dashes.begin(), l.dashes.end(), [](double x) { return finite(x); }))
                 pattern.push_back(&l);
     Item& it = s_->item(props, Kind::Hatch, 0);
-    it.count = std::uint32_t(loops.size());
+    it.count = loopCount;
     it.flags = std::uint8_t((filled ? kFilled : 0) | (pattern.empty() ? 0 : kPattern));
     auto& d = s_->space->data;
-    for (const auto& loop : loops) {
-        d.push_back(double(loop.size()));
-        for (const Vertex& x : loop) {
-            d.push_back(x.x);
-            d.push_back(x.y);
-            d.push_back(x.bulge);
-        }
-    }
+    d.insert(d.end(), loops.begin(), loops.end());
     if (pattern.empty())
         return;
     d.push_back(double(pattern.size()));

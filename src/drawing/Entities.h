@@ -134,9 +134,37 @@ struct PatternLine {
     Point2 base, offset;
     std::vector<double> dashes;
 };
-// A boundary loop of a hatch: a closed polyline.
+// A hatch's boundary, exact: closed paths of lines, elliptic arcs and
+// splines in world units, with the entity's object coordinates already
+// mapped to the world (a circle seen at a slant is the ellipse it looks
+// like). Nothing is flattened before the drawing pass, which flattens for
+// its view. BoundaryPath.h builds paths from a file's edges and bulged
+// polyline loops.
+//
+// The points centre + u·cos t + v·sin t for t from t0 up to t1 (t1 > t0).
+// u and v are any two conjugate semi-diameters: perpendicular and of equal
+// length for a circle, the axes for an ellipse, anything else for either
+// seen at a slant. The arc runs counter-clockwise on the page when v lies
+// counter-clockwise of u, else clockwise.
+struct EllipticArc {
+    Point2 centre, u, v;
+    double t0 = 0, t1 = 0;
+};
+struct PathSegment {
+    enum class Type : std::uint8_t { Line, Arc, Spline };
+    Type type = Type::Line;
+    Line line;        // Type::Line: from a to b
+    EllipticArc arc;  // Type::Arc
+    Spline spline;    // Type::Spline, from its first point to its last; `closed` is not used
+};
+// A closed path: each segment starts where the one before ends and the
+// last ends where the first starts; where they do not quite meet, a
+// straight step joins them.
+struct Path {
+    std::vector<PathSegment> segments;
+};
 struct Hatch {
-    std::vector<std::vector<Vertex>> loops;
+    std::vector<Path> loops;
     bool solidFill = false;
     bool gradient = false;      // drawn as a solid fill of its first colour
     Colour gradientColour;

@@ -19,7 +19,9 @@ namespace drawing {
 
 using angles::kPi;
 using angles::kTwoPi;
-// Largest distance, in pixels, between a curve and the chords drawn for it.
+// Largest distance, in pixels, between a curve and the chords drawn for it,
+// unless the view asks for another (RenderOptions::chord); every function
+// below takes it as `tol`.
 inline constexpr double kChord = 0.25;
 
 // At least the longest semi-axis of the ellipse c + u·cos t + v·sin t, and
@@ -33,18 +35,18 @@ inline bool touches(const Bounds& b, const Bounds& r)
 
 // The points of an arc in pixels, its ends included (the start only when
 // `skipStart`: a polyline has just drawn it). Steps of equal parameter
-// keep the chord error under kChord: an ellipse is an affine image of a
+// keep the chord error under tol: an ellipse is an affine image of a
 // circle, whose chords over dt deviate by 1 − cos(dt/2), at most
-// scaled by the longest semi-axis r; so dt = 2·acos(1 − kChord/r).
+// scaled by the longest semi-axis r; so dt = 2·acos(1 − tol/r).
 // Runs of steps that lie wholly off `clip` are skipped.
 template <typename Sink>
-void flattenArc(Sink& sink, const EllipseArc& e, const lines::Rect& clip, bool skipStart)
+void flattenArc(Sink& sink, const EllipseArc& e, const lines::Rect& clip, bool skipStart, double tol = kChord)
 {
     const double r = largestAxis(e.u, e.v);
     const double sweep = e.t1 - e.t0;
     if (!(r > 0) || !std::isfinite(r) || !(sweep > 0))
         return;
-    double dt = r > kChord ? 2 * std::acos(1 - kChord / r) : kPi / 2;
+    double dt = r > tol ? 2 * std::acos(1 - tol / r) : kPi / 2;
     dt = std::min(dt, kPi / 2);
     const double steps = std::ceil(sweep / dt);
     if (!(steps < 1e9))
@@ -109,21 +111,59 @@ void flattenArc(Sink& sink, const EllipseArc& e, const lines::Rect& clip, bool s
     }
 }
 
-// The inner points of an arc for a filled outline: every step, since the
-// outline must stay closed.
+// The points of an arc for a filled outline, after its start up to its
+// end, in order. Near `clip` the chords stay within tol of the arc; a
+// stretch whose chord and bulge lie wholly off `clip` is its chord, which
+// changes the fill only off `clip`. The stretches halve until one of
+// these holds, so the count of points follows what is visible, not the
+// arc's size; a stack of kMaxDepth levels bounds it.
 template <typename Sink>
-void flattenArcForFill(Sink& sink, const EllipseArc& e)
+void flattenArcForFill(Sink& sink, const EllipseArc& e, const lines::Rect& clip, double tol = kChord)
 {
     const double r = largestAxis(e.u, e.v);
-    const double sweep = e.t1 - e.t0;
-    if (!(r > kChord) || !std::isfinite(r))
+    auto point = [&](double t) {
+        return Point2{e.c.x + e.u.x * std::cos(t) + e.v.x * std::sin(t),
+                      e.c.y + e.u.y * std::cos(t) + e.v.y * std::sin(t)};
+    };
+    if (!std::isfinite(r) || !(e.t1 > e.t0) || !(tol > 0)) {
+        const Point2 q = point(e.t1);
+        sink.to(q.x, q.y);
         return;
-    const double dt = std::min(2 * std::acos(1 - kChord / r), kPi / 2);
-    const double n = std::min(std::ceil(sweep / dt), 65536.0);
-    for (int i = 1; i < int(n); ++i) {
-        const double t = e.t0 + sweep * i / n;
-        sink.to(e.c.x + e.u.x * std::cos(t) + e.v.x * std::sin(t),
-                e.c.y + e.u.y * std::cos(t) + e.v.y * std::sin(t));
+    }
+    constexpr int kMaxDepth = 64;
+    struct Stretch {
+        double t0, t1;
+        int depth;
+    };
+    // Quarter turns first: over less than half a turn the bulge is the
+    // sagitta r·(1 − cos(Δ/2)). (A sweep is at most a turn.)
+    const int quarters = int(std::clamp(std::ceil((e.t1 - e.t0) / (kPi / 2)), 1.0, 4.0));
+    Stretch todo[kMaxDepth + 2];
+    // Walked forwards: each quarter in turn, each stretch left half first.
+    // Numbers past double's reach could keep every stretch from settling;
+    // past kMaxPoints (far above what a visible arc needs, as for wide
+    // polylines' bands) the rest are chords.
+    constexpr std::size_t kMaxPoints = 1 << 12;
+    std::size_t given = 0;
+    for (int k = 0; k < quarters; ++k) {
+        int pending = 0;
+        todo[pending++] = {e.t0 + (e.t1 - e.t0) * k / quarters,
+                           k + 1 == quarters ? e.t1 : e.t0 + (e.t1 - e.t0) * (k + 1) / quarters, 0};
+        while (pending) {
+            const Stretch st = todo[--pending];
+            const Point2 p = point(st.t0), q = point(st.t1);
+            const double sag = r * (1 - std::cos((st.t1 - st.t0) / 2));
+            const bool off = std::max(p.x, q.x) + sag < clip.left || std::min(p.x, q.x) - sag > clip.right ||
+                             std::max(p.y, q.y) + sag < clip.top || std::min(p.y, q.y) - sag > clip.bottom;
+            if (off || !(sag > tol) || st.depth >= kMaxDepth || given >= kMaxPoints) {
+                sink.to(q.x, q.y);
+                ++given;
+                continue;
+            }
+            const double mid = st.t0 / 2 + st.t1 / 2;
+            todo[pending++] = {mid, st.t1, st.depth + 1};
+            todo[pending++] = {st.t0, mid, st.depth + 1};
+        }
     }
 }
 
@@ -134,7 +174,8 @@ void flattenArcForFill(Sink& sink, const EllipseArc& e)
 // the square of their ratio. Long or partly visible pieces are halved
 // first, so only what is near `clip` gets flattened.
 template <typename Sink>
-void flattenBezier(Sink& sink, const double* p, int degree, const lines::Rect& clip, int depth = 0)
+void flattenBezier(Sink& sink, const double* p, int degree, const lines::Rect& clip, double tol = kChord,
+                   int depth = 0)
 {
     const int n = degree + 1;
     double x1 = p[0], x2 = p[0], y1 = p[1], y2 = p[1];
@@ -159,7 +200,7 @@ void flattenBezier(Sink& sink, const double* p, int degree, const lines::Rect& c
         m = std::max(m, std::hypot(ax, ay));
     }
     const double ratio = wmax / wmin;
-    const double steps = std::ceil(std::sqrt(degree * (degree - 1) * m * ratio * ratio / (8 * kChord)));
+    const double steps = std::ceil(std::sqrt(degree * (degree - 1) * m * ratio * ratio / (8 * tol)));
     if (!std::isfinite(steps))
         return;
     if (steps > 256 && depth < 48) {
@@ -167,8 +208,8 @@ void flattenBezier(Sink& sink, const double* p, int degree, const lines::Rect& c
         double* left = leftBuffer.data();
         double* right = rightBuffer.data();
         halveBezier(p, degree, left, right);
-        flattenBezier(sink, left, degree, clip, depth + 1);
-        flattenBezier(sink, right, degree, clip, depth + 1);
+        flattenBezier(sink, left, degree, clip, tol, depth + 1);
+        flattenBezier(sink, right, degree, clip, tol, depth + 1);
         return;
     }
     const int k = std::max(1, int(std::min(steps, 4096.0)));
@@ -179,17 +220,17 @@ void flattenBezier(Sink& sink, const double* p, int degree, const lines::Rect& c
     sink.to(last[0], last[1]);
 }
 
-// A stored spline (data: degree, then its pieces) mapped by `a` into
-// `sink`, its first point included.
+// Bézier pieces stored one after another (`points`: x y w per point)
+// mapped by `a` into `sink`, the first point included.
 template <typename Sink>
-void flattenSpline(Sink& sink, const double* d, std::uint32_t pieces, const Affine& a, const lines::Rect& clip)
+void flattenPieces(Sink& sink, const double* points, int degree, std::uint32_t pieces, const Affine& a,
+                   const lines::Rect& clip, double tol = kChord)
 {
-    const int degree = int(d[0]);
     const std::size_t per = std::size_t(degree + 1) * 3;
     PieceBuffer buffer(degree);
     double* piece = buffer.data();
     for (std::uint32_t k = 0; k < pieces; ++k) {
-        const double* src = d + 1 + k * per;
+        const double* src = points + k * per;
         for (int i = 0; i <= degree; ++i) {
             const Point2 p = a.apply(src[3 * i], src[3 * i + 1]);
             piece[3 * i] = p.x;
@@ -198,15 +239,24 @@ void flattenSpline(Sink& sink, const double* d, std::uint32_t pieces, const Affi
         }
         if (k == 0)
             sink.to(piece[0], piece[1]);
-        flattenBezier(sink, piece, degree, clip);
+        flattenBezier(sink, piece, degree, clip, tol);
     }
+}
+
+// A stored spline (data: degree, then its pieces) mapped by `a` into
+// `sink`, its first point included.
+template <typename Sink>
+void flattenSpline(Sink& sink, const double* d, std::uint32_t pieces, const Affine& a, const lines::Rect& clip,
+                   double tol = kChord)
+{
+    flattenPieces(sink, d + 1, int(d[0]), pieces, a, clip, tol);
 }
 
 // A stored polyline mapped by `a` into `sink`, bulges as arcs; vertices
 // `stride` numbers apart (x y, then the bulge when stride >= 3).
 template <typename Sink>
 void flattenPolyline(Sink& sink, const double* d, std::uint32_t n, std::size_t stride, bool closed,
-                     const Affine& a, const lines::Rect& clip)
+                     const Affine& a, const lines::Rect& clip, double tol = kChord)
 {
     const bool bulged = stride >= 3;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -219,13 +269,66 @@ void flattenPolyline(Sink& sink, const double* d, std::uint32_t n, std::size_t s
         if (bulged && std::fabs(v[2]) > 1e-12) {
             const EllipseArc e = bulgeArc({v[0], v[1]}, {w[0], w[1]}, v[2]);
             flattenArc(sink, {a.apply(e.c.x, e.c.y), a.linear(e.u.x, e.u.y), a.linear(e.v.x, e.v.y), e.t0, e.t1},
-                       clip, true);
+                       clip, true, tol);
         }
         if (i + 1 == n) {
             const Point2 q = a.apply(w[0], w[1]);
             sink.to(q.x, q.y);
         }
     }
+}
+
+// A stored hatch loop (Model.h: HatchLoops) mapped by `a` into `sink`,
+// closed back to its first point. For a fill every point comes in order
+// and `end()` means nothing (what lies off `clip` is coarse there, never
+// missing); for a stroke, runs off `clip` end the chain as elsewhere.
+template <bool Fill, typename Sink>
+void flattenHatchLoop(Sink& sink, const HatchLoops::Loop& loop, const Affine& a, const lines::Rect& clip,
+                      double tol = kChord)
+{
+    bool first = true;
+    Point2 start{};
+    auto to = [&](Point2 p) {
+        if (first)
+            start = p, first = false;
+        sink.to(p.x, p.y);
+    };
+    for (const HatchSegment seg : loop) {
+        switch (seg.tag) {
+        case HatchTag::Corner: to(a.apply(seg.d[0], seg.d[1])); break;
+        case HatchTag::Arc: {
+            const EllipseArc s = seg.arc();
+            const EllipseArc e{a.apply(s.c.x, s.c.y), a.linear(s.u.x, s.u.y), a.linear(s.v.x, s.v.y), s.t0, s.t1};
+            to({e.c.x + e.u.x * std::cos(e.t0) + e.v.x * std::sin(e.t0),
+                e.c.y + e.u.y * std::cos(e.t0) + e.v.y * std::sin(e.t0)});
+            if constexpr (Fill)
+                flattenArcForFill(sink, e, clip, tol);
+            else
+                flattenArc(sink, e, clip, true, tol);
+            break;
+        }
+        case HatchTag::Bezier: {
+            const double* p = seg.points();
+            to(a.apply(p[0], p[1]));
+            // The first point again (already given): pieces start with it.
+            struct After {
+                Sink& s;
+                bool skip = true;
+                void to(double x, double y)
+                {
+                    if (!skip)
+                        s.to(x, y);
+                    skip = false;
+                }
+                void end() { s.end(); }
+            } after{sink};
+            flattenPieces(after, p, seg.degree(), seg.pieces(), a, clip, tol);
+            break;
+        }
+        }
+    }
+    if (!first)
+        sink.to(start.x, start.y);
 }
 
 // The elliptic arc of a stored circle, arc or ellipse, mapped by `a`.

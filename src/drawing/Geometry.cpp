@@ -92,6 +92,24 @@ void bezierBounds(const double* p, int degree, std::optional<Bounds>& out, int d
     bezierBounds(right, degree, out, depth + 1);
 }
 
+// Bézier pieces stored one after another (x y w per point), mapped by `a`.
+void piecesBounds(const double* points, int degree, std::uint32_t pieces, const Affine& a,
+                  std::optional<Bounds>& out)
+{
+    const std::size_t per = std::size_t(degree + 1) * 3;
+    double piece[3 * 16];
+    for (std::uint32_t k = 0; k < pieces; ++k) {
+        const double* src = points + k * per;
+        for (int i = 0; i <= degree; ++i) {
+            const Point2 p = a.apply(src[3 * i], src[3 * i + 1]);
+            piece[3 * i] = p.x;
+            piece[3 * i + 1] = p.y;
+            piece[3 * i + 2] = src[3 * i + 2];
+        }
+        bezierBounds(piece, degree, out, 0);
+    }
+}
+
 // Vertices `stride` numbers apart: x y, then the bulge when stride >= 3.
 void polyBounds(const double* d, std::uint32_t n, std::size_t stride, bool closed, const Affine& a,
                 std::optional<Bounds>& out)
@@ -201,22 +219,9 @@ void boundsOf(const Model& m, const Space& s, const Item& it, const Affine& a,
         includeArc(mapped({{d[0], d[1]}, {d[2], d[3]}, {-d[3] * d[4], d[2] * d[4]}, d[5], d[6]}, a),
                    out);
         break;
-    case Kind::Spline: {
-        const int degree = int(d[0]);
-        const std::size_t per = std::size_t(degree + 1) * 3;
-        std::vector<double> piece(per);
-        for (std::uint32_t k = 0; k < it.count; ++k) {
-            const double* src = d + 1 + k * per;
-            for (int i = 0; i <= degree; ++i) {
-                const Point2 p = a.apply(src[3 * i], src[3 * i + 1]);
-                piece[3 * i] = p.x;
-                piece[3 * i + 1] = p.y;
-                piece[3 * i + 2] = src[3 * i + 2];
-            }
-            bezierBounds(piece.data(), degree, out, 0);
-        }
+    case Kind::Spline:
+        piecesBounds(d + 1, int(d[0]), it.count, a, out);
         break;
-    }
     case Kind::Point: {
         const Point2 p = a.apply(d[0], d[1]);
         include(out, p.x, p.y);
@@ -228,15 +233,20 @@ void boundsOf(const Model& m, const Space& s, const Item& it, const Affine& a,
             include(out, p.x, p.y);
         }
         break;
-    case Kind::Hatch: {
-        const double* q = d;
-        for (std::uint32_t l = 0; l < it.count; ++l) {
-            const auto n = std::uint32_t(q[0]);
-            polyBounds(q + 1, n, 3, true, a, out);
-            q += 1 + 3 * std::size_t(n);
-        }
+    case Kind::Hatch:
+        for (const HatchLoops::Loop loop : HatchLoops(d, it.count))
+            for (const HatchSegment seg : loop) {
+                switch (seg.tag) {
+                case HatchTag::Corner: {
+                    const Point2 p = a.apply(seg.d[0], seg.d[1]);
+                    include(out, p.x, p.y);
+                    break;
+                }
+                case HatchTag::Arc: includeArc(mapped(seg.arc(), a), out); break;
+                case HatchTag::Bezier: piecesBounds(seg.points(), seg.degree(), seg.pieces(), a, out); break;
+                }
+            }
         break;
-    }
     case Kind::Text: {
         const LaidText& t = s.texts[it.count].laid;
         const Bounds b = t.box;
@@ -320,15 +330,14 @@ std::size_t itemSize(const Space& s, const Item& it)
     case Kind::Point: return 2;
     case Kind::Solid: return 8;
     case Kind::Hatch: {
-        std::size_t k = 0;
-        for (std::uint32_t l = 0; l < it.count; ++l)
-            k += 1 + 3 * std::size_t(s.data[it.at + k]);
+        const HatchLoops loops(s.data.data() + it.at, it.count);
+        const double* end = loops.after();
         if (it.flags & kPattern) {
-            const auto lines = std::size_t(s.data[it.at + k++]);
+            const auto lines = std::size_t(*end++);
             for (std::size_t i = 0; i < lines; ++i)
-                k += 6 + std::size_t(s.data[it.at + k + 5]);
+                end += 6 + std::size_t(end[5]);
         }
-        return k;
+        return std::size_t(end - (s.data.data() + it.at));
     }
     case Kind::WidePolyline: return std::size_t(it.count) * 5;
     case Kind::Wipeout: return std::size_t(it.count) * 2;

@@ -7,41 +7,38 @@
 
 namespace drawing {
 
-std::vector<std::vector<PixelPoint>> hatchOutlines(const double* d, std::uint32_t loops, const Affine& a)
+std::vector<std::vector<PixelPoint>> hatchOutlines(const double* d, std::uint32_t loops, const Affine& a,
+                                                   const lines::Rect& clip, double tol)
 {
+    // Points in order; a point on the one before (a segment's end where the
+    // next starts, up to rounding) adds nothing.
+    auto same = [](PixelPoint p, double x, double y) { return std::fabs(p.x - x) + std::fabs(p.y - y) < 1e-6; };
     struct Collect {
         std::vector<PixelPoint>* pts;
-        void to(double x, double y) { pts->push_back({x, y}); }
+        decltype(same)& isSame;
+        void to(double x, double y)
+        {
+            if (pts->empty() || !isSame(pts->back(), x, y))
+                pts->push_back({x, y});
+        }
         void end() {}
     };
     std::vector<std::vector<PixelPoint>> out;
-    const double* q = d;
-    for (std::uint32_t l = 0; l < loops; ++l) {
-        const auto n = std::uint32_t(q[0]);
+    for (const HatchLoops::Loop loop : HatchLoops(d, loops)) {
         std::vector<PixelPoint> pts;
-        Collect sink{&pts};
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const double* v = q + 1 + 3 * i;
-            const double* w = q + 1 + 3 * ((i + 1) % n);
-            const Point2 p = a.apply(v[0], v[1]);
-            pts.push_back({p.x, p.y});
-            if (std::fabs(v[2]) > 1e-12) {
-                const EllipseArc e = bulgeArc({v[0], v[1]}, {w[0], w[1]}, v[2]);
-                flattenArcForFill(sink, {a.apply(e.c.x, e.c.y), a.linear(e.u.x, e.u.y), a.linear(e.v.x, e.v.y),
-                                         e.t0, e.t1});
-            }
-        }
+        Collect sink{&pts, same};
+        flattenHatchLoop<true>(sink, loop, a, clip, tol);
+        // Closed by the fill itself.
+        if (pts.size() > 1 && same(pts.front(), pts.back().x, pts.back().y))
+            pts.pop_back();
         out.push_back(std::move(pts));
-        q += 1 + 3 * std::size_t(n);
     }
     return out;
 }
 
 const double* hatchPattern(const double* d, std::uint32_t loops)
 {
-    for (std::uint32_t l = 0; l < loops; ++l)
-        d += 1 + 3 * std::size_t(d[0]);
-    return d;
+    return HatchLoops(d, loops).after();
 }
 
 namespace {

@@ -1,9 +1,10 @@
 #pragma once
-// A hatch drawn: its boundary loops (stored as x y bulge per vertex) as
-// outlines in pixels, bulges flattened, for an even-odd fill over all loops
-// (so islands stay open), and its pattern lines cut exactly to those
-// outlines by the same even-odd rule.
+// A hatch drawn: its boundary loops (stored exactly, Model.h: HatchLoops)
+// as outlines in pixels, flattened for the view, for an even-odd fill over
+// all loops (so islands stay open), and its pattern lines cut exactly to
+// those outlines by the same even-odd rule.
 
+#include "LineMath.h"
 #include "Model.h"
 #include "Render.h"
 
@@ -18,7 +19,10 @@ namespace drawing {
 inline constexpr double kDensePattern = 2.0;
 inline constexpr double kStandInShare = 0.25;
 
-std::vector<std::vector<PixelPoint>> hatchOutlines(const double* d, std::uint32_t loops, const Affine& a);
+// The loops mapped by `a`, within `tol` pixels of their curves near `clip`
+// and coarser, but only off `clip`, elsewhere (Flatten.h: flattenArcForFill).
+std::vector<std::vector<PixelPoint>> hatchOutlines(const double* d, std::uint32_t loops, const Affine& a,
+                                                   const lines::Rect& clip, double tol);
 
 // Where a hatch's pattern lines start in its data (after the loops).
 const double* hatchPattern(const double* d, std::uint32_t loops);

@@ -27,9 +27,10 @@ enum class Kind : std::uint8_t {
                 // points x y w (w = 1 for polynomial pieces)
     Point,      // data: x y
     Solid,      // data: four corners x y
-    Hatch,      // count loops; data per loop: n, then x y bulge per vertex;
-                // with kPattern then: lines, and per pattern line angle
-                // baseX baseY offsetX offsetY, dash count, dashes
+    Hatch,      // count loops; data per loop: its segment count, then per
+                // segment a tag (HatchTag) and its numbers; with kPattern
+                // then: lines, and per pattern line angle baseX baseY
+                // offsetX offsetY, dash count, dashes (HatchLoops walks it)
     Text,       // count: index into Space::texts
     Insert,     // count: block index; data: x y scaleX scaleY cos(rotation)
                 //   sin(rotation) columns rows columnSpacing rowSpacing
@@ -199,5 +200,111 @@ void arcBounds(const EllipseArc& e, std::optional<Bounds>& out);
 // The arc of a bulged polyline edge from p to q, in the same form.
 EllipseArc bulgeArc(Point2 p, Point2 q, double bulge);
 
+
+// A stored hatch loop is a closed run of segments, each starting where the
+// one before ends; the tag says what follows it in Space::data.
+enum class HatchTag : std::uint8_t {
+    Corner,   // x y: a point, straight on to the next segment's start
+    Arc,      // cx cy ux uy vx vy t0 t1 (EllipseArc; t0 < t1 <= t0 + 2π)
+    Bezier,   // degree pieces, then per piece degree+1 points x y w (as Kind::Spline)
+};
+
+// One stored segment: its tag and its numbers after the tag.
+struct HatchSegment {
+    HatchTag tag = HatchTag::Corner;
+    const double* d = nullptr;
+
+    // Kind::Spline's layout (degree first) starts at `d` for a Bézier
+    // segment: d[0] degree, d[1] pieces, points from d + 2.
+    int degree() const { return int(d[0]); }
+    std::uint32_t pieces() const { return std::uint32_t(d[1]); }
+    const double* points() const { return d + 2; }
+    EllipseArc arc() const { return {{d[0], d[1]}, {d[2], d[3]}, {d[4], d[5]}, d[6], d[7]}; }
+    // Numbers after the tag.
+    std::size_t size() const
+    {
+        switch (tag) {
+        case HatchTag::Corner: return 2;
+        case HatchTag::Arc: return 8;
+        case HatchTag::Bezier: return 2 + std::size_t(d[1]) * std::size_t(d[0] + 1) * 3;
+        }
+        return 0;
+    }
+};
+
+// The loops of a stored hatch (data from Item::at, Item::count loops), each
+// a range of HatchSegment:
+//   for (HatchLoops::Loop loop : HatchLoops(d, it.count))
+//       for (HatchSegment seg : loop) ...
+// `end()` of the walk is where the pattern lines start.
+class HatchLoops {
+public:
+    class Loop {
+    public:
+        class iterator {
+        public:
+            iterator(const double* p, std::uint32_t left) : p_(p), left_(left) {}
+            HatchSegment operator*() const { return {HatchTag(int(p_[0])), p_ + 1}; }
+            iterator& operator++()
+            {
+                p_ += 1 + (**this).size();
+                --left_;
+                return *this;
+            }
+            bool operator!=(const iterator& o) const { return left_ != o.left_; }
+            const double* at() const { return p_; }
+
+        private:
+            const double* p_;
+            std::uint32_t left_;
+        };
+        explicit Loop(const double* at) : at_(at) {}
+        std::uint32_t size() const { return std::uint32_t(at_[0]); }
+        iterator begin() const { return {at_ + 1, size()}; }
+        iterator end() const { return {nullptr, 0}; }
+        // The numbers just after this loop.
+        const double* next() const
+        {
+            iterator i = begin();
+            for (std::uint32_t k = 0; k < size(); ++k)
+                ++i;
+            return i.at();
+        }
+
+    private:
+        const double* at_;
+    };
+    class iterator {
+    public:
+        iterator(const double* p, std::uint32_t left) : p_(p), left_(left) {}
+        Loop operator*() const { return Loop(p_); }
+        iterator& operator++()
+        {
+            p_ = Loop(p_).next();
+            --left_;
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return left_ != o.left_; }
+
+    private:
+        const double* p_;
+        std::uint32_t left_;
+    };
+    HatchLoops(const double* d, std::uint32_t loops) : d_(d), loops_(loops) {}
+    iterator begin() const { return {d_, loops_}; }
+    iterator end() const { return {nullptr, 0}; }
+    // Where the numbers after the last loop (the pattern lines) start.
+    const double* after() const
+    {
+        const double* p = d_;
+        for (std::uint32_t l = 0; l < loops_; ++l)
+            p = Loop(p).next();
+        return p;
+    }
+
+private:
+    const double* d_;
+    std::uint32_t loops_;
+};
 
 }  // namespace drawing

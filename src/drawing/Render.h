@@ -69,6 +69,11 @@ struct View {
     int width = 0, height = 0;
 };
 
+// The chord tolerances a view may ask for, in pixels: finer ones would
+// cost steps without end, coarser ones draw a circle as a square.
+inline constexpr double kMinChord = 0.01;
+inline constexpr double kMaxChord = 1e6;
+
 struct RenderOptions {
     bool useIndex = true;       // false: every item is visited
     bool levelOfDetail = true;  // false: every segment at full detail
@@ -76,6 +81,14 @@ struct RenderOptions {
     // those the file shows. A block's entities on layer "0" follow the
     // layer of the insert that draws them.
     const std::vector<std::uint8_t>* shown = nullptr;
+    // Largest distance, in pixels, between a curve and the chords drawn
+    // for it (a print or an export at a coarser or finer grain asks for
+    // its own); held within [kMinChord, kMaxChord].
+    double chord = 0.25;
+    // The canvas's colour (opaque ARGB): what a wipeout or a text's
+    // background fill shows, and what a dense pattern's stand-in is seen
+    // over.
+    std::uint32_t background = kCanvasArgb;
 };
 
 struct RenderStats {

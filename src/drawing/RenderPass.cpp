@@ -21,10 +21,9 @@ namespace {
 thread_local std::vector<Batch> tBatches;
 thread_local std::vector<std::uint64_t> tDotted;
 
-// Text backgrounds: the panel's own white, or their colour as it is (a
-// light fill behind dark text is what they are for, so it is not darkened
-// as lines are).
-constexpr std::uint32_t kCanvasArgb = 0xFFFFFFFF;
+// Text backgrounds: the canvas's own colour (RenderOptions::background),
+// or their colour as it is (a light fill behind dark text is what they are
+// for, so it is not darkened as lines are).
 std::uint32_t backgroundArgb(std::uint32_t rgb)
 {
     return 0xFF000000 | (rgb & 0xFFFFFF);
@@ -47,6 +46,8 @@ Pass::Pass(const Model& m, const View& v, Output& out, RenderOptions o)
     shown_ = o.shown ? *o.shown : fileVisibility(m);
     masks_ = layerMasks(shown_);
     anyHidden_ = masks_.hidden != 0;
+    // A tolerance of no size would take endless steps.
+    o_.chord = std::isfinite(o.chord) ? std::clamp(o.chord, kMinChord, kMaxChord) : kChord;
 }
 
 Pass::~Pass()
@@ -290,7 +291,7 @@ void Pass::drawItem(const Space& s, const Item& it, const Affine& a, const Colou
 void Pass::polyline(Batch& b, const double* d, std::uint32_t n, std::size_t stride, bool closed, const Affine& a,
                     const DashPattern* dashes)
 {
-    stroke(b, dashes, [&](auto& sink) { flattenPolyline(sink, d, n, stride, closed, a, near_); });
+    stroke(b, dashes, [&](auto& sink) { flattenPolyline(sink, d, n, stride, closed, a, near_, o_.chord); });
 }
 
 // An elliptic arc already in pixels.
@@ -305,7 +306,7 @@ void Pass::curve(Batch& b, const EllipseArc& e, const DashPattern* dashes)
     if (!(e.c.x + ex >= near_.left && e.c.x - ex <= near_.right && e.c.y + ey >= near_.top &&
           e.c.y - ey <= near_.bottom))
         return;
-    stroke(b, dashes, [&](auto& sink) { flattenArc(sink, e, near_, false); });
+    stroke(b, dashes, [&](auto& sink) { flattenArc(sink, e, near_, false, o_.chord); });
 }
 
 void Pass::spline(Batch& b, const double* d, std::uint32_t pieces, const Affine& a, const DashPattern* dashes)
@@ -324,19 +325,19 @@ void Pass::spline(Batch& b, const double* d, std::uint32_t pieces, const Affine&
         dot(b, hull->x1 / 2 + hull->x2 / 2, hull->y1 / 2 + hull->y2 / 2);
         return;
     }
-    stroke(b, dashes, [&](auto& sink) { flattenSpline(sink, d, pieces, a, near_); });
+    stroke(b, dashes, [&](auto& sink) { flattenSpline(sink, d, pieces, a, near_, o_.chord); });
 }
 
 void Pass::hatch(Batch& b, const Item& it, const double* d, const Affine& a)
 {
     const std::uint32_t loops = it.count;
     if (it.flags & kFilled) {
-        auto outlines = hatchOutlines(d, loops, a);
+        auto outlines = hatchOutlines(d, loops, a, near_, o_.chord);
         fill(b.argb, outlines);
         return;
     }
     if (it.flags & kPattern) {
-        auto outlines = hatchOutlines(d, loops, a);
+        auto outlines = hatchOutlines(d, loops, a, near_, o_.chord);
         std::optional<Bounds> box;
         for (const auto& l : outlines)
             for (const PixelPoint& p : l)
@@ -359,12 +360,8 @@ void Pass::hatch(Batch& b, const Item& it, const double* d, const Affine& a)
         return;
     }
     // A hatch of no fill and no pattern shows its boundary.
-    const double* q = d;
-    for (std::uint32_t l = 0; l < loops; ++l) {
-        const auto n = std::uint32_t(q[0]);
-        polyline(b, q + 1, n, 3, true, a, nullptr);
-        q += 1 + 3 * std::size_t(n);
-    }
+    for (const HatchLoops::Loop loop : HatchLoops(d, loops))
+        stroke(b, nullptr, [&](auto& sink) { flattenHatchLoop<false>(sink, loop, a, near_, o_.chord); });
 }
 
 void Pass::widePolyline(Batch& b, const Item& it, const double* d, const Affine& a, const DashPattern* dashes)
@@ -376,7 +373,7 @@ void Pass::widePolyline(Batch& b, const Item& it, const double* d, const Affine&
         return;
     }
     const std::uint32_t argb = b.argb;
-    wideOutline(d, it.count, closed, a, dashes, [&](const std::vector<PixelPoint>& piece) {
+    wideOutline(d, it.count, closed, a, dashes, near_, o_.chord, [&](const std::vector<PixelPoint>& piece) {
         std::vector<std::vector<PixelPoint>> loops{piece};
         fill(argb, loops);
     });
@@ -390,9 +387,9 @@ void Pass::wipeout(Batch& b, const Item& it, const double* d, const Affine& a)
         loops[0].push_back({p.x, p.y});
     }
     const std::uint32_t argb = b.argb;
-    // The background: the panel is white. (A fill may add a batch, which
+    // The canvas's background. (A fill may add a batch, which
     // moves the batches: `b` is not used past it.)
-    fill(kCanvasArgb, loops);
+    fill(o_.background, loops);
     if (m_.header.wipeoutFrame)
         polyline(batch(argb), d, it.count, 2, true, a, nullptr);
 }
@@ -458,7 +455,7 @@ void Pass::text(const Item& it, const TextItem& item, const Affine& a, const Col
                 const Point2 q = textToPanel(t, p, a);
                 loops[0].push_back({q.x, q.y});
             }
-            fill(bd.canvas ? kCanvasArgb : backgroundArgb(resolveRgb(m_, bd.colour, layer, c)), loops);
+            fill(bd.canvas ? o_.background : backgroundArgb(resolveRgb(m_, bd.colour, layer, c)), loops);
         }
         if (bd.frame)
             for (int i = 0; i < 4; ++i)

@@ -10,6 +10,12 @@ namespace {
 // pattern that fine along a segment that long shows as a band anyway).
 constexpr double kMaxDashPieces = 20000;
 
+// Points one curved band edge may take: far above what a visible arc needs
+// at the chord tolerance (a circle r pixels round needs about
+// 2π·√(r / (2·tol)) across the panel, whatever is off it a few dozen);
+// numbers past double's reach stop there rather than halve without end.
+constexpr std::size_t kMaxCuts = 1 << 12;
+
 // One segment of the centre line in drawing units: straight from p to q, or
 // the arc of its bulge; the half widths at its ends.
 struct Segment {
@@ -36,6 +42,7 @@ double widestPixels(const double* d, std::uint32_t n, const Affine& a)
 }
 
 void wideOutline(const double* d, std::uint32_t n, bool closed, const Affine& a, const DashPattern* dashes,
+                 const lines::Rect& clip, double tol,
                  const std::function<void(const std::vector<PixelPoint>&)>& piece)
 {
     const std::uint32_t segments = closed ? n : (n ? n - 1 : 0);
@@ -65,25 +72,68 @@ void wideOutline(const double* d, std::uint32_t n, bool closed, const Affine& a,
             return e;
         }
         const EllipseArc& arc = s.arc;
-        const double rPx = s.r * pixelScale;
-        const double dt = rPx > kChord ? std::min(2 * std::acos(1 - kChord / rPx), kPi / 8) : kPi / 8;
         const double t0 = arc.t0 + (arc.t1 - arc.t0) * f0, t1 = arc.t0 + (arc.t1 - arc.t0) * f1;
-        // A radius so large that the chord rule gives no step at all (or no
-        // number) takes one step; a long arc at most 4096.
-        double n = std::ceil((t1 - t0) / dt);
-        if (!(n >= 1))
-            n = 1;
-        const int steps = int(std::min(n, 4096.0));
-        std::vector<PixelPoint> outer, inner;
-        Point2 first[2]{}, last[2]{};
-        for (int k = 0; k <= steps; ++k) {
-            const double g = double(k) / steps, t = t0 + (t1 - t0) * g;
+        // The edges at the fraction g of this stretch: the centre line's
+        // point moved out and in along the radius by the half width there.
+        auto edges = [&](double g, Point2& o, Point2& in) {
+            const double t = t0 + (t1 - t0) * g;
             const Point2 radial{(arc.u.x * std::cos(t) + arc.v.x * std::sin(t)) / s.r,
                                 (arc.u.y * std::cos(t) + arc.v.y * std::sin(t)) / s.r};
             const double half = h0 + (h1 - h0) * g;
             const Point2 c{arc.c.x + radial.x * s.r, arc.c.y + radial.y * s.r};
-            const Point2 o{c.x + radial.x * half, c.y + radial.y * half};
-            const Point2 in{c.x - radial.x * half, c.y - radial.y * half};
+            o = {c.x + radial.x * half, c.y + radial.y * half};
+            in = {c.x - radial.x * half, c.y - radial.y * half};
+        };
+        // An edge is (r ± h(t))·(cos t, sin t) about the centre, h linear in
+        // t, so its second derivative is at most r + |h| + 2|h'| per radian²
+        // and a chord over Δ radians stays within that times Δ²/8 of it (in
+        // pixels, times the scale). Stretches halve until that is under the
+        // tolerance or the stretch, bulge included, lies off `clip` (then
+        // its chords change the fill only off the panel); the count follows
+        // what is visible, not the arc's size on the panel.
+        const double span = t1 - t0;
+        const double bend = (s.r + std::max(std::fabs(h0), std::fabs(h1)) +
+                             (span > 0 ? 2 * std::fabs(h1 - h0) / span : 0)) * pixelScale;
+        std::vector<double> cuts{0};
+        {
+            struct Stretch {
+                double g0, g1;
+                int depth;
+            };
+            constexpr int kMaxDepth = 64;
+            Stretch todo[kMaxDepth + 2];
+            int pending = 0;
+            todo[pending++] = {0, 1, 0};
+            while (pending) {
+                const Stretch st = todo[--pending];
+                const double d = span * (st.g1 - st.g0);
+                const double sag = bend * d * d / 8;
+                Point2 o0, i0, o1, i1;
+                edges(st.g0, o0, i0);
+                edges(st.g1, o1, i1);
+                std::optional<Bounds> box;
+                for (const Point2 q : {o0, i0, o1, i1}) {
+                    const PixelPoint p = px(q);
+                    include(box, p.x, p.y);
+                }
+                const bool off = !box || box->x2 + sag < clip.left || box->x1 - sag > clip.right ||
+                                 box->y2 + sag < clip.top || box->y1 - sag > clip.bottom;
+                // Over more than an eighth of a turn the bound is loose:
+                // halved first whatever it says.
+                if (st.depth >= kMaxDepth || cuts.size() >= kMaxCuts || (d <= kPi / 8 && (off || !(sag > tol)))) {
+                    cuts.push_back(st.g1);
+                    continue;
+                }
+                const double mid = st.g0 / 2 + st.g1 / 2;
+                todo[pending++] = {mid, st.g1, st.depth + 1};
+                todo[pending++] = {st.g0, mid, st.depth + 1};
+            }
+        }
+        std::vector<PixelPoint> outer, inner;
+        Point2 first[2]{}, last[2]{};
+        for (std::size_t k = 0; k < cuts.size(); ++k) {
+            Point2 o, in;
+            edges(cuts[k], o, in);
             outer.push_back(px(o));
             inner.push_back(px(in));
             if (k == 0) {

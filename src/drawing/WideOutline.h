@@ -6,6 +6,7 @@
 // handed out as an outline of its own: filled together by the even-odd
 // rule, overlaps would open.
 
+#include "LineMath.h"
 #include "Linetype.h"
 #include "Model.h"
 #include "Render.h"
@@ -22,8 +23,10 @@ double widestPixels(const double* d, std::uint32_t n, const Affine& a);
 // Each piece of the outline, mapped by `a`; with `dashes` (pixels), only
 // the dashes' stretches of the bands, the pattern running on across
 // vertices as along a thin polyline, joined at a vertex where a dash runs
-// through it.
+// through it. A band's curved edges stay within `tol` pixels of the curve
+// near `clip`, and are coarser only where that changes nothing on it.
 void wideOutline(const double* d, std::uint32_t n, bool closed, const Affine& a, const DashPattern* dashes,
+                 const lines::Rect& clip, double tol,
                  const std::function<void(const std::vector<PixelPoint>&)>& piece);
 
 }  // namespace drawing

@@ -4,7 +4,10 @@
 
 #include "EntityState_p.h"
 
+#include "drawing/BoundaryPath.h"
+
 #include <algorithm>
+#include <optional>
 
 namespace dxf {
 
@@ -12,183 +15,47 @@ namespace {
 
 enum Phase { kHeader, kPaths, kPattern, kSeeds, kGradient };
 
-// A point of a B-spline by de Boor's algorithm (rational when weighted).
-drawing::Point2 deBoor(const HatchEdge& e, double t)
+// One edge as the segment it is, in object coordinates; none for an
+// edge of no known type or a spline edge without points.
+std::optional<drawing::PathSegment> edgeSegment(const HatchEdge& e)
 {
-    const int p = e.degree;
-    const auto& k = e.knots;
-    const std::size_t n = e.control.size();
-    std::size_t span = std::size_t(p);
-    while (span + 1 < n && k[span + 1] <= t)
-        ++span;
-    const bool rational = e.weights.size() == n;
-    double x[26], y[26], w[26];
-    for (int j = 0; j <= p; ++j) {
-        const std::size_t i = span - std::size_t(p) + std::size_t(j);
-        const double wi = rational ? e.weights[i] : 1;
-        x[j] = e.control[i].x * wi;
-        y[j] = e.control[i].y * wi;
-        w[j] = wi;
-    }
-    for (int r = 1; r <= p; ++r)
-        for (int j = p; j >= r; --j) {
-            const std::size_t i = span - std::size_t(p) + std::size_t(j);
-            const double den = k[i + std::size_t(p) + 1 - std::size_t(r)] - k[i];
-            const double a = den > 0 ? (t - k[i]) / den : 0;
-            x[j] = (1 - a) * x[j - 1] + a * x[j];
-            y[j] = (1 - a) * y[j - 1] + a * y[j];
-            w[j] = (1 - a) * w[j - 1] + a * w[j];
-        }
-    return {x[p] / w[p], y[p] / w[p]};
-}
-
-// One edge as vertices from its start to its end; the last vertex is the
-// end point, the others carry the bulge of the arc that leaves them.
-std::vector<drawing::Vertex> edgeVertices(const HatchEdge& e)
-{
-    std::vector<drawing::Vertex> out;
+    using namespace drawing::boundary;
     switch (e.type) {
-    case 1:
-        out.push_back({e.x0, e.y0, 0, 0, 0});
-        out.push_back({e.x1, e.y1, 0, 0, 0});
-        break;
-    case 2: {
-        // Counter-clockwise arcs run from a0 to a1. Clockwise ones are
-        // stored as seen from below: from −a0 clockwise to −a1.
-        double sweep = std::fmod(e.a1 - e.a0, 2 * kPi);
-        if (sweep <= 1e-12)
-            sweep += 2 * kPi;
-        const double start = e.ccw ? e.a0 : -e.a0;
-        const double sign = e.ccw ? 1 : -1;
-        const double r = e.radius;
-        auto at = [&](double a) { return drawing::Vertex{e.x0 + r * std::cos(a), e.y0 + r * std::sin(a), 0, 0, 0}; };
-        // bulge = tan(θ/4) grows without bound towards a full turn, so the
-        // arc goes in pieces of at most a half turn.
-        const int pieces = sweep > kPi + 1e-9 ? 2 : 1;
-        for (int i = 0; i < pieces; ++i) {
-            drawing::Vertex v = at(start + sign * sweep * i / pieces);
-            v.bulge = std::tan(sign * sweep / pieces / 4);
-            out.push_back(v);
-        }
-        out.push_back(at(start + sign * sweep));
-        break;
-    }
-    case 3: {
-        // Elliptic arcs: 50/51 are angles of points on the ellipse, turned
-        // into its parameter by t = atan2(sin a / ratio, cos a).
-        const double ratio = e.radius;
-        auto param = [&](double a) { return std::atan2(std::sin(a) / ratio, std::cos(a)); };
-        double t0 = param(e.a0), t1 = param(e.a1);
-        double sweep = std::fmod(t1 - t0, 2 * kPi);
-        if (sweep <= 1e-12)
-            sweep += 2 * kPi;
-        const double start = e.ccw ? t0 : -t0;
-        const double sign = e.ccw ? 1 : -1;
-        const double mx = e.x1, my = e.y1, nx = -my * ratio, ny = mx * ratio;
-        const int steps = std::max(8, int(std::ceil(sweep / (2 * kPi) * 64)));
-        for (int i = 0; i <= steps; ++i) {
-            const double t = start + sign * sweep * i / steps;
-            out.push_back({e.x0 + mx * std::cos(t) + nx * std::sin(t), e.y0 + my * std::cos(t) + ny * std::sin(t), 0,
-                           0, 0});
-        }
-        break;
-    }
+    case 1: return lineSegment({e.x0, e.y0}, {e.x1, e.y1});
+    case 2: return circularEdge({e.x0, e.y0}, e.radius, e.a0, e.a1, e.ccw);
+    case 3: return ellipticEdge({e.x0, e.y0}, {e.x1, e.y1}, e.radius, e.a0, e.a1, e.ccw);
     case 4: {
-        const std::size_t n = e.control.size();
-        const bool curve = e.degree >= 1 && e.degree <= 25 && n > std::size_t(e.degree) &&
-                           e.knots.size() == n + std::size_t(e.degree) + 1 &&
-                           (e.weights.empty() || e.weights.size() == n) &&
-                           std::is_sorted(e.knots.begin(), e.knots.end()) &&
-                           std::all_of(e.weights.begin(), e.weights.end(), [](double w) { return w > 0; });
-        if (curve) {
-            const double a = e.knots[std::size_t(e.degree)], b = e.knots[n];
-            const int steps = int(std::clamp<std::size_t>(n * 8, 16, 512));
-            for (int i = 0; i <= steps; ++i) {
-                const drawing::Point2 q = deBoor(e, a + (b - a) * i / steps);
-                out.push_back({q.x, q.y, 0, 0, 0});
-            }
-        } else {
-            for (const drawing::Point2& q : e.fit.size() >= 2 ? e.fit : e.control)
-                out.push_back({q.x, q.y, 0, 0, 0});
-        }
-        break;
+        if (e.control.empty() && e.fit.size() < 2)
+            return std::nullopt;
+        drawing::Spline s;
+        s.degree = e.degree;
+        s.knots = e.knots;
+        s.control = e.control;
+        s.weights = e.weights;
+        s.fit = e.fit;
+        return splineSegment(std::move(s));
     }
-    default:
-        break;
+    default: return std::nullopt;
     }
-    return out;
 }
 
-// The same edge walked the other way.
-void reverseEdge(std::vector<drawing::Vertex>& v)
+bool finitePoints(const std::vector<drawing::Point2>& v)
 {
-    const std::size_t n = v.size();
-    std::vector<drawing::Vertex> r(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        r[i] = v[n - 1 - i];
-        r[i].bulge = i + 1 < n ? -v[n - 2 - i].bulge : 0;
-    }
-    v.swap(r);
+    return std::all_of(v.begin(), v.end(), [](const drawing::Point2& p) { return finite(p); });
 }
 
-double distance(const drawing::Vertex& a, const drawing::Vertex& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-// Ends closer than this meet: what rounding leaves of a shared point.
-double meetTolerance(const drawing::Vertex& a)
+bool finiteSegment(const drawing::PathSegment& s)
 {
-    return 1e-9 * (1 + std::max(std::abs(a.x), std::abs(a.y)));
-}
-
-// The loops of a path of edges, in the file's order. An edge whose end, not
-// its start, meets the end of the edge before is walked backwards (some
-// writers keep every edge counter-clockwise whatever the loop's direction).
-// An edge that meets the one before at neither end starts a loop of its own:
-// some writers put several closed chains into one path, and joining them
-// would fill the strips between them.
-std::vector<std::vector<drawing::Vertex>> edgeLoops(const std::vector<HatchEdge>& edges)
-{
-    std::vector<std::vector<drawing::Vertex>> loops;
-    std::vector<drawing::Vertex> loop;
-    bool haveEnd = false;
-    drawing::Vertex end{};
-    auto close = [&] {
-        // The loop closes by itself: an end that repeats the start is left out.
-        if (haveEnd && (loop.empty() || distance(loop.front(), end) > meetTolerance(end)))
-            loop.push_back(end);
-        if (!loop.empty())
-            loops.push_back(std::move(loop));
-        loop.clear();
-        haveEnd = false;
-    };
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        std::vector<drawing::Vertex> v = edgeVertices(edges[i]);
-        if (v.size() < 2)
-            continue;
-        if (haveEnd) {
-            const double tol = meetTolerance(end);
-            const double toStart = distance(end, v.front()), toEnd = distance(end, v.back());
-            if (toStart > tol && toEnd <= tol)
-                reverseEdge(v);
-            else if (toStart > tol)
-                close();
-        }
-        if (!haveEnd && i + 1 < edges.size()) {
-            // A chain's first edge: turn it if only its start meets the next.
-            const std::vector<drawing::Vertex> next = edgeVertices(edges[i + 1]);
-            if (next.size() >= 2) {
-                const double s = std::min(distance(v.front(), next.front()), distance(v.front(), next.back()));
-                const double e = std::min(distance(v.back(), next.front()), distance(v.back(), next.back()));
-                if (e > meetTolerance(v.back()) && s <= meetTolerance(v.front()))
-                    reverseEdge(v);
-            }
-        }
-        end = v.back();
-        haveEnd = true;
-        v.pop_back();
-        loop.insert(loop.end(), v.begin(), v.end());
+    switch (s.type) {
+    case drawing::PathSegment::Type::Line: return finite(s.line.a) && finite(s.line.b);
+    case drawing::PathSegment::Type::Arc:
+        return finite(s.arc.centre) && finite(s.arc.u) && finite(s.arc.v) && finite(s.arc.t0) && finite(s.arc.t1);
+    case drawing::PathSegment::Type::Spline:
+        return finitePoints(s.spline.control) && finitePoints(s.spline.fit) &&
+               std::all_of(s.spline.knots.begin(), s.spline.knots.end(), [](double k) { return finite(k); }) &&
+               std::all_of(s.spline.weights.begin(), s.spline.weights.end(), [](double w) { return finite(w); });
     }
-    close();
-    return loops;
+    return false;
 }
 
 }  // namespace
@@ -360,39 +227,44 @@ void EntityReader::emitHatch()
         for (const HatchEdge& edge : l.edges)
             if (edge.type == 3 && (!(edge.radius > 0) || !(std::hypot(edge.x1, edge.y1) > 0)))
                 return cx_.invalid();
-    std::vector<std::vector<drawing::Vertex>> loops;
+    // Object coordinates at the hatch's elevation, seen from above.
+    drawing::boundary::PlaneMap toWorld;
+    if (!o.plain())
+        toWorld = {o.point(0, 0, elevation), o.xAxis(), o.yAxis()};
     for (const HatchLoop& l : s.loops) {
+        std::vector<drawing::Path> paths;
         if (l.polyline) {
             std::vector<drawing::Vertex> v = l.vertices;
             if (!l.hasBulge)
                 for (drawing::Vertex& x : v)
                     x.bulge = 0;
-            if (v.size() > 1 && distance(v.front(), v.back()) <= meetTolerance(v.front()) && v.back().bulge == 0)
+            for (const drawing::Vertex& x : v)
+                if (!finite(x.x) || !finite(x.y) || !finite(x.bulge))
+                    return cx_.invalid();
+            // A loop that repeats its first vertex at its end closes by itself.
+            const drawing::Point2 first{v.empty() ? 0 : v.front().x, v.empty() ? 0 : v.front().y};
+            if (v.size() > 1 && v.back().bulge == 0 &&
+                drawing::boundary::gap(first, {v.back().x, v.back().y}) <= drawing::boundary::meetTolerance(first))
                 v.pop_back();
-            loops.push_back(std::move(v));
+            if (!v.empty())
+                paths.push_back(drawing::boundary::polylinePath(v));
         } else {
-            for (auto& v : edgeLoops(l.edges))
-                loops.push_back(std::move(v));
+            std::vector<drawing::PathSegment> edges;
+            for (const HatchEdge& edge : l.edges)
+                if (std::optional<drawing::PathSegment> seg = edgeSegment(edge)) {
+                    if (!finiteSegment(*seg))
+                        return cx_.invalid();
+                    edges.push_back(std::move(*seg));
+                }
+            paths = drawing::boundary::chainEdges(std::move(edges));
         }
-    }
-    for (std::vector<drawing::Vertex>& v : loops) {
-        for (const drawing::Vertex& x : v)
-            if (!finite(x.x) || !finite(x.y) || !finite(x.bulge))
-                return cx_.invalid();
-        // Object coordinates at the hatch's elevation, seen from above.
-        if (o.kind() == Ocs::Kind::Mirror) {
-            for (drawing::Vertex& x : v) {
-                x.x = -x.x;
-                x.bulge = -x.bulge;
-            }
-        } else if (o.kind() == Ocs::Kind::Tilted) {
-            for (drawing::Vertex& x : v) {
-                const drawing::Point2 q = o.point(x.x, x.y, elevation);
-                x = {q.x, q.y, 0, 0, 0};
-            }
+        for (drawing::Path& path : paths) {
+            drawing::boundary::mapPath(path, toWorld);
+            for (const drawing::PathSegment& seg : path.segments)
+                if (!finiteSegment(seg))
+                    return cx_.invalid();
+            e.loops.push_back(std::move(path));
         }
-        if (!v.empty())
-            e.loops.push_back(std::move(v));
     }
     if (e.loops.empty())
         return cx_.invalid();

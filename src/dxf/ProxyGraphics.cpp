@@ -1,6 +1,7 @@
 #include "ProxyGraphics.h"
 
 #include "Ocs_p.h"
+#include "drawing/BoundaryPath.h"
 
 #include <cmath>
 #include <cstring>
@@ -498,7 +499,7 @@ private:
             drawing::Hatch h;
             h.solidFill = true;
             h.patternName = "SOLID";
-            h.loops.push_back(vs);
+            h.loops.push_back(drawing::boundary::polylinePath(vs));
             emit(h);
             return;
         }

@@ -2,6 +2,7 @@
 // The view: world (0, 0) at the bottom-left pixel corner, one pixel per
 // unit, a 400 × 300 panel; so world (x, y) is pixel (x, 300 − y).
 
+#include "BoundaryPath.h"
 #include "Drawing.h"
 #include "Recorder.h"
 #include "Render.h"
@@ -33,10 +34,11 @@ Text plainText(const char* content, Point2 first, double height, double rotation
     return t;
 }
 
-Hatch outlineHatch(std::vector<std::vector<Vertex>> loops, bool solidFill)
+Hatch outlineHatch(const std::vector<std::vector<Vertex>>& loops, bool solidFill)
 {
     Hatch h;
-    h.loops = std::move(loops);
+    for (const std::vector<Vertex>& loop : loops)
+        h.loops.push_back(boundary::polylinePath(loop));
     h.solidFill = solidFill;
     return h;
 }

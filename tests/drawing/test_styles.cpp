@@ -3,6 +3,7 @@
 // view: world (0, 0) at the bottom-left pixel corner, one pixel per unit, a
 // 400 × 300 panel; world (x, y) is pixel (x, 300 − y).
 
+#include "BoundaryPath.h"
 #include "Drawing.h"
 #include "Recorder.h"
 #include "Render.h"
@@ -68,10 +69,19 @@ std::vector<Vertex> vertices(std::initializer_list<std::array<double, 3>> v)
     return out;
 }
 
-Hatch solidHatch(std::vector<std::vector<Vertex>> loops)
+// Polyline loops as hatch boundary paths.
+std::vector<Path> paths(const std::vector<std::vector<Vertex>>& loops)
+{
+    std::vector<Path> out;
+    for (const auto& l : loops)
+        out.push_back(boundary::polylinePath(l));
+    return out;
+}
+
+Hatch solidHatch(const std::vector<std::vector<Vertex>>& loops)
 {
     Hatch h;
-    h.loops = std::move(loops);
+    h.loops = paths(loops);
     h.solidFill = true;
     return h;
 }
@@ -123,7 +133,7 @@ TEST(Hatches, EvenOddFillOverAllLoops)
 TEST(Hatches, GradientIsASolidFillOfItsFirstColour)
 {
     Hatch h;
-    h.loops = {vertices({{100, 100, 0}, {200, 100, 0}, {200, 200, 0}})};
+    h.loops = paths({vertices({{100, 100, 0}, {200, 100, 0}, {200, 200, 0}})});
     h.gradient = true;
     h.gradientColour = {Colour::Index, 5};
     const Recorder r = draw([&](DrawingBuilder& b) { b.add(kRedProps, h); });
@@ -136,8 +146,8 @@ TEST(Hatches, GradientIsASolidFillOfItsFirstColour)
 Hatch patternHatch()
 {
     Hatch h;
-    h.loops = {vertices({{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}),
-               vertices({{130, 130, 0}, {170, 130, 0}, {170, 170, 0}, {130, 170, 0}})};
+    h.loops = paths({vertices({{100, 100, 0}, {200, 100, 0}, {200, 200, 0}, {100, 200, 0}}),
+                     vertices({{130, 130, 0}, {170, 130, 0}, {170, 170, 0}, {130, 170, 0}})});
     PatternLine l;
     l.base = {0, 5};
     l.offset = {0, 10};
@@ -220,6 +230,155 @@ TEST(Hatches, PatternAnchorFarAwayLeavesTheExtents)
     EXPECT_DOUBLE_EQ(d->extents()->y1, 100);
     EXPECT_DOUBLE_EQ(d->extents()->x2, 200);
     EXPECT_DOUBLE_EQ(d->extents()->y2, 200);
+}
+
+namespace {
+
+// How far from a circle of `radius` pixels around `centre` the edges of a
+// fill (its clipping's own edges along the padded panel left out) or
+// segments come where they cross the w × h panel, sampled along each edge:
+// the nearest and the farthest, as signed distances (negative inside).
+struct Reach {
+    double nearest = 1e300, farthest = -1e300;
+    std::size_t samples = 0;
+};
+void reach(Reach& out, PixelPoint a, PixelPoint b, PixelPoint centre, double radius, int w, int h)
+{
+    auto onRect = [&](double v, double lo, double hi) { return v <= lo + 1e-9 || v >= hi - 1e-9; };
+    if ((a.x == b.x && onRect(a.x, -2, w + 2)) || (a.y == b.y && onRect(a.y, -2, h + 2)))
+        return;
+    for (int k = 0; k <= 16; ++k) {
+        const double x = a.x + (b.x - a.x) * k / 16, y = a.y + (b.y - a.y) * k / 16;
+        if (x < 0 || x > w || y < 0 || y > h)
+            continue;
+        const double d = std::hypot(x - centre.x, y - centre.y) - radius;
+        out.nearest = std::min(out.nearest, d);
+        out.farthest = std::max(out.farthest, d);
+        ++out.samples;
+    }
+}
+
+Hatch solidCircle(Point2 centre, double radius)
+{
+    Hatch h;
+    h.solidFill = true;
+    h.loops = {Path{{boundary::circularEdge(centre, radius, 0, 0, true)}}};
+    return h;
+}
+
+}  // namespace
+
+// A hatched circle of radius 10 and the circle itself at 1e9 pixels per
+// unit, the circle's point at 1 radian in the panel's centre (400, 300):
+// the fill's edge and the outline both lie within a quarter pixel inside
+// the circle (radius 1e10 pixels, centre 1e10·(−cos 1, sin 1) from the
+// panel's centre), so they agree within a quarter pixel, and the fill
+// takes a few dozen points however large the circle is on the panel.
+TEST(Hatches, CurvedEdgeMeetsItsOutlineAtDeepZoom)
+{
+    const double s = 1e9;
+    const View v{10 * std::cos(1.0) - 400 / s, 10 * std::sin(1.0) - 300 / s, s, 600, 800, 600};
+    const Recorder r = draw(
+        [](DrawingBuilder& b) {
+            b.add(kRedProps, solidCircle({0, 0}, 10));
+            b.add(Props{}, Circle{{0, 0}, 10});
+        },
+        v);
+    const PixelPoint centre{400 - 1e10 * std::cos(1.0), 300 + 1e10 * std::sin(1.0)};
+    Reach fill, outline;
+    ASSERT_EQ(r.polygons.size(), 1u);
+    std::size_t points = 0;
+    for (const auto& l : r.polygons[0].second) {
+        points += l.size();
+        for (std::size_t i = 0; i < l.size(); ++i)
+            reach(fill, l[i], l[(i + 1) % l.size()], centre, 1e10, 800, 600);
+    }
+    for (const PixelSegment& sg : r.segments.at(kBlack))
+        reach(outline, {sg.x1, sg.y1}, {sg.x2, sg.y2}, centre, 1e10, 800, 600);
+    EXPECT_GT(fill.samples, 10u);
+    EXPECT_GT(outline.samples, 10u);
+    for (const Reach& e : {fill, outline}) {
+        EXPECT_GE(e.nearest, -0.25);
+        EXPECT_LE(e.farthest, 0.001);
+    }
+    EXPECT_LE(points, 64u);
+}
+
+// A circle edge in a tilted object plane (the arbitrary axis rule for the
+// extrusion (0.6, 0, 0.8) gives the object axes (0, 1) and (−0.8, 0) seen
+// from above) fills the ellipse it is seen as: semi-axes 80 across and 100
+// up around (200, 150), i.e. pixel (200, 150).
+TEST(Hatches, TiltedCircleFillsTheEllipseItIsSeenAs)
+{
+    Hatch h = solidCircle({0, 0}, 100);
+    boundary::mapPath(h.loops[0], {{200, 150}, {0, 1}, {-0.8, 0}});
+    const Recorder r = draw([&](DrawingBuilder& b) { b.add(kRedProps, h); });
+    struct Probe {
+        const char* name;
+        double x, y;
+        bool in;
+    };
+    const Probe probes[] = {
+        {"inside its narrow side", 275, 150, true}, {"outside its narrow side", 285, 150, false},
+        {"inside its far side", 122, 150, true},    {"outside its far side", 116, 150, false},
+        {"inside its top", 200, 52, true},          {"outside its top", 200, 47, false},
+        {"inside its bottom", 200, 247, true},      {"outside its bottom", 200, 252, false},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(filled(r, kRed, p.x, p.y), p.in) << p.name;
+}
+
+// RenderOptions::chord: the outline's chords and the fill's edge both
+// stay within it, with as few steps as it allows (circle of radius 100:
+// 2π / (2·acos(1 − chord/100)) chords; the fill halves quarter turns).
+TEST(Hatches, ChordToleranceIsTheViewsToAsk)
+{
+    struct Row {
+        const char* name;
+        double chord;
+        std::size_t segments, fillPoints;
+    };
+    const Row rows[] = {{"the panel's quarter pixel", 0.25, 45, 64}, {"four pixels", 4, 12, 16}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RenderOptions o;
+        o.chord = row.chord;
+        const Recorder r = draw(
+            [](DrawingBuilder& b) {
+                b.add(kRedProps, solidCircle({200, 150}, 100));
+                b.add(Props{}, Circle{{200, 150}, 100});
+            },
+            kView, o);
+        const auto& segs = r.segments.at(kBlack);
+        EXPECT_EQ(segs.size(), row.segments);
+        for (const PixelSegment& sg : segs) {
+            const double mid = std::hypot((sg.x1 + sg.x2) / 2 - 200, (sg.y1 + sg.y2) / 2 - 150);
+            EXPECT_LE(100 - mid, row.chord);
+        }
+        ASSERT_EQ(r.polygons.size(), 1u);
+        const auto& loop = r.polygons[0].second.at(0);
+        EXPECT_EQ(loop.size(), row.fillPoints);
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+            const PixelPoint a = loop[i], b = loop[(i + 1) % loop.size()];
+            EXPECT_LE(100 - std::hypot((a.x + b.x) / 2 - 200, (a.y + b.y) / 2 - 150), row.chord);
+        }
+    }
+}
+
+// RenderOptions::background: white unless asked otherwise, and what a
+// wipeout fills with.
+TEST(Hatches, WipeoutFillsWithTheCanvasColour)
+{
+    EXPECT_EQ(RenderOptions{}.background, 0xFFFFFFFFu);
+    RenderOptions o;
+    o.background = 0xFF102030;
+    const Recorder r = draw(
+        [](DrawingBuilder& b) {
+            b.add(Props{}, Image{{}, {}, {}, {{100, 100}, {200, 100}, {200, 200}, {100, 200}}, true});
+        },
+        kView, o);
+    ASSERT_EQ(r.polygons.size(), 1u);
+    EXPECT_EQ(r.polygons[0].first, 0xFF102030u);
 }
 
 namespace {
@@ -478,6 +637,38 @@ TEST(Linetypes, CurvesAreDashedAlongTheirLength)
     }
     EXPECT_EQ(breaks, 21);
     EXPECT_NEAR(ink, 21 * 12, 0.1);
+}
+
+// A ring of width 0.5 around a circle of radius 10 (two bulged halves) at
+// 1e9 pixels per unit, its outer edge's point at 1 radian in the panel's
+// centre: the band's edge stays within a quarter pixel of that edge
+// (radius 1.025e10 pixels) where the panel shows it.
+TEST(Widths, ArcBandEdgeStaysExactAtDeepZoom)
+{
+    const double s = 1e9, R = 10.25;
+    const View v{R * std::cos(1.0) - 400 / s, R * std::sin(1.0) - 300 / s, s, 600, 800, 600};
+    const Recorder r = draw(
+        [](DrawingBuilder& b) {
+            Polyline p;
+            p.vertices = {{10, 0, 1, 0.5, 0.5}, {-10, 0, 1, 0.5, 0.5}};
+            p.closed = true;
+            p.hasWidths = true;
+            b.add(kRedProps, p);
+        },
+        v);
+    const PixelPoint centre{400 - R * s * std::cos(1.0), 300 + R * s * std::sin(1.0)};
+    Reach edge;
+    std::size_t points = 0;
+    for (const auto& [colour, loops] : r.polygons)
+        for (const auto& l : loops) {
+            points += l.size();
+            for (std::size_t i = 0; i < l.size(); ++i)
+                reach(edge, l[i], l[(i + 1) % l.size()], centre, R * s, 800, 600);
+        }
+    EXPECT_GT(edge.samples, 10u);
+    EXPECT_GE(edge.nearest, -0.25);
+    EXPECT_LE(edge.farthest, 0.001);
+    EXPECT_LE(points, 200u);
 }
 
 TEST(Widths, TaperedAndConstantWidthsAreFilledOutlines)
@@ -785,7 +976,7 @@ TEST(HostileStyles, ExtremeValuesGiveFinitePixelsQuickly)
         {"pattern whose base lies far from its loops",
          [](DrawingBuilder& b) {
              Hatch h;
-             h.loops = {vertices({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}})};
+             h.loops = paths({vertices({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}})});
              PatternLine across;
              across.base = {0, 1e300};
              across.offset = {0, 10};
@@ -806,7 +997,7 @@ TEST(HostileStyles, ExtremeValuesGiveFinitePixelsQuickly)
         {"pattern of tiny and huge offsets",
          [](DrawingBuilder& b) {
              Hatch h;
-             h.loops = {vertices({{-1e300, -1e300, 0}, {1e300, -1e300, 0}, {1e300, 1e300, 0}})};
+             h.loops = paths({vertices({{-1e300, -1e300, 0}, {1e300, -1e300, 0}, {1e300, 1e300, 0}})});
              PatternLine tiny;
              tiny.offset = {0, 1e-300};
              tiny.dashes = {1e-300, -1e300};

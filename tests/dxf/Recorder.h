@@ -2,6 +2,7 @@
 // A sink that writes down every call as one line of text, so tests compare
 // what a reader handed over with literal expectations.
 
+#include "drawing/BoundaryPath.h"
 #include "drawing/Entities.h"
 
 #include <cmath>
@@ -115,7 +116,7 @@ public:
     {
         std::string s = "HATCH " + props(p) + (e.solidFill ? " solid" : " pattern");
         for (const auto& l : e.loops)
-            s += " [" + vertices(l).substr(1) + "]";
+            s += " [" + path(l) + "]";
         if (e.gradient && !basic)
             s += " gradient " + colour(e.gradientColour);
         for (const auto& l : basic ? std::vector<drawing::PatternLine>() : e.pattern) {
@@ -202,6 +203,45 @@ private:
     {
         check({p.x, p.y});
         return num(p.x) + "," + num(p.y);
+    }
+    // A line as the point it starts from (and "->" its end where the next
+    // segment does not start there), an arc as "arc(centre u v t0..t1)", a
+    // spline as "spline(dN control points | fit points)".
+    std::string path(const drawing::Path& p)
+    {
+        using Type = drawing::PathSegment::Type;
+        std::string s;
+        const std::size_t n = p.segments.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const drawing::PathSegment& g = p.segments[i];
+            s += i ? " " : "";
+            switch (g.type) {
+            case Type::Line: {
+                s += pt(g.line.a);
+                const drawing::Point2 next = drawing::boundary::startOf(p.segments[(i + 1) % n]);
+                if (drawing::boundary::gap(next, g.line.b) > 1e-9)
+                    s += "->" + pt(g.line.b);
+                break;
+            }
+            case Type::Arc:
+                s += "arc(" + pt(g.arc.centre) + " " + pt(g.arc.u) + " " + pt(g.arc.v) + " " + num(g.arc.t0) + ".." +
+                     num(g.arc.t1) + ")";
+                check({g.arc.t0, g.arc.t1});
+                break;
+            case Type::Spline:
+                s += "spline(d" + std::to_string(g.spline.degree);
+                for (const auto& c : g.spline.control)
+                    s += " " + pt(c);
+                s += " |";
+                for (const auto& f : g.spline.fit)
+                    s += " " + pt(f);
+                s += ")";
+                check(g.spline.knots);
+                check(g.spline.weights);
+                break;
+            }
+        }
+        return s;
     }
     std::string vertices(const std::vector<drawing::Vertex>& v)
     {

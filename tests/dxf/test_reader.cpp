@@ -65,7 +65,7 @@ const KindCase kKinds[] = {
     {"solid", kAll, {"SOLID L0 BL 0,0 2,0 2,1 0,1"}, 0},
     {"trace", kAll, {"SOLID L0 BL 0,0 4,0 4,2 0,2"}, 0},
     // The pattern hatch's boundary: a line, then a half circle (bulge 1) back.
-    {"hatch", kModern, {"HATCH L0 I3 solid [0,0 4,0 4,4 0,4]", "HATCH L0 I7 pattern [10,0 14,0,1] {0.785398 0,0 -1.12253,1.12253}"}, 0},
+    {"hatch", kModern, {"HATCH L0 I3 solid [0,0 4,0 4,4 0,4]", "HATCH L0 I7 pattern [10,0 arc(12,0 2,0 0,2 0..3.14159)] {0.785398 0,0 -1.12253,1.12253}"}, 0},
     // Texts as the file states them; where they land is the layout's
     // (tests/drawing/test_text_layout.cpp).
     {"text", kAll,
@@ -211,15 +211,26 @@ TEST(DxfReader, HandWrittenOddities)
                 "280\n0\n71\n2\n91\n3\n14\n-0.5\n24\n-0.5\n14\n99.5\n24\n-0.5\n14\n49.5\n24\n99.5\n" + tail,
          {"LAYER 0 I7", "WIPEOUT L0 BL 0,0 u 10,0 v 0,10 clip 0,10 10,10 10,0 0,0"}, 0},
         {"unknown entity counted", head + "0\nMLINE\n10\n0\n0\nACAD_PROXY_ENTITY\n" + tail, {"LAYER 0 I7"}, 2},
-        {"hatch bounded by one full circle: two half circles",
+        {"hatch bounded by one full circle: one whole turn",
          head + "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n1\n"
                 "72\n2\n10\n0\n20\n0\n40\n1\n50\n0\n51\n360\n73\n1\n97\n0\n75\n0\n76\n1\n98\n0\n" + tail,
-         {"LAYER 0 I7", "HATCH L0 BL solid [1,0,1 -1,0,1]"}, 0},
-        {"hatch edge arc clockwise: angles negated, bulge negative",
+         {"LAYER 0 I7", "HATCH L0 BL solid [arc(0,0 1,0 0,1 0..6.28319)]"}, 0},
+        {"hatch edge arc clockwise: angles negated, v turned clockwise of u",
          head + "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n2\n"
                 "72\n2\n10\n0\n20\n0\n40\n2\n50\n0\n51\n90\n73\n0\n"
                 "72\n1\n10\n0\n20\n-2\n11\n2\n21\n0\n97\n0\n75\n0\n76\n1\n98\n0\n" + tail,
-         {"LAYER 0 I7", "HATCH L0 BL solid [2,0,-0.414214 0,-2]"}, 0},
+         {"LAYER 0 I7", "HATCH L0 BL solid [arc(0,0 2,0 0,-2 0..1.5708) 0,-2]"}, 0},
+        // Extrusion (0.6, 0, 0.8): the object axes are (0, 1, 0) and
+        // (−0.8, 0, 0.6), seen from above (0, 1) and (−0.8, 0); the
+        // elevation 5 moves the plane by 5·N, (3, 0) from above.
+        {"hatch in a tilted plane: a circle edge is the ellipse it is seen as",
+         head + "0\nHATCH\n10\n0\n20\n0\n30\n5\n210\n0.6\n220\n0\n230\n0.8\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n1\n"
+                "72\n2\n10\n0\n20\n0\n40\n1\n50\n0\n51\n360\n73\n1\n97\n0\n75\n0\n76\n1\n98\n0\n" + tail,
+         {"LAYER 0 I7", "HATCH L0 BL solid [arc(3,0 0,1 -0.8,0 0..6.28319)]"}, 0},
+        {"hatch in a tilted plane: a bulged polyline loop keeps its arcs",
+         head + "0\nHATCH\n10\n0\n20\n0\n30\n5\n210\n0.6\n220\n0\n230\n0.8\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n3\n72\n1\n73\n1\n93\n2\n"
+                "10\n1\n20\n0\n42\n1\n10\n-1\n20\n0\n42\n1\n97\n0\n75\n0\n76\n1\n98\n0\n" + tail,
+         {"LAYER 0 I7", "HATCH L0 BL solid [arc(3,0 0,1 -0.8,0 0..3.14159) arc(3,0 0,-1 0.8,0 0..3.14159)]"}, 0},
         {"hatch edges: one given backwards is walked forwards",
          head + "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n4\n"
                 "72\n1\n10\n0\n20\n0\n11\n4\n21\n0\n72\n1\n10\n4\n20\n4\n11\n4\n21\n0\n"
@@ -429,11 +440,12 @@ TEST(DxfReader, NewKindsReachTheSink)
     }
     const Lines edges = parseFile("hatch_edges_R2018.dxf").rec.entities();
     ASSERT_EQ(edges.size(), 9u);   // after the three arrow blocks
-    EXPECT_EQ(edges[6], "HATCH L0 I1 solid [0,0 10,0 10,10 0,10] [3,5,-1 7,5]");
-    EXPECT_EQ(edges[7].substr(0, 33), "HATCH L0 I2 solid [24,0 23.9807,0");
-    // The upper half of the ellipse from (24,0) over (20,2) to (16,0).
-    EXPECT_NE(edges[7].find(" 20,2 "), std::string::npos);
-    EXPECT_EQ(edges[7].substr(edges[7].size() - 6), " 16,0]");
+    EXPECT_EQ(edges[6], "HATCH L0 I1 solid [0,0 10,0 10,10 0,10] [arc(5,5 2,0 0,-2 3.14159..6.28319) 7,5]");
+    // The upper half of the ellipse from (24,0) over (20,2) to (16,0),
+    // exact, then the line back.
+    EXPECT_EQ(edges[7], "HATCH L0 I2 solid [arc(20,0 4,0 0,2 0..3.14159) 16,0]");
+    // The spline edge as given, then the line back to its start.
+    EXPECT_EQ(edges[8], "HATCH L0 I3 solid [spline(d3 30,0 32,4 34,4 36,0 |) 36,0]");
     const Parsed wipe = parseFile("wipeout_R2018.dxf");
     EXPECT_EQ(wipe.rec.header, "HEADER AC1032 ltscale 1 pdmode 0 pdsize 0 noframe");
     EXPECT_EQ(parseFile("linetypes_R2018.dxf").rec.header, "HEADER AC1032 ltscale 0.5 pdmode 0 pdsize 0 frame");

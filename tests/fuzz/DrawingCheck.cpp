@@ -126,10 +126,25 @@ void CheckingSink::add(const drawing::Props& p, const drawing::Solid& e) {
 void CheckingSink::add(const drawing::Props& p, const drawing::Hatch& e) {
     props(p);
     for (const auto& loop : e.loops)
-        for (const auto& v : loop) {
-            finite(v.x, "hatch vertex");
-            finite(v.y, "hatch vertex");
-            finite(v.bulge, "hatch bulge");
+        for (const auto& seg : loop.segments) {
+            switch (seg.type) {
+            case drawing::PathSegment::Type::Line:
+                point(seg.line.a, "hatch line");
+                point(seg.line.b, "hatch line");
+                break;
+            case drawing::PathSegment::Type::Arc:
+                point(seg.arc.centre, "hatch arc centre");
+                point(seg.arc.u, "hatch arc axis");
+                point(seg.arc.v, "hatch arc axis");
+                finite(seg.arc.t0, "hatch arc parameter");
+                finite(seg.arc.t1, "hatch arc parameter");
+                if (!(seg.arc.t1 > seg.arc.t0)) broken(target_, "a hatch arc runs backwards");
+                break;
+            case drawing::PathSegment::Type::Spline:
+                for (const auto& c : seg.spline.control) point(c, "hatch spline control point");
+                for (const auto& f : seg.spline.fit) point(f, "hatch spline fit point");
+                break;
+            }
         }
     builder_->add(p, e);
 }

@@ -1,5 +1,7 @@
 #include "CityPlan.h"
 
+#include "BoundaryPath.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -75,7 +77,7 @@ void build(drawing::Sink& sink, std::size_t segments, Style style)
     if (styled) {
         // ANSI31: lines at 45° through the origin, 3.175 apart, scaled.
         Hatch h;
-        h.loops = {{{0, 0}, {10, 0}, {10, 8}, {0, 8}}};
+        h.loops = {boundary::polylinePath({{0, 0}, {10, 0}, {10, 8}, {0, 8}})};
         h.patternName = "ANSI31";
         PatternLine l;
         l.angle = kPi / 4;

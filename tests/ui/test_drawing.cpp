@@ -1,6 +1,7 @@
 // A loaded drawing takes the built-in figure's place in the redraw; without
 // one the figure is back exactly as before.
 
+#include "drawing/BoundaryPath.h"
 #include "Drawing.h"
 #include "DrawingPainter.h"
 #include "dxf/DxfReader.h"
@@ -164,7 +165,7 @@ TEST(RenderDrawing, StandInWipeoutAndWidthPixels)
     const drawing::Props red{0, {drawing::Colour::Index, 1}};
     b.add(drawing::Props{}, drawing::Line{{0, 150}, {400, 150}});   // black, under everything
     drawing::Hatch h;
-    h.loops = {{{10, 100, 0}, {110, 100, 0}, {110, 200, 0}, {10, 200, 0}}};
+    h.loops = {drawing::boundary::polylinePath({{10, 100, 0}, {110, 100, 0}, {110, 200, 0}, {10, 200, 0}})};
     drawing::PatternLine l;
     l.offset = {0, 1};   // lines a pixel apart: the stand-in
     h.pattern = {l};
@@ -201,8 +202,8 @@ TEST(RenderDrawing, SolidHatchIslandStaysBackground)
     drawing::DrawingBuilder b;
     drawing::Hatch h;
     h.solidFill = true;
-    h.loops = {{{50, 50, 0}, {350, 50, 0}, {350, 250, 0}, {50, 250, 0}},
-               {{150, 100, 0}, {250, 100, 0}, {250, 200, 0}, {150, 200, 0}}};
+    h.loops = {drawing::boundary::polylinePath({{50, 50, 0}, {350, 50, 0}, {350, 250, 0}, {50, 250, 0}}),
+               drawing::boundary::polylinePath({{150, 100, 0}, {250, 100, 0}, {250, 200, 0}, {150, 200, 0}})};
     b.add(drawing::Props{0, {drawing::Colour::Index, 1}}, h);
     const auto d = b.finish();
     QImage img(400, 300, QImage::Format_RGB32);

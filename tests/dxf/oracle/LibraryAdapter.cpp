@@ -1,5 +1,7 @@
 #include "LibraryAdapter.h"
 
+#include "drawing/BoundaryPath.h"
+
 #include <dxflib/dl_dxf.h>
 
 #include <cstdio>
@@ -301,10 +303,10 @@ void Adapter::flushPending()
         break;
     }
     case Pending::Hatch: {
-        auto& loops = hatch_.loops;
-        loops.erase(std::remove_if(loops.begin(), loops.end(), [](const auto& l) { return l.empty(); }),
-                    loops.end());
-        if (!loops.empty())
+        for (const auto& loop : hatchLoops_)
+            if (!loop.empty())
+                hatch_.loops.push_back(drawing::boundary::polylinePath(loop));
+        if (!hatch_.loops.empty())
             sink_.add(pendingProps_, hatch_);
         break;
     }
@@ -684,6 +686,7 @@ void Adapter::addHatch(const DL_HatchData& d)
     pending_ = Pending::Hatch;
     pendingProps_ = p;
     hatch_ = drawing::Hatch{};
+    hatchLoops_.clear();
     hatch_.solidFill = d.solid;
 }
 
@@ -691,16 +694,16 @@ void Adapter::addHatchLoop(const DL_HatchLoopData&)
 {
     if (pending_ != Pending::Hatch)
         return;
-    if (hatch_.loops.empty() || !hatch_.loops.back().empty())
-        hatch_.loops.emplace_back();
+    if (hatchLoops_.empty() || !hatchLoops_.back().empty())
+        hatchLoops_.emplace_back();
 }
 
 void Adapter::addHatchEdge(const DL_HatchEdgeData& d)
 {
     if (pending_ != Pending::Hatch)
         return;
-    if (hatch_.loops.empty())
-        hatch_.loops.emplace_back();
+    if (hatchLoops_.empty())
+        hatchLoops_.emplace_back();
     std::vector<drawing::Vertex> added;
     switch (d.type) {
     case 0:   // polyline: x, y and, when given, the bulge
@@ -748,7 +751,7 @@ void Adapter::addHatchEdge(const DL_HatchEdgeData& d)
             v.x = -v.x;
             v.bulge = -v.bulge;
         }
-        hatch_.loops.back().push_back(v);
+        hatchLoops_.back().push_back(v);
     }
 }
 

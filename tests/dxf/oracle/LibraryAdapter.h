@@ -132,6 +132,8 @@ private:
     drawing::Polyline polyline_;
     drawing::Spline spline_;
     drawing::Hatch hatch_;
+    // The hatch's loops as libdxflib gives them, vertices with bulges.
+    std::vector<std::vector<drawing::Vertex>> hatchLoops_;
     bool splineRational_ = false;
     std::string mtextChunks_;
 };
