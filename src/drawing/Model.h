@@ -132,6 +132,21 @@ struct Style {
     double linetypeScale = 1;
 };
 
+// A viewport as kept: the reader's data, clip outline and frozen layers
+// checked, and the style its frame is drawn in.
+struct ViewportItem {
+    Viewport viewport;
+    std::uint32_t style = 0;
+};
+
+// A sheet: its LAYOUT's data, its own entities (indexed as model space
+// is) and its viewports in file order.
+struct Sheet {
+    Layout layout;
+    Space space;
+    std::vector<ViewportItem> viewports;
+};
+
 struct Model {
     Header header;
     std::vector<Layer> layers;   // never empty: layer 0 exists
@@ -139,6 +154,7 @@ struct Model {
     std::vector<Style> styles;
     Space modelSpace;
     std::vector<Space> blocks;
+    std::vector<Sheet> sheets;   // in tab order
     std::size_t entities = 0;
 };
 
