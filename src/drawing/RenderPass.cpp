@@ -33,7 +33,7 @@ std::uint32_t backgroundArgb(std::uint32_t rgb)
 }  // namespace
 
 Pass::Pass(const Model& m, const View& v, Output& out, RenderOptions o)
-    : m_(m), out_(out), o_(o), view_(v), near_{-kPad, -kPad, v.width + kPad, v.height + kPad},
+    : m_(m), out_(&out), o_(o), view_(v), near_{-kPad, -kPad, v.width + kPad, v.height + kPad},
       nearBox_{near_.left, near_.top, near_.right, near_.bottom}, empty_(v.width <= 0 || v.height <= 0),
       width_(v.width), height_(v.height), batches_(std::move(tBatches)), dotted_(std::move(tDotted))
 {
@@ -150,7 +150,7 @@ void Pass::flushSegments(Batch& b)
     if (b.segments.empty())
         return;
     stats.segments += b.segments.size();
-    out_.lines(b.argb, b.segments.data(), b.segments.size());
+    out_->lines(b.argb, b.segments.data(), b.segments.size());
     b.segments.clear();
 }
 
@@ -159,7 +159,7 @@ void Pass::flushDots(Batch& b)
     if (b.dots.empty())
         return;
     stats.points += b.dots.size();
-    out_.points(b.argb, b.dots.data(), b.dots.size());
+    out_->points(b.argb, b.dots.data(), b.dots.size());
     b.dots.clear();
 }
 
@@ -424,7 +424,7 @@ void Pass::fill(std::uint32_t argb, std::vector<std::vector<PixelPoint>>& loops)
     flushAll();
     forgetDots(*box);
     ++stats.polygons;
-    out_.polygon(argb, clipped);
+    out_->polygon(argb, clipped);
 }
 
 void Pass::text(const Item& it, const TextItem& item, const Affine& a, const ColourContext& c)
@@ -469,7 +469,7 @@ void Pass::text(const Item& it, const TextItem& item, const Affine& a, const Col
             continue;
         const TextRun run = placeRun(t, r, a, colourOf(r.hasColour, r.colour));
         ++stats.texts;
-        out_.text(run);
+        out_->text(run);
     }
     for (const PlacedStroke& s : t.strokes)
         stroke(colourOf(s.hasColour, s.colour), s.a, s.b);

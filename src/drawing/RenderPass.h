@@ -58,6 +58,8 @@ public:
 
     // Model space at the view.
     void run();
+    // A sheet at the view, in sheet units (SheetPass.cpp).
+    void runSheet(const Sheet& sheet);
     // A block at `cell` in context `c`, everything handed out at the end.
     void runBlock(const Space& block, const Affine& cell, const ColourContext& c);
 
@@ -86,7 +88,7 @@ public:
 
 private:
     const Model& m_;
-    Output& out_;
+    Output* out_;   // a viewport with a clip outline puts its cut in between
     RenderOptions o_;
     View view_;
     lines::Rect near_;
@@ -164,6 +166,13 @@ private:
             draw(chain);
         }
     }
+
+    // --- sheets (SheetPass.cpp) ------------------------------------------------------
+    void paper(const Sheet& sheet);
+    void viewport(const ViewportItem& v);
+    void frame(const ViewportItem& v);
+    // Everything drawn from here on is cut to `r` (within the padded panel).
+    void cutTo(const lines::Rect& r);
 
     // --- the index walk and level of detail (IndexWalk.cpp) ----------------------
     void drawSpace(const Space& s, const Affine& a, const ColourContext& c);
