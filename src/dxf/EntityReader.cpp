@@ -23,8 +23,9 @@ EntityKind entityKind(std::string_view type)
         {"ARC_DIMENSION", K::Dimension}, {"LEADER", K::Leader}, {"HATCH", K::Hatch}, {"XLINE", K::XLine},
         {"RAY", K::Ray}, {"IMAGE", K::Image}, {"WIPEOUT", K::Wipeout}, {"MESH", K::Mesh},
         {"ACAD_TABLE", K::Table}, {"MULTILEADER", K::MLeader}, {"MLEADER", K::MLeader},
+        {"VIEWPORT", K::Viewport},
         // Structure, definitions and what shows nothing in model space.
-        {"ATTDEF", K::Silent}, {"VIEWPORT", K::Silent}, {"BLOCK", K::Silent}, {"ENDBLK", K::Silent},
+        {"ATTDEF", K::Silent}, {"BLOCK", K::Silent}, {"ENDBLK", K::Silent},
     };
     for (const Name& n : kNames)
         if (n.name.size() == type.size() && n.name == type)
@@ -200,6 +201,10 @@ bool EntityReader::propertyGroup(const Group& g)
     case 67:
         s.paper = g.integerOr(0) != 0;
         return true;
+    case 5:
+        if (s.handle.empty())
+            s.handle.assign(g.trimmed());
+        return true;
     default:
         break;
     }
@@ -247,8 +252,6 @@ void EntityReader::proxyGroup(const Group& g)
 void EntityReader::emitOther()
 {
     State& s = *s_;
-    if (s.paper && !s.inBlock)
-        return;
     if (!s.proxyGraphics.empty() && !s.invisible) {
         drawing::Props p;
         if (startProps(p)) {
@@ -369,6 +372,9 @@ void EntityReader::kindGroup(const Group& g)
     case EntityKind::MLeader:
         mleaderGroup(g);
         return;
+    case EntityKind::Viewport:
+        viewportGroup(g);
+        return;
     case EntityKind::Insert:
     case EntityKind::Dimension:
     case EntityKind::Table:
@@ -391,8 +397,10 @@ void EntityReader::kindGroup(const Group& g)
 bool EntityReader::startProps(drawing::Props& p)
 {
     State& s = *s_;
-    if (s.invisible || (s.paper && !s.inBlock))
+    if (s.invisible)
         return false;
+    if (!s.inBlock)
+        cx_.paperSpace(s.paper);
     cx_.sendLayers();
     p.layer = s.hasLayer && s.layerIsLast ? cx_.lastLayer()
             : cx_.layer(s.hasLayer ? std::string_view(s.layer) : std::string_view("0"));
@@ -463,6 +471,7 @@ void EntityReader::end()
     case EntityKind::Mesh: return emitMesh();
     case EntityKind::Table: return emitTable();
     case EntityKind::MLeader: return emitMLeader();
+    case EntityKind::Viewport: return emitViewport();
     }
 }
 
@@ -504,6 +513,8 @@ void EntityReader::emitCircle(bool arc)
     if (!finite(cx) || !finite(cy) || !finite(cz) || !finite(r) || !(r > 0) || !finite(a0) || !finite(a1))
         return cx_.invalid();
     const drawing::Point2 c = o.point(cx, cy, cz);
+    if (!arc && inPaper())
+        keepOutline({{c.x - r, c.y, 1, 0, 0}, {c.x + r, c.y, 1, 0, 0}}, true);
     if (o.kind() == Ocs::Kind::Plain) {
         if (arc)
             cx_.sink.add(p, drawing::Arc{c, r, a0, a1});
@@ -641,6 +652,8 @@ void EntityReader::emitLwPolyline()
         e.closed = closed;
         placeVertices(ocs, elevation, e.vertices, e.closed);
         e.hasWidths = anyWidth(e.vertices);
+        if (inPaper())
+            keepOutline(e.vertices, e.closed);
         cx_.sink.add(p, e);
         s.vertices.swap(e.vertices);
         return;

@@ -93,6 +93,7 @@ struct EntityReader::State {
     double linetypeScale = 1;
     bool hasLinetypeScale = false;
     bool paper = false, invisible = false;
+    std::string handle;        // 5, for paper-space outlines a viewport may be cut to
     double ext[3] = {0, 0, 1};
 
     Slots slots;
@@ -194,6 +195,7 @@ struct EntityReader::State {
         linetypeScale = 1;
         hasLinetypeScale = false;
         paper = invisible = false;
+        handle.clear();
         ext[0] = ext[1] = 0;
         ext[2] = 1;
         slots.clear();

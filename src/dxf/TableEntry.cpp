@@ -80,6 +80,8 @@ void TableEntry::finish(Context& cx)
         // A negative colour turns the layer off; flag 1 freezes it.
         l.frozen = (flags & 1) != 0;
         l.visible = colour >= 0 && !l.frozen;
+        if (!handle.empty())
+            cx.layerHandles[upperKey(handle)] = name;
         cx.tableLayer(std::move(l), linetype);
         return;
     }
