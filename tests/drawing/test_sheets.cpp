@@ -136,11 +136,13 @@ TEST(SheetDraw, ViewportAtAScaleShowsModelSpaceInPlace)
                                                                 "80,180 80,220", "80,220 120,220"}));
 }
 
-// A twist turns the model on the sheet: the line to the square's right
-// side points up after a quarter turn.
+// A twist turns the model counter-clockwise on the sheet: after a quarter
+// turn the line to the square's right side points up, and one drawn up
+// from the centre points left.
 TEST(SheetDraw, TwistedViewportTurnsTheModel)
 {
     const Recorder r = drawSheet([](DrawingBuilder& b) {
+        b.add(on(1), Line{{500, 500}, {500, 700}});
         b.beginLayout("*Paper_Space");
         Viewport v = view({250, 100}, 40, 40, {500, 500}, 2000);
         v.twist = std::acos(-1.0) / 2;
@@ -149,6 +151,7 @@ TEST(SheetDraw, TwistedViewportTurnsTheModel)
     });
     const auto walls = segmentsOf(r, kWalls);
     EXPECT_NE(std::find(walls.begin(), walls.end(), "250,190 250,200"), walls.end());
+    EXPECT_NE(std::find(walls.begin(), walls.end(), "246,200 250,200"), walls.end());
     EXPECT_EQ(std::find(walls.begin(), walls.end(), "250,200 260,200"), walls.end());
 }
 
