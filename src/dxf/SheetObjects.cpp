@@ -95,6 +95,17 @@ void LayoutObject::finish(Context& cx)
     if (upperKey(record->second) == "*MODEL_SPACE")
         return;
     drawing::Layout l = layout;
+    // Numbers that are no numbers leave their default.
+    auto clean = [](double& v) {
+        if (!std::isfinite(v))
+            v = 0;
+    };
+    for (double* v : {&l.paperWidth, &l.paperHeight, &l.marginLeft, &l.marginBottom, &l.marginRight, &l.marginTop,
+                      &l.plotOrigin.x, &l.plotOrigin.y})
+        clean(*v);
+    if (!(std::isfinite(l.limitsMin.x) && std::isfinite(l.limitsMin.y) && std::isfinite(l.limitsMax.x) &&
+          std::isfinite(l.limitsMax.y)))
+        l.limitsMin = {1, 1}, l.limitsMax = {0, 0};   // empty
     l.name = cx.decode(l.name);
     l.block = record->second;
     // Paper sizes, margins and the origin are millimetres whatever the
