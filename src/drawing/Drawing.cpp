@@ -123,9 +123,10 @@ struct DrawingBuilder::State {
         std::uint64_t colour, mix;
         double scale;
         std::uint32_t linetype;
+        std::int16_t lineweight;
         bool operator==(const StyleKey& o) const
         {
-            return colour == o.colour && scale == o.scale && linetype == o.linetype;
+            return colour == o.colour && scale == o.scale && linetype == o.linetype && lineweight == o.lineweight;
         }
     };
     struct StyleHash {
@@ -179,7 +180,10 @@ struct DrawingBuilder::State {
         const std::uint64_t key = (std::uint64_t(layer) << 34) | (std::uint64_t(c.mode) << 32) | c.value;
         std::uint64_t scaleBits = 0;
         std::memcpy(&scaleBits, &scale, sizeof scale);
-        const StyleKey k{key, (std::uint64_t(linetype) << 32) ^ scaleBits ^ (scaleBits >> 32), scale, linetype};
+        const std::int16_t lineweight =
+            p.lineweight >= kLineweightDefault && p.lineweight <= 211 ? p.lineweight : kLineweightByLayer;
+        const StyleKey k{key, (std::uint64_t(linetype) << 32) ^ scaleBits ^ (scaleBits >> 32) ^ std::uint64_t(lineweight + 3),
+                         scale, linetype, lineweight};
         // Entities come in runs of one style: the last one answers most
         // calls, and a look-up precedes an insertion (which would make a
         // node each time).
@@ -188,7 +192,7 @@ struct DrawingBuilder::State {
         auto it = styleIndex.find(k);
         if (it == styleIndex.end()) {
             it = styleIndex.emplace(k, std::uint32_t(m->styles.size())).first;
-            m->styles.push_back(Style{layer, c, linetype, scale});
+            m->styles.push_back(Style{layer, c, linetype, scale, lineweight});
         }
         hasLastStyle = true;
         lastStyleKey = k;

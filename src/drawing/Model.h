@@ -130,6 +130,7 @@ struct Style {
     // kLinetypeByBlock, and the entity's own linetype scale.
     std::uint32_t linetype = kLinetypeByLayer;
     double linetypeScale = 1;
+    std::int16_t lineweight = kLineweightByLayer;
 };
 
 // A viewport as kept: the reader's data, clip outline and frozen layers

@@ -129,18 +129,19 @@ void Pass::dot(Batch& b, double x, double y)
         flushDots(b);
 }
 
-Batch& Pass::batch(std::uint32_t argb)
+Batch& Pass::batch(std::uint32_t argb, double width)
 {
-    if (last_ < used_ && batches_[last_].argb == argb)
+    if (last_ < used_ && batches_[last_].argb == argb && batches_[last_].width == width)
         return batches_[last_];
     for (std::size_t i = 0; i < used_; ++i)
-        if (batches_[i].argb == argb)
+        if (batches_[i].argb == argb && batches_[i].width == width)
             return batches_[last_ = i];
     if (used_ == batches_.size()) {
         batches_.emplace_back();
         batches_.back().segments.reserve(kFlush);
     }
     batches_[used_].argb = argb;
+    batches_[used_].width = width;
     last_ = used_++;
     return batches_[last_];
 }
@@ -150,7 +151,10 @@ void Pass::flushSegments(Batch& b)
     if (b.segments.empty())
         return;
     stats.segments += b.segments.size();
-    out_->lines(b.argb, b.segments.data(), b.segments.size());
+    if (b.width > 0)
+        out_->wideLines(b.argb, b.width, b.segments.data(), b.segments.size());
+    else
+        out_->lines(b.argb, b.segments.data(), b.segments.size());
     b.segments.clear();
 }
 
@@ -185,15 +189,33 @@ Batch& Pass::batchOfStyle(std::uint32_t style, const ColourContext& c)
     if (!c.inBlock) {
         std::int32_t& k = topBatch_[style];
         if (k < 0) {
-            batch(drawnArgb(styleRgb(m_, m_.styles[style], c)));
+            const Style& s = m_.styles[style];
+            batch(drawnArgb(styleRgb(m_, s, c)), widthOf(s, c));
             k = std::int32_t(last_);
         }
         return batches_[std::size_t(k)];
     }
     if (style != memo_.style || c.inBlock != memo_.inBlock || c.layer != memo_.layer ||
-        c.byBlockRgb != memo_.byBlock)
-        memo_ = {style, c.layer, c.byBlockRgb, c.inBlock, drawnArgb(styleRgb(m_, m_.styles[style], c))};
-    return batch(memo_.argb);
+        c.byBlockRgb != memo_.byBlock) {
+        const Style& s = m_.styles[style];
+        memo_ = {style, c.layer, c.byBlockRgb, c.inBlock, drawnArgb(styleRgb(m_, s, c)), widthOf(s, c)};
+    }
+    return batch(memo_.argb, memo_.width);
+}
+
+double Pass::widthOf(const Style& s, const ColourContext& c) const
+{
+    if (lineweightScale_ <= 0)
+        return 0;
+    int weight = s.lineweight;
+    if (weight == kLineweightByLayer) {
+        const std::uint32_t layer = effectiveLayer(s, c);
+        weight = m_.layers[layer < m_.layers.size() ? layer : 0].lineweight;
+    }
+    if (weight <= 0 || weight > 211)
+        return 0;
+    const double w = weight * lineweightScale_;
+    return w > 1 ? w : 0;
 }
 
 const DashPattern* Pass::dashesOf(const Item& it, const ColourContext& c, const Affine& a)

@@ -26,6 +26,7 @@ inline constexpr double kPad = 3;
 
 struct Batch {
     std::uint32_t argb = 0;
+    double width = 0;   // pixels, for lines at a lineweight; 0: thin
     std::vector<PixelSegment> segments;
     std::vector<PixelPoint> dots;
 };
@@ -118,7 +119,7 @@ private:
         return c.inBlock ? resolveMask(mask, c.layer) : mask;
     }
 
-    Batch& batch(std::uint32_t argb);
+    Batch& batch(std::uint32_t argb, double width = 0);
     void flushSegments(Batch& b);
     void flushDots(Batch& b);
     void flush(Batch& b);
@@ -139,7 +140,16 @@ private:
         std::uint32_t style = ~0u, layer = 0, byBlock = 0;
         bool inBlock = false;
         std::uint32_t argb = 0;
+        double width = 0;
     } memo_;
+
+    // --- lineweights -------------------------------------------------------------
+    // Pixels per hundredth of a paper millimetre while a sheet that shows
+    // lineweights is drawn; 0: every line thin.
+    double lineweightScale_ = 0;
+    // The style's line width in pixels in context `c`: 0 (thin) unless it
+    // comes to more than a pixel. ByBlock and the default weight are thin.
+    double widthOf(const Style& s, const ColourContext& c) const;
     std::vector<std::int32_t> topBatch_;   // per style, outside blocks: its batch
     Batch& batchOf(const Item& it, const ColourContext& c);
     Batch& batchOfStyle(std::uint32_t style, const ColourContext& c);

@@ -41,6 +41,9 @@ void Pass::runSheet(const Sheet& sheet)
 {
     if (empty_)
         return;
+    // Lineweights are paper millimetres, at any viewport's scale.
+    if (o_.lineweights && m_.header.lineweightDisplay)
+        lineweightScale_ = view_.scale / sheet.layout.plotScale / 100;
     paper(sheet);
     for (const ViewportItem& v : sheet.viewports)
         if (v.viewport.id != 1 && v.viewport.on)

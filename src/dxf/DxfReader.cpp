@@ -114,6 +114,8 @@ void SectionReader::headerGroup(const Group& g)
         cx_.header.pointMode = int(std::clamp<long long>(g.integerOr(0), -1, 255));
     } else if (variable_ == "$PDSIZE" && g.code == 40) {
         cx_.header.pointSize = g.realOr(0);
+    } else if (variable_ == "$LWDISPLAY" && g.code == 290) {
+        cx_.header.lineweightDisplay = g.integerOr(0) != 0;
     } else if ((variable_ == "$PLIMMIN" || variable_ == "$PLIMMAX") && (g.code == 10 || g.code == 20)) {
         drawing::Point2& p = variable_ == "$PLIMMIN" ? cx_.paperLimitsMin : cx_.paperLimitsMax;
         (g.code == 10 ? p.x : p.y) = g.realOr(0);

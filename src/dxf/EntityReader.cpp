@@ -201,6 +201,9 @@ bool EntityReader::propertyGroup(const Group& g)
     case 67:
         s.paper = g.integerOr(0) != 0;
         return true;
+    case 370:
+        s.lineweight = g.integerOr(drawing::kLineweightByLayer);
+        return true;
     case 5:
         if (s.handle.empty())
             s.handle.assign(g.trimmed());
@@ -414,6 +417,9 @@ bool EntityReader::startProps(drawing::Props& p)
         p.colour = {drawing::Colour::ByLayer, 0};
     p.linetype = s.hasLinetype ? cx_.linetype(s.linetype) : drawing::kLinetypeByLayer;
     p.linetypeScale = finite(s.linetypeScale) && s.linetypeScale > 0 ? s.linetypeScale : 1;
+    p.lineweight = s.lineweight >= drawing::kLineweightDefault && s.lineweight <= 211
+                       ? std::int16_t(s.lineweight)
+                       : drawing::kLineweightByLayer;
     return true;
 }
 

@@ -93,6 +93,7 @@ struct EntityReader::State {
     double linetypeScale = 1;
     bool hasLinetypeScale = false;
     bool paper = false, invisible = false;
+    long long lineweight = drawing::kLineweightByLayer;   // 370
     std::string handle;        // 5, for paper-space outlines a viewport may be cut to
     double ext[3] = {0, 0, 1};
 
@@ -196,6 +197,7 @@ struct EntityReader::State {
         hasLinetypeScale = false;
         paper = invisible = false;
         handle.clear();
+        lineweight = drawing::kLineweightByLayer;
         ext[0] = ext[1] = 0;
         ext[2] = 1;
         slots.clear();

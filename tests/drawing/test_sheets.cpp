@@ -306,3 +306,65 @@ TEST(SheetDraw, PaperAndPrintableArea)
                                                                "2.5,81 151,81", "2.5,81 2.5,291"}));
     EXPECT_EQ(segmentsOf(r, kPrintable).size(), 4u);
 }
+
+namespace {
+
+// Keeps the width of every wide run of segments, as "width×count".
+struct WidthRecorder : Recorder {
+    std::vector<std::string> wide;
+    void wideLines(std::uint32_t argb, double width, const PixelSegment* s, std::size_t n) override
+    {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%08X %g×%zu", unsigned(argb), width, n);
+        wide.push_back(buf);
+        lines(argb, s, n);
+    }
+};
+
+}  // namespace
+
+// With the drawing's lineweight display on, lines on a sheet are as wide as
+// their weight in paper millimetres (here 4 pixels a millimetre): the
+// entity's own, else its layer's; model space through a viewport too,
+// whatever the viewport's scale. Under a pixel they stay thin; the model
+// view and the switch turned off draw everything thin.
+TEST(SheetDraw, LineweightsInPaperMillimetres)
+{
+    DrawingBuilder b;
+    Header h;
+    h.lineweightDisplay = true;
+    b.setHeader(h);
+    b.addLayer({"0", {Colour::Index, 7}});
+    Layer heavy{"Heavy", {Colour::True, 0x0000FF}};
+    heavy.lineweight = 100;   // 1 mm
+    b.addLayer(heavy);
+    Props half = on(0);
+    half.lineweight = 50;   // 0.5 mm
+    Props hair = on(0);
+    hair.lineweight = 13;   // 0.13 mm: half a pixel
+    b.add(half, Line{{0, 0}, {1000, 0}});   // model space
+    b.beginLayout("*Paper_Space");
+    b.add(half, Line{{0, 10}, {20, 10}});
+    b.add(hair, Line{{0, 20}, {20, 20}});
+    b.add(on(1), Line{{0, 30}, {20, 30}});
+    b.addViewport(on(0), view({50, 50}, 20, 20, {500, 0}, 2000));
+    b.endLayout();
+    b.addLayout(layout("Plan", "*Paper_Space", 1));
+    const auto d = b.finish();
+    const View v{0, 0, 4, 300, 400, 300};
+
+    WidthRecorder sheet;
+    RenderOptions o;
+    o.sheet = 0;
+    render(*d, v, sheet, o);
+    std::sort(sheet.wide.begin(), sheet.wide.end());
+    EXPECT_EQ(sheet.wide, (std::vector<std::string>{"FF000000 2×1", "FF000000 2×1", "FF0000FF 4×1"}));
+
+    WidthRecorder thin;
+    o.lineweights = false;
+    render(*d, v, thin, o);
+    EXPECT_EQ(thin.wide, std::vector<std::string>{});
+    WidthRecorder modelView;
+    render(*d, v, modelView);
+    EXPECT_EQ(modelView.wide, std::vector<std::string>{});
+}

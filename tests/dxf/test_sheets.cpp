@@ -100,3 +100,32 @@ TEST(Sheets, PaperOnlyAndR12PaperSpace)
     EXPECT_EQ(r12.layouts, (Lines{"Layout1 tab1 *Paper_Space paper 210x105 margins 0,0,0,0 origin 10,5 rot0 "
                                   "scale 1 mm limits 0,0 0,0"}));
 }
+
+// Lineweights: the header's display switch, a layer's weight (370 of its
+// table entry) and an entity's own, ByLayer when it gives none.
+TEST(Sheets, LineweightsAndTheirDisplaySwitch)
+{
+    struct Weights : Recorder {
+        std::vector<int> layers, entities;
+        bool display = false;
+        void setHeader(const drawing::Header& h) override { display = h.lineweightDisplay; }
+        void addLayer(const drawing::Layer& l) override { layers.push_back(l.lineweight); }
+        void add(const drawing::Props& p, const drawing::Line&) override { entities.push_back(p.lineweight); }
+    } rec;
+    const std::string file = "0\nSECTION\n2\nHEADER\n9\n$LWDISPLAY\n290\n1\n0\nENDSEC\n"
+                             "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n"
+                             "0\nLAYER\n2\n0\n70\n0\n62\n7\n370\n-3\n"
+                             "0\nLAYER\n2\nHeavy\n70\n0\n62\n1\n370\n50\n0\nENDTAB\n0\nENDSEC\n"
+                             "0\nSECTION\n2\nENTITIES\n"
+                             "0\nLINE\n8\nHeavy\n10\n0\n20\n0\n11\n1\n21\n1\n"
+                             "0\nLINE\n8\nHeavy\n370\n30\n10\n0\n20\n0\n11\n1\n21\n1\n"
+                             "0\nLINE\n8\n0\n370\n-2\n10\n0\n20\n0\n11\n1\n21\n1\n"
+                             "0\nLINE\n8\n0\n370\n9999\n10\n0\n20\n0\n11\n1\n21\n1\n"
+                             "0\nENDSEC\n0\nEOF\n";
+    const dxf::ReadResult r = dxf::parseBuffer(file.data(), file.size(), rec);
+    ASSERT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
+    EXPECT_TRUE(rec.display);
+    EXPECT_EQ(rec.layers, (std::vector<int>{-3, 50}));
+    // Out of range (9999) reads as ByLayer.
+    EXPECT_EQ(rec.entities, (std::vector<int>{-1, 30, -2, -1}));
+}
