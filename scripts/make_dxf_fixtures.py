@@ -341,9 +341,14 @@ def sheets(out):
     doc.saveas(os.path.join(out, "paper_only_R2018.dxf"))
 
     # R12: paper space is the entities flagged 67; its paper the limits.
+    # Its viewports keep their view in extended data.
     doc = ezdxf.new("R12")
+    doc.layers.add("Notes")
     doc.modelspace().add_line((0, 0), (1, 1))
     doc.layout().add_line((2, 3), (4, 5))
+    vp = doc.layout().add_viewport(center=(100, 100), size=(40, 40), view_center_point=(500, 500), view_height=2000)
+    vp.dxf.view_twist_angle = 30
+    vp.frozen_layers = ["Notes"]
     path = os.path.join(out, "paper_R12.dxf")
     doc.saveas(path)
     # ezdxf writes the paper limits of its own layout; ours lie off the origin.

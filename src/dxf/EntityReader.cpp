@@ -118,6 +118,8 @@ void EntityReader::group(const Group& g)
             s.xdata = true;
         if (s.kind == EntityKind::MText)
             textGroup(g);
+        else if (s.kind == EntityKind::Viewport)
+            viewportGroup(g);
         return;
     }
     if (s.xdata)

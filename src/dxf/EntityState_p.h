@@ -94,6 +94,7 @@ struct EntityReader::State {
     bool hasLinetypeScale = false;
     bool paper = false, invisible = false;
     long long lineweight = drawing::kLineweightByLayer;   // 370
+    bool mview = false;        // VIEWPORT: in the ACAD MVIEW extended data (R12's view data)
     std::string handle;        // 5, for paper-space outlines a viewport may be cut to
     double ext[3] = {0, 0, 1};
 
@@ -197,6 +198,7 @@ struct EntityReader::State {
         hasLinetypeScale = false;
         paper = invisible = false;
         handle.clear();
+        mview = false;
         lineweight = drawing::kLineweightByLayer;
         ext[0] = ext[1] = 0;
         ext[2] = 1;

@@ -27,6 +27,20 @@ void EntityReader::viewportGroup(const Group& g)
     State& s = *s_;
     if (s.embedded)
         return;
+    // R12 keeps the view in the ACAD application's MVIEW data: twist, view
+    // height and the view centre are its first four reals (1040); the
+    // layers frozen in the viewport are named by 1003.
+    if (g.code >= 1000) {
+        if (g.code == 1001)
+            s.mview = false;
+        else if (g.code == 1000 && g.trimmed() == "MVIEW")
+            s.mview = true;
+        else if (s.mview && g.code == 1040 && s.numbers.size() < 4)
+            s.numbers.push_back(g.realOr(std::nan("")));
+        else if (s.mview && g.code == 1003 && s.name2.size() < (std::size_t(1) << 20))
+            s.name2.append(g.value).push_back('\n');
+        return;
+    }
     // The frozen layers' handles, space-separated in text1. A viewport
     // freezes few layers; a file that lists more is cut short.
     constexpr std::size_t kMaxFrozenText = std::size_t(1) << 20;
@@ -62,6 +76,11 @@ void EntityReader::emitViewport()
     vp.viewCentre = {v.r(12), v.r(22)};
     vp.viewHeight = v.r(45);
     vp.twist = v.r(51) * kDegree;
+    if (!v.has(45) && s.numbers.size() == 4) {
+        vp.twist = s.numbers[0] * kDegree;
+        vp.viewHeight = s.numbers[1];
+        vp.viewCentre = {s.numbers[2], s.numbers[3]};
+    }
     if (!finite(vp.centre) || !finite(vp.viewCentre) || !std::isfinite(vp.width) || !std::isfinite(vp.height) ||
         !std::isfinite(vp.viewHeight) || !std::isfinite(vp.twist))
         return cx_.invalid();
@@ -73,6 +92,8 @@ void EntityReader::emitViewport()
     }
     if (flags & 0x10000)
         pv.clip = upperKey(s.text3);
+    for (std::size_t at = 0, end; (end = s.name2.find('\n', at)) != std::string::npos; at = end + 1)
+        pv.viewport.frozenLayers.push_back(cx_.layer(std::string_view(s.name2).substr(at, end - at)));
     cx_.viewports.push_back(std::move(pv));
 }
 

@@ -87,14 +87,19 @@ TEST(Sheets, ViewportsAndPaperEntitiesGoToTheirSheet)
 }
 
 // A file drawn only on its sheet; an R12 file whose paper space is the
-// entities flagged 67, its paper the paper space limits.
+// entities flagged 67, its paper the paper space limits, its viewports'
+// views in their extended data.
 TEST(Sheets, PaperOnlyAndR12PaperSpace)
 {
     const Recorder paper = readFixture("paper_only_R2018.dxf");
     EXPECT_EQ(inBrackets(paper, "*Paper_Space"), (Lines{"CIRCLE L0 BL 10,10 r5"}));
 
     const Recorder r12 = readFixture("paper_R12.dxf");
-    EXPECT_EQ(inBrackets(r12, "*Paper_Space"), (Lines{"LINE L0 BL 2,3 4,5"}));
+    // The viewport's view from its extended data, Notes (layer 2) frozen.
+    EXPECT_EQ(inBrackets(r12, "*Paper_Space"),
+              (Lines{"LINE L0 BL 2,3 4,5",
+                     "VIEWPORT L3 BL id8 on 100,100 40x40 view 500,500 h2000 twist 0.523599 frozen2"}));
+    EXPECT_EQ(r12.layers().at(2), "LAYER Notes I7");
     const Lines all = r12.entities();
     EXPECT_EQ(std::count(all.begin(), all.end(), "LINE L0 BL 0,0 1,1"), 1);
     EXPECT_EQ(r12.layouts, (Lines{"Layout1 tab1 *Paper_Space paper 210x105 margins 0,0,0,0 origin 10,5 rot0 "
