@@ -553,7 +553,10 @@ void DrawingBuilder::addViewport(const Props& p, const Viewport& v)
     for (const Vertex& x : v.clip)
         if (allFinite(x.x, x.y))
             kept.clip.push_back({x.x, x.y, finite(x.bulge) ? x.bulge : 0.0});
-    if (kept.clip.size() < 3)
+    // An outline encloses something: three corners, or two joined by arcs
+    // (a circle).
+    const bool arcs = std::any_of(kept.clip.begin(), kept.clip.end(), [](const Vertex& x) { return x.bulge != 0; });
+    if (kept.clip.size() < (arcs ? 2u : 3u))
         kept.clip.clear();
     s_->sheet->viewports.push_back(std::move(item));
 }

@@ -22,12 +22,40 @@ namespace {
 constexpr std::uint32_t kPaperArgb = 0xFF808080;
 constexpr std::uint32_t kPrintableArgb = 0xFFC8C8C8;
 
-// Collects the points of a flattened outline.
-struct Points {
-    std::vector<PixelPoint> p;
-    void to(double x, double y) { p.push_back({x, y}); }
-    void end() {}
-};
+// A viewport's outline in pixels, arcs as chords within a quarter pixel
+// but at most kOutlineSteps per arc: the outline is never skipped where it
+// leaves the panel (that would move its edges), and each point costs every
+// segment cut to it, so up close an arc may lie a little off its curve.
+constexpr double kOutlineSteps = 256;
+
+std::vector<PixelPoint> outlinePixels(const std::vector<Vertex>& outline, const Affine& a)
+{
+    std::vector<PixelPoint> out;
+    const double scale = std::sqrt(std::fabs(a.det()));
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const Vertex& v = outline[i];
+        const Vertex& w = outline[(i + 1) % outline.size()];
+        const Point2 p = a.apply(v.x, v.y);
+        out.push_back({p.x, p.y});
+        if (v.bulge == 0)
+            continue;
+        const EllipseArc e = bulgeArc({v.x, v.y}, {w.x, w.y}, v.bulge);
+        const double r = largestAxis(e.u, e.v) * scale;
+        const double sweep = e.t1 - e.t0;
+        if (!(r > 0) || !std::isfinite(r) || !(sweep > 0))
+            continue;
+        const double dt = r > kChord ? 2 * std::acos(1 - kChord / r) : kPi / 2;
+        const double n = std::min(kOutlineSteps, std::ceil(sweep / dt));
+        // Inner points only: the arc's ends are the vertices (t0 at `v`).
+        for (int k = 1; k < int(n); ++k) {
+            const double t = e.t0 + sweep * k / n;
+            const Point2 q = a.apply(e.c.x + e.u.x * std::cos(t) + e.v.x * std::sin(t),
+                                     e.c.y + e.u.y * std::cos(t) + e.v.y * std::sin(t));
+            out.push_back({q.x, q.y});
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -80,17 +108,13 @@ void Pass::paper(const Sheet& sheet)
 void Pass::viewport(const ViewportItem& item)
 {
     const Viewport& v = item.viewport;
-    const std::vector<Vertex> outline = viewportOutline(v);
-    std::vector<double> numbers;
-    for (const Vertex& x : outline)
-        numbers.insert(numbers.end(), {x.x, x.y, x.bulge});
-    Points px;
+    const std::vector<PixelPoint> outline = outlinePixels(viewportOutline(v), base_);
     const lines::Rect panel = near_;
-    flattenPolyline(px, numbers.data(), std::uint32_t(outline.size()), 3, true, base_, panel);
     std::optional<Bounds> box;
-    for (const PixelPoint& p : px.p)
+    for (const PixelPoint& p : outline)
         include(box, p.x, p.y);
-    if (!box || px.p.size() < 3)
+    if (!box || outline.size() < 3 || !std::isfinite(box->x1) || !std::isfinite(box->y1) ||
+        !std::isfinite(box->x2) || !std::isfinite(box->y2))
         return;
     const lines::Rect r{std::max(box->x1, panel.left), std::max(box->y1, panel.top),
                         std::min(box->x2, panel.right), std::min(box->y2, panel.bottom)};
@@ -110,12 +134,12 @@ void Pass::viewport(const ViewportItem& item)
     }
     Output* const savedOut = out_;
     std::optional<OutlineCut> cut;
-    if (v.clip.size() >= 3) {
-        cut.emplace(*out_, px.p);
+    if (!v.clip.empty()) {
+        cut.emplace(*out_, outline);
         out_ = &*cut;
     }
     // Texts are the painter's to cut; the rest is cut here.
-    savedOut->clipTexts(v.clip.size() >= 3 ? px.p
+    savedOut->clipTexts(!v.clip.empty() ? outline
                                            : std::vector<PixelPoint>{{r.left, r.top}, {r.right, r.top},
                                                                      {r.right, r.bottom}, {r.left, r.bottom}});
     cutTo(r);
@@ -135,7 +159,7 @@ void Pass::viewport(const ViewportItem& item)
 void Pass::frame(const ViewportItem& item)
 {
     const Viewport& v = item.viewport;
-    if (v.clip.size() >= 3)
+    if (!v.clip.empty())
         return;
     if (anyHidden_ && !isShown(m_.styles[item.style].layer))
         return;

@@ -68,7 +68,7 @@ Affine viewportTransform(const Viewport& v)
 
 std::vector<Vertex> viewportOutline(const Viewport& v)
 {
-    if (v.clip.size() >= 3)
+    if (!v.clip.empty())
         return v.clip;
     const double w = v.width / 2, h = v.height / 2;
     const double x = v.centre.x, y = v.centre.y;

@@ -23,7 +23,8 @@ std::optional<Bounds> sheetContentBounds(const Model& m, const Sheet& sheet);
 Affine viewportTransform(const Viewport& v);
 
 // The viewport's outline on the sheet in sheet units: its rectangle, or
-// its clip outline when it has one (bulges kept, x y bulge per vertex).
+// its clip outline when it has one (bulges kept; the model keeps only
+// outlines of three corners or more, or two joined by arcs).
 std::vector<Vertex> viewportOutline(const Viewport& v);
 
 }  // namespace drawing

@@ -199,35 +199,63 @@ TEST(SheetDraw, FillsAndLinesAreCutToTheViewport)
     EXPECT_EQ(segmentsOf(r, kWalls), std::vector<std::string>{});
 }
 
-// A viewport cut to a triangle: the fill covers exactly the triangle, a
-// line through it keeps only its inside part.
+// Viewports cut to a triangle, an L (not convex) and a circle (bulges),
+// each over the filled square that covers the viewport's whole box: the
+// fill covers the outline's area and nothing outside it; a line through
+// keeps only its inside parts.
 TEST(SheetDraw, ClippedViewportDrawsNothingOutsideItsOutline)
 {
-    const Recorder r = drawSheet([](DrawingBuilder& b) {
-        b.add(on(1), Line{{2000, 200}, {2400, 200}});
-        b.beginLayout("*Paper_Space1");
-        Viewport v = view({100, 100}, 100, 100, {2200, 200}, 400);
-        v.clip = {{50, 50}, {150, 50}, {100, 150}};
-        b.addViewport(on(3), v);
-        b.endLayout();
-    });
-    double total = 0;
-    for (const auto& [argb, loops] : r.polygons) {
-        EXPECT_EQ(argb, kWalls);
-        for (const auto& loop : loops) {
-            total += area(loop);
-            for (const PixelPoint& p : loop) {
-                // Inside the triangle (50,250) (150,250) (100,150) in pixels.
-                EXPECT_LE(p.y, 250 + 1e-6);
-                EXPECT_LE(std::fabs(p.x - 100), (p.y - 150) / 2 + 1e-6);
+    struct Case {
+        const char* name;
+        std::vector<Vertex> clip;
+        std::function<bool(double, double)> inside;   // sheet coordinates, with a little room
+        double area, areaTolerance;
+        std::vector<std::string> line;   // the line at sheet y 100 (pixel 200)
+    };
+    const double e = 1e-6;
+    const Case cases[] = {
+        {"triangle",
+         {{50, 50}, {150, 50}, {100, 150}},
+         [e](double x, double y) { return y >= 50 - e && std::fabs(x - 100) <= (150 - y) / 2 + e; },
+         5000, 1e-6, {"75,200 125,200"}},
+        {"L, not convex",
+         {{50, 50}, {150, 50}, {150, 90}, {90, 90}, {90, 150}, {50, 150}},
+         [e](double x, double y) {
+             return (x >= 50 - e && x <= 150 + e && y >= 50 - e && y <= 90 + e) ||
+                    (x >= 50 - e && x <= 90 + e && y >= 50 - e && y <= 150 + e);
+         },
+         100 * 40 + 40 * 60, 1e-6, {"50,200 90,200"}},
+        {"circle of two half-circle bulges",
+         {{50, 100, 1}, {150, 100, 1}},
+         [e](double x, double y) { return std::hypot(x - 100, y - 100) <= 50 + e; },
+         // Chords within a quarter pixel of the circle: short of its area
+         // by less than its circumference (314) times a quarter.
+         std::acos(-1.0) * 2500, 79, {"50,200 150,200"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Recorder r = drawSheet([&](DrawingBuilder& b) {
+            b.add(on(1), Line{{2000, 200}, {2400, 200}});
+            b.beginLayout("*Paper_Space1");
+            Viewport v = view({100, 100}, 100, 100, {2200, 200}, 400);
+            v.clip = c.clip;
+            b.addViewport(on(3), v);
+            b.endLayout();
+        });
+        double total = 0;
+        for (const auto& [argb, loops] : r.polygons) {
+            EXPECT_EQ(argb, kWalls);
+            for (const auto& loop : loops) {
+                total += area(loop);
+                for (const PixelPoint& p : loop)
+                    EXPECT_TRUE(c.inside(p.x, 300 - p.y)) << p.x << ", " << p.y;
             }
         }
+        EXPECT_NEAR(total, c.area, c.areaTolerance);
+        EXPECT_EQ(segmentsOf(r, kWalls), c.line);
+        // The frame is the clip entity's to draw, not the viewport's.
+        EXPECT_EQ(segmentsOf(r, kFrames), std::vector<std::string>{});
     }
-    EXPECT_NEAR(total, 5000, 1e-6);
-    // The line at sheet y 100 crosses the triangle from x 75 to 125; the
-    // frame is the clip entity's to draw, not the viewport's.
-    EXPECT_EQ(segmentsOf(r, kWalls), (std::vector<std::string>{"75,200 125,200"}));
-    EXPECT_EQ(segmentsOf(r, kFrames), std::vector<std::string>{});
 }
 
 // The model view is not changed by sheets; the sheet's own view (id 1) and
