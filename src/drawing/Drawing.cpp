@@ -182,8 +182,9 @@ struct DrawingBuilder::State {
         std::memcpy(&scaleBits, &scale, sizeof scale);
         const std::int16_t lineweight =
             p.lineweight >= kLineweightDefault && p.lineweight <= 211 ? p.lineweight : kLineweightByLayer;
-        const StyleKey k{key, (std::uint64_t(linetype) << 32) ^ scaleBits ^ (scaleBits >> 32) ^ std::uint64_t(lineweight + 3),
-                         scale, linetype, lineweight};
+        const std::uint64_t mix =
+            (std::uint64_t(linetype) << 32) ^ scaleBits ^ (scaleBits >> 32) ^ std::uint64_t(lineweight + 3);
+        const StyleKey k{key, mix, scale, linetype, lineweight};
         // Entities come in runs of one style: the last one answers most
         // calls, and a look-up precedes an insertion (which would make a
         // node each time).

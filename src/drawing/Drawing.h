@@ -46,7 +46,7 @@ struct SheetInfo {
     double plotScale = 1;
     Bounds paper{0, 0, 0, 0};       // the paper's outline, sheet units
     Bounds printable{0, 0, 0, 0};   // within the margins, sheet units
-    std::size_t viewports = 0;      // viewports onto model space (on or off)
+    std::size_t viewports = 0;      // viewports onto model space, on or off (the sheet's own view not counted)
 };
 
 class Drawing {

@@ -247,7 +247,7 @@ struct Layout {
 // shown at a scale.
 struct Viewport {
     int id = 0;                  // 69; 1 is the sheet's own view, never drawn
-    bool on = true;              // 90 bit 0x20000 clear and 68 > 0
+    bool on = true;              // 90 bit 0x20000 clear and 68 ≠ 0 (−1: on, off screen)
     Point2 centre;               // on the sheet, sheet units
     double width = 0, height = 0;   // on the sheet, sheet units
     Point2 viewCentre;           // the model point shown at `centre`

@@ -2,6 +2,7 @@
 
 #include "Drawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace drawing {
@@ -13,7 +14,8 @@ SheetInfo sheetInfo(const Sheet& sheet)
     info.name = l.name;
     info.tabOrder = l.tabOrder;
     info.plotScale = l.plotScale;
-    info.viewports = sheet.viewports.size();
+    info.viewports = std::size_t(std::count_if(sheet.viewports.begin(), sheet.viewports.end(),
+                                               [](const ViewportItem& v) { return v.viewport.id != 1; }));
     // The paper turns with the plot, a quarter turn counter-clockwise at a
     // time, and its margins with it: after one turn the left margin lies at
     // the bottom, the bottom one at the right, and so on.

@@ -63,8 +63,9 @@ TEST(Sheets, LayoutsAsTheFileDefinesThem)
 }
 
 // Viewports with their view, twist, the layers frozen in them (by index:
-// 0, Defpoints, Walls, Notes, Frames, then VIEWPORTS as first named) and the clip outline (the triangle's handle resolved);
-// the sheet's own view (id 1) is handed over too, for the model to skip.
+// 0, Defpoints, Walls, Notes, Frames, then VIEWPORTS as first named) and
+// the clip outline (the triangle's handle resolved); the sheet's own view
+// (id 1) is handed over too, for the model to skip.
 TEST(Sheets, ViewportsAndPaperEntitiesGoToTheirSheet)
 {
     const Recorder rec = readFixture("sheets_R2018.dxf");
@@ -78,12 +79,19 @@ TEST(Sheets, ViewportsAndPaperEntitiesGoToTheirSheet)
                      "VIEWPORT L5 BL id1 on 5.5,4.25 12.1x9.35 view 5.5,4.25 h9.35 twist 0",
                      "VIEWPORT L5 BL id6 on 100,100 100x100 view 2200,200 h400 twist 0 clip 50,50 150,50 100,150",
                      "VIEWPORT L5 BL id7 off 200,200 10x10 view 0,0 h10 twist 0"}));
-    // Model space holds its four entities, none of the sheets'.
+    // Model space holds its own four entities and none of the sheets'.
     Lines model;
-    for (const std::string& c : rec.entities())
-        if (c.rfind("LAYOUT", 0) != 0 && c.rfind("VIEWPORT", 0) != 0)
+    bool inSheet = false;
+    for (const std::string& c : rec.calls) {
+        if (c.rfind("LAYOUT ", 0) == 0)
+            inSheet = true;
+        else if (c == "ENDLAYOUT")
+            inSheet = false;
+        else if (!inSheet && c.rfind("LAYER ", 0) != 0 && c.rfind("BLOCK ", 0) != 0 && c != "ENDBLK")
             model.push_back(c);
-    EXPECT_EQ(model.size(), 4u + 2u);   // and the two paper-space entities, checked above
+    }
+    EXPECT_EQ(model, (Lines{"POLYLINE L2 BL closed 0,0 1000,0 1000,1000 0,1000", "LINE L2 BL 500,500 1000,500",
+                            "CIRCLE L3 BL 500,500 r100", "SOLID L2 BL 2000,0 2400,0 2400,400 2000,400"}));
 }
 
 // A file drawn only on its sheet; an R12 file whose paper space is the
