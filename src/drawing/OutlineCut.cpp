@@ -36,7 +36,7 @@ bool inTriangle(PixelPoint p, PixelPoint a, PixelPoint b, PixelPoint c)
     return cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0;
 }
 
-// Ear clipping of a counter-clockwise simple outline; an outline that
+// Ear clipping of a simple outline of positive signed area; an outline that
 // crosses itself leaves no ear at some point, and the rest is given up
 // (its fills then show less, never more, than the outline holds).
 std::vector<std::vector<PixelPoint>> triangles(std::vector<PixelPoint> p)

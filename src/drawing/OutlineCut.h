@@ -33,12 +33,13 @@ private:
     Output& out_;
     std::vector<PixelPoint> outline_;
     // The outline as convex pieces (itself when convex, else triangles),
-    // each counter-clockwise; a fill is cut to each piece.
+    // each of positive signed area in pixel coordinates; a fill is cut to
+    // each piece.
     std::vector<std::vector<PixelPoint>> convex_;
     std::vector<PixelSegment> kept_;
 };
 
-// The part of `loop` inside the convex, counter-clockwise outline `convex`
+// The part of `loop` inside the convex outline `convex` (positive signed area)
 // (Sutherland–Hodgman, one edge at a time); fewer than three points when
 // nothing of it is inside.
 std::vector<PixelPoint> clipLoopConvex(std::vector<PixelPoint> loop, const std::vector<PixelPoint>& convex);
