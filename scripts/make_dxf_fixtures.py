@@ -294,6 +294,72 @@ def tokens(version, out):
         ezdxf.options.write_fixed_meta_data_for_testing = False
 
 
+def sheets(out):
+    """Sheets (layouts) with viewports onto a known model space: a 1000 unit
+    square, a line from its centre to the right, a circle on layer Notes and
+    a filled square further right."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    doc.layers.add("Walls", color=1)
+    doc.layers.add("Notes", color=3)
+    doc.layers.add("Frames", color=5)
+    msp.add_lwpolyline([(0, 0), (1000, 0), (1000, 1000), (0, 1000)], close=True, dxfattribs={"layer": "Walls"})
+    msp.add_line((500, 500), (1000, 500), dxfattribs={"layer": "Walls"})
+    msp.add_circle((500, 500), 100, dxfattribs={"layer": "Notes"})
+    msp.add_solid([(2000, 0), (2400, 0), (2000, 400), (2400, 400)], dxfattribs={"layer": "Walls"})
+
+    # Plan: A3 landscape, margins top 10, right 20, bottom 30, left 40 mm,
+    # two viewports at 1:50 (40 mm show 2000 units): A freezes Notes, B is
+    # turned a quarter; a title line on the sheet itself.
+    plan = doc.layouts.new("Plan")
+    plan.page_setup(size=(420, 297), margins=(10, 20, 30, 40), units="mm", offset=(5, 2), rotation=0, scale=(1, 1))
+    a = plan.add_viewport(center=(100, 100), size=(40, 40), view_center_point=(500, 500), view_height=2000,
+                          dxfattribs={"layer": "Frames"})
+    a.frozen_layers = ["Notes"]
+    b = plan.add_viewport(center=(250, 100), size=(40, 40), view_center_point=(500, 500), view_height=2000,
+                          dxfattribs={"layer": "Frames"})
+    b.dxf.view_twist_angle = 90
+    plan.add_line((0, 0), (300, 0))
+
+    # Details: a viewport cut to a triangle, showing the filled square over
+    # its whole box (400 units over 100 mm); one more viewport that is off.
+    details = doc.layouts.new("Details")
+    details.page_setup(size=(11, 8.5), margins=(0, 0, 0, 0), units="inch", rotation=1, scale=(1, 1))
+    tri = details.add_lwpolyline([(50, 50), (150, 50), (100, 150)], close=True)
+    c = details.add_viewport(center=(100, 100), size=(100, 100), view_center_point=(2200, 200), view_height=400)
+    c.dxf.flags = c.dxf.flags | 0x10000
+    c.dxf.clipping_boundary_handle = tri.dxf.handle
+    off = details.add_viewport(center=(200, 200), size=(10, 10), view_center_point=(0, 0), view_height=10)
+    off.dxf.flags = off.dxf.flags | 0x20000
+
+    doc.layouts.new("Empty")
+    doc.saveas(os.path.join(out, "sheets_R2018.dxf"))
+
+    # Nothing in model space; a circle on the sheet.
+    doc = ezdxf.new("R2018")
+    doc.layout("Layout1").add_circle((10, 10), 5)
+    doc.saveas(os.path.join(out, "paper_only_R2018.dxf"))
+
+    # R12: paper space is the entities flagged 67; its paper the limits.
+    # Its viewports keep their view in extended data.
+    doc = ezdxf.new("R12")
+    doc.layers.add("Notes")
+    doc.modelspace().add_line((0, 0), (1, 1))
+    doc.layout().add_line((2, 3), (4, 5))
+    vp = doc.layout().add_viewport(center=(100, 100), size=(40, 40), view_center_point=(500, 500), view_height=2000)
+    vp.dxf.view_twist_angle = 30
+    vp.frozen_layers = ["Notes"]
+    path = os.path.join(out, "paper_R12.dxf")
+    doc.saveas(path)
+    # ezdxf writes the paper limits of its own layout; ours lie off the origin.
+    with open(path) as f:
+        text = f.read()
+    text = text.replace("$PLIMMIN\n 10\n0.0\n 20\n0.0\n", "$PLIMMIN\n 10\n-10.0\n 20\n-5.0\n")
+    text = text.replace("$PLIMMAX\n 10\n420.0\n 20\n297.0\n", "$PLIMMAX\n 10\n200.0\n 20\n100.0\n")
+    with open(path, "w") as f:
+        f.write(text)
+
+
 WITH_DOC = {"blocks": (VERSIONS, blocks), "layers": (VERSIONS, layers), "colours": (VERSIONS, colours)}
 
 
@@ -319,6 +385,8 @@ def main():
             if v == "R2018":
                 # The same drawing in binary must read the same.
                 doc.saveas(os.path.join(out, f"{name}_{v}_bin.dxf"), fmt="bin")
+
+    sheets(out)
 
     # R12 has 1-byte group codes in binary, later versions 2-byte ones.
     for v in ("R12", "R2018"):

@@ -6,13 +6,16 @@
 #include "Index.h"
 #include "Layers.h"
 #include "Model.h"
+#include "Sheets.h"
 #include "Spline.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -39,6 +42,36 @@ std::vector<std::size_t> Drawing::layerEntityCounts() const
 std::size_t Drawing::entityCount() const
 {
     return model_->entities;
+}
+
+std::vector<SheetInfo> Drawing::sheets() const
+{
+    std::vector<SheetInfo> all;
+    for (const Sheet& sh : model_->sheets) {
+        SheetInfo info = sheetInfo(sh);
+        // Without paper, what the sheet draws stands for it.
+        if (!(sh.layout.paperWidth > 0 && sh.layout.paperHeight > 0)) {
+            const std::optional<Bounds> b = sheetContentBounds(*model_, sh);
+            info.paper = info.printable = b ? *b : Bounds{0, 0, 0, 0};
+        }
+        all.push_back(std::move(info));
+    }
+    return all;
+}
+
+bool Drawing::modelEmpty() const
+{
+    return model_->modelSpace.items.empty() && model_->modelSpace.xlines.empty();
+}
+
+std::optional<Bounds> Drawing::sheetExtents(std::size_t sheet) const
+{
+    if (sheet >= model_->sheets.size())
+        return std::nullopt;
+    const Sheet& sh = model_->sheets[sheet];
+    if (sh.layout.paperWidth > 0 && sh.layout.paperHeight > 0)
+        return sheetInfo(sh).paper;
+    return sheetContentBounds(*model_, sh);
 }
 
 namespace {
@@ -89,9 +122,10 @@ struct DrawingBuilder::State {
         std::uint64_t colour, mix;
         double scale;
         std::uint32_t linetype;
+        std::int16_t lineweight;
         bool operator==(const StyleKey& o) const
         {
-            return colour == o.colour && scale == o.scale && linetype == o.linetype;
+            return colour == o.colour && scale == o.scale && linetype == o.linetype && lineweight == o.lineweight;
         }
     };
     struct StyleHash {
@@ -102,6 +136,24 @@ struct DrawingBuilder::State {
     std::uint32_t lastStyle = 0;
     bool hasLastStyle = false;
     std::size_t pendingLayerCount = 0;
+    // Sheets by their block's name key, in the order first named; each
+    // flagged once its LAYOUT arrived.
+    std::deque<Sheet> sheets;
+    std::deque<bool> described;
+    std::unordered_map<std::string, std::size_t> sheetIndex;
+    Sheet* sheet = nullptr;   // the sheet whose bracket is open
+
+    std::size_t sheetOf(const std::string& block)
+    {
+        const auto [it, added] = sheetIndex.emplace(nameKey(block), sheets.size());
+        if (added) {
+            sheets.emplace_back();
+            sheets.back().layout.block = block;
+            sheets.back().layout.name = block;
+            described.push_back(false);
+        }
+        return it->second;
+    }
 
     explicit State(const FontMetrics& fm) : metrics(fm)
     {
@@ -127,7 +179,11 @@ struct DrawingBuilder::State {
         const std::uint64_t key = (std::uint64_t(layer) << 34) | (std::uint64_t(c.mode) << 32) | c.value;
         std::uint64_t scaleBits = 0;
         std::memcpy(&scaleBits, &scale, sizeof scale);
-        const StyleKey k{key, (std::uint64_t(linetype) << 32) ^ scaleBits ^ (scaleBits >> 32), scale, linetype};
+        const std::int16_t lineweight =
+            p.lineweight >= kLineweightDefault && p.lineweight <= 211 ? p.lineweight : kLineweightByLayer;
+        const std::uint64_t mix =
+            (std::uint64_t(linetype) << 32) ^ scaleBits ^ (scaleBits >> 32) ^ std::uint64_t(lineweight + 3);
+        const StyleKey k{key, mix, scale, linetype, lineweight};
         // Entities come in runs of one style: the last one answers most
         // calls, and a look-up precedes an insertion (which would make a
         // node each time).
@@ -136,7 +192,7 @@ struct DrawingBuilder::State {
         auto it = styleIndex.find(k);
         if (it == styleIndex.end()) {
             it = styleIndex.emplace(k, std::uint32_t(m->styles.size())).first;
-            m->styles.push_back(Style{layer, c, linetype, scale});
+            m->styles.push_back(Style{layer, c, linetype, scale, lineweight});
         }
         hasLastStyle = true;
         lastStyleKey = k;
@@ -526,6 +582,72 @@ void DrawingBuilder::add(const Props& p, const Image& e)
     add(p, pl);
 }
 
+void DrawingBuilder::beginLayout(const std::string& block)
+{
+    Sheet& sheet = s_->sheets[s_->sheetOf(block)];
+    s_->sheet = &sheet;
+    s_->space = &sheet.space;
+}
+
+void DrawingBuilder::endLayout()
+{
+    s_->sheet = nullptr;
+    s_->space = &s_->m->modelSpace;
+}
+
+void DrawingBuilder::addViewport(const Props& p, const Viewport& v)
+{
+    if (!s_->sheet)
+        return;
+    // Only what can be drawn is kept: a finite, non-empty window on a
+    // finite view of positive height.
+    if (!allFinite(v.centre.x, v.centre.y, v.width, v.height, v.viewCentre.x, v.viewCentre.y, v.viewHeight,
+                   v.twist))
+        return;
+    if (!(v.width > 0 && v.height > 0 && v.viewHeight > 0))
+        return;
+    ViewportItem item{v, s_->style(p)};
+    Viewport& kept = item.viewport;
+    kept.frozenLayers.clear();
+    for (const std::uint32_t layer : v.frozenLayers)
+        if (layer < s_->m->layers.size())
+            kept.frozenLayers.push_back(layer);
+    kept.clip.clear();
+    for (const Vertex& x : v.clip)
+        if (allFinite(x.x, x.y))
+            kept.clip.push_back({x.x, x.y, finite(x.bulge) ? x.bulge : 0.0});
+    // An outline encloses something: three corners, or two joined by arcs
+    // (a circle).
+    const bool arcs = std::any_of(kept.clip.begin(), kept.clip.end(), [](const Vertex& x) { return x.bulge != 0; });
+    if (kept.clip.size() < (arcs ? 2u : 3u))
+        kept.clip.clear();
+    s_->sheet->viewports.push_back(std::move(item));
+}
+
+void DrawingBuilder::addLayout(const Layout& l)
+{
+    const std::size_t at = s_->sheetOf(l.block);
+    Sheet& sheet = s_->sheets[at];
+    s_->described[at] = true;
+    Layout kept = l;
+    auto length = [](double v) { return finite(v) && v > 0 ? v : 0.0; };
+    kept.paperWidth = length(l.paperWidth);
+    kept.paperHeight = length(l.paperHeight);
+    kept.marginLeft = length(l.marginLeft);
+    kept.marginBottom = length(l.marginBottom);
+    kept.marginRight = length(l.marginRight);
+    kept.marginTop = length(l.marginTop);
+    if (!allFinite(l.plotOrigin.x, l.plotOrigin.y))
+        kept.plotOrigin = {};
+    kept.plotRotation = ((l.plotRotation % 4) + 4) % 4;
+    if (!(finite(l.plotScale) && l.plotScale > 0))
+        kept.plotScale = 1;
+    if (!allFinite(l.limitsMin.x, l.limitsMin.y, l.limitsMax.x, l.limitsMax.y))
+        kept.limitsMin = {1, 1}, kept.limitsMax = {0, 0};
+    kept.block = sheet.layout.block;
+    sheet.layout = std::move(kept);
+}
+
 void DrawingBuilder::setHeader(const Header& h) { s_->m->header = h; }
 
 void DrawingBuilder::addLinetype(const Linetype& l) { s_->m->linetypes.push_back(l); }
@@ -598,10 +720,26 @@ void dropUndrawable(Space& s, FinishProgress& progress)
 void DrawingBuilder::State::finishSpaces(const std::function<bool(double)>& report)
 {
     Model& model = *m;
+    // Sheets in tab order: those a LAYOUT describes, and those that hold
+    // something though none does (named after their block, last).
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        Sheet& sh = sheets[i];
+        if (!described[i] && sh.space.items.empty() && sh.space.xlines.empty() && sh.viewports.empty())
+            continue;
+        if (!described[i])
+            sh.layout.tabOrder = std::numeric_limits<int>::max();
+        model.sheets.push_back(std::move(sh));
+    }
+    sheets.clear();
+    std::stable_sort(model.sheets.begin(), model.sheets.end(),
+                     [](const Sheet& a, const Sheet& b) { return a.layout.tabOrder < b.layout.tabOrder; });
+
     const std::size_t nb = model.blocks.size();
     std::size_t items = model.modelSpace.items.size();
     for (const Space& b : model.blocks)
         items += b.items.size();
+    for (const Sheet& sh : model.sheets)
+        items += sh.space.items.size();
     FinishProgress progress(report, items);
     const Tick tick = progress.tick();
 
@@ -617,6 +755,8 @@ void DrawingBuilder::State::finishSpaces(const std::function<bool(double)>& repo
     resolve(model.modelSpace);
     for (Space& b : model.blocks)
         resolve(b);
+    for (Sheet& sh : model.sheets)
+        resolve(sh.space);
 
     // Depth-first over the blocks without recursion: an insert that leads
     // back to a block still being visited would insert itself and is
@@ -667,9 +807,14 @@ void DrawingBuilder::State::finishSpaces(const std::function<bool(double)>& repo
             stack.pop_back();
         }
     }
-    for (Item& it : model.modelSpace.items)
-        if (it.kind == Kind::Insert && it.count != kDropped && height[it.count] + 1 > kMaxDepth)
-            it.count = kDropped;
+    auto dropTooDeep = [&](Space& s) {
+        for (Item& it : s.items)
+            if (it.kind == Kind::Insert && it.count != kDropped && height[it.count] + 1 > kMaxDepth)
+                it.count = kDropped;
+    };
+    dropTooDeep(model.modelSpace);
+    for (Sheet& sh : model.sheets)
+        dropTooDeep(sh.space);
 
     model.entities = 0;
     for (std::uint32_t b : postOrder) {
@@ -685,6 +830,14 @@ void DrawingBuilder::State::finishSpaces(const std::function<bool(double)>& repo
     makeNodeCells(model, model.modelSpace, tick);
     makeLayerIndex(model, model.modelSpace);
     model.entities += model.modelSpace.items.size() + model.modelSpace.xlines.size();
+    // Sheets are indexed as model space is: drawn at any zoom.
+    for (Sheet& sh : model.sheets) {
+        dropUndrawable(sh.space, progress);
+        pack(model, sh.space, tick);
+        makeNodeCells(model, sh.space, tick);
+        makeLayerIndex(model, sh.space);
+        model.entities += sh.space.items.size() + sh.space.xlines.size();
+    }
     model.modelSpace.data.shrink_to_fit();
     model.modelSpace.items.shrink_to_fit();
 }

@@ -28,6 +28,27 @@ struct Bounds {
 
 struct Model;   // the stored form, shared with the renderer (Model.h)
 
+// A sheet (layout) as the window lists it. Sheet units are the units of
+// the sheet's own entities (paper space); the sheet's origin is where the
+// plot starts: the lower-left corner of the printable area moved by the
+// plot origin. The paper is placed around it as it would be plotted, so
+// the paper's lower-left corner lies at −(left margin + plot origin x,
+// bottom margin + plot origin y) / plotScale. A sheet whose file gives no
+// paper (0 × 0) takes the box of what it draws as its paper.
+struct SheetInfo {
+    std::string name;
+    int tabOrder = 0;
+    // In millimetres as plotted: with the plot rotation applied (a quarter
+    // turn swaps width and height, and the margins turn with the paper).
+    double paperWidth = 0, paperHeight = 0;
+    double marginLeft = 0, marginBottom = 0, marginRight = 0, marginTop = 0;
+    // Paper millimetres per sheet unit (Layout::plotScale).
+    double plotScale = 1;
+    Bounds paper{0, 0, 0, 0};       // the paper's outline, sheet units
+    Bounds printable{0, 0, 0, 0};   // within the margins, sheet units
+    std::size_t viewports = 0;      // viewports onto model space, on or off (the sheet's own view not counted)
+};
+
 class Drawing {
 public:
     explicit Drawing(std::unique_ptr<const Model> model);
@@ -45,9 +66,17 @@ public:
     std::optional<Bounds> extents(const std::vector<std::uint8_t>& shown) const;
     // Entities per layer, by index, each on its own layer.
     std::vector<std::size_t> layerEntityCounts() const;
-    // Entities kept: those of model space and of every block definition
-    // (an insert counts once, whatever it repeats).
+    // Entities kept: those of model space, of every sheet and of every
+    // block definition (an insert counts once, whatever it repeats).
     std::size_t entityCount() const;
+
+    // The sheets in tab order; model space is not one of them.
+    std::vector<SheetInfo> sheets() const;
+    // True when model space draws nothing (a drawing made on its sheets).
+    bool modelEmpty() const;
+    // The paper outline of sheet `sheet` in sheet units, for a fit; empty
+    // for an index past the end, or a sheet with neither paper nor content.
+    std::optional<Bounds> sheetExtents(std::size_t sheet) const;
 
     const Model& model() const { return *model_; }
 
@@ -82,6 +111,10 @@ public:
     void add(const Props&, const Image&) override;
     void setHeader(const Header&) override;
     void addLinetype(const Linetype&) override;
+    void beginLayout(const std::string& block) override;
+    void endLayout() override;
+    void addViewport(const Props&, const Viewport&) override;
+    void addLayout(const Layout&) override;
 
     // Hands over the drawing; the builder is empty afterwards. `progress`
     // hears the fraction done (0 to 1, ending with 1) every few ten thousand

@@ -39,12 +39,19 @@ inline constexpr std::uint32_t kLinetypeContinuous = 0;
 inline constexpr std::uint32_t kLinetypeByLayer = 0xFFFFFFFFu;
 inline constexpr std::uint32_t kLinetypeByBlock = 0xFFFFFFFEu;
 
+// Lineweights (370): hundredths of a millimetre on paper (0..211), or one of
+// these.
+inline constexpr std::int16_t kLineweightByLayer = -1;
+inline constexpr std::int16_t kLineweightByBlock = -2;
+inline constexpr std::int16_t kLineweightDefault = -3;
+
 // What every entity carries besides its shape.
 struct Props {
     std::uint32_t layer = 0;   // index into the layers given so far (0: layer "0")
     Colour colour;
     std::uint32_t linetype = kLinetypeByLayer;
     double linetypeScale = 1;   // the entity's own (48), times $LTSCALE at draw time
+    std::int16_t lineweight = kLineweightByLayer;
 };
 
 struct Layer {
@@ -53,6 +60,7 @@ struct Layer {
     bool visible = true;               // false when off or frozen
     bool frozen = false;               // frozen (rather than only off)
     std::uint32_t linetype = kLinetypeContinuous;   // never ByLayer/ByBlock
+    std::int16_t lineweight = kLineweightDefault;   // never ByLayer/ByBlock
 };
 
 // A dash pattern: positive lengths are dashes, negative ones gaps, zero a
@@ -71,6 +79,7 @@ struct Header {
     int pointMode = 0;          // $PDMODE
     double pointSize = 0;       // $PDSIZE (0: 5 % of the view, negative: percent of it)
     bool wipeoutFrame = true;   // the WIPEOUTVARIABLES object's frame flag
+    bool lineweightDisplay = false;   // $LWDISPLAY: lineweights shown on screen
 };
 
 struct Line { Point2 a, b; };
@@ -273,7 +282,7 @@ struct Layout {
 // shown at a scale.
 struct Viewport {
     int id = 0;                  // 69; 1 is the sheet's own view, never drawn
-    bool on = true;              // 90 bit 0x20000 clear and 68 > 0
+    bool on = true;              // 90 bit 0x20000 clear and 68 ≠ 0 (−1: on, off screen)
     Point2 centre;               // on the sheet, sheet units
     double width = 0, height = 0;   // on the sheet, sheet units
     Point2 viewCentre;           // the model point shown at `centre`

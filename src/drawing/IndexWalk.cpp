@@ -134,7 +134,8 @@ void Pass::coarseNode(const Space& s, std::uint32_t ni, const Affine& a)
         bool inside = true;
         for (int i = 0; i < kNodeGrid; ++i) {
             const double x = std::floor(origin.x + i * du.x), y = std::floor(origin.y + i * dv.y);
-            inside = inside && x >= 0 && x < width_ && y >= 0 && y < height_;
+            inside = inside && x >= 0 && x < width_ && y >= 0 && y < height_ && x >= near_.left &&
+                     x + 1 <= near_.right && y >= near_.top && y + 1 <= near_.bottom;
             column[i] = inside ? int(x) : 0;
             row[i] = inside ? int(y) : 0;
         }

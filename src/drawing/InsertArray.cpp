@@ -96,7 +96,7 @@ struct SweptOutput : Output {
             for (std::size_t i = 0; i < l.size(); ++i)
                 piece(argb, {l[i], l[(i + 1) % l.size()]});
     }
-    void text(const TextRun& t) override { outer.out_.text(t); }
+    void text(const TextRun& t) override { outer.out_->text(t); }
 };
 
 Pass::Shows Pass::blockShows(const Space& block, const ColourContext& inner) const

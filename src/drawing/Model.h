@@ -140,6 +140,22 @@ struct Style {
     // kLinetypeByBlock, and the entity's own linetype scale.
     std::uint32_t linetype = kLinetypeByLayer;
     double linetypeScale = 1;
+    std::int16_t lineweight = kLineweightByLayer;
+};
+
+// A viewport as kept: the reader's data, clip outline and frozen layers
+// checked, and the style its frame is drawn in.
+struct ViewportItem {
+    Viewport viewport;
+    std::uint32_t style = 0;
+};
+
+// A sheet: its LAYOUT's data, its own entities (indexed as model space
+// is) and its viewports in file order.
+struct Sheet {
+    Layout layout;
+    Space space;
+    std::vector<ViewportItem> viewports;
 };
 
 struct Model {
@@ -149,6 +165,7 @@ struct Model {
     std::vector<Style> styles;
     Space modelSpace;
     std::vector<Space> blocks;
+    std::vector<Sheet> sheets;   // in tab order
     std::size_t entities = 0;
 };
 

@@ -58,6 +58,16 @@ public:
     // Filled with the odd-even rule.
     virtual void polygon(std::uint32_t argb, const std::vector<std::vector<PixelPoint>>& loops) = 0;
     virtual void text(const TextRun& t) = 0;
+    // Segments `width` pixels wide (over 1; lines at a lineweight), with
+    // round ends. An output that draws no widths draws them thin.
+    virtual void wideLines(std::uint32_t argb, double width, const PixelSegment* s, std::size_t n)
+    {
+        (void)width;
+        lines(argb, s, n);
+    }
+    // Texts that follow are cut to this closed outline in pixels (a
+    // viewport's); empty: not cut. Lines, dots and fills come already cut.
+    virtual void clipTexts(const std::vector<PixelPoint>& outline) { (void)outline; }
 };
 
 // The view: world (x1, y1) at the panel's bottom-left corner, `scale` pixels
@@ -89,6 +99,15 @@ struct RenderOptions {
     // background fill shows, and what a dense pattern's stand-in is seen
     // over.
     std::uint32_t background = kCanvasArgb;
+    // What is drawn: -1 model space; i ≥ 0 sheet i of Drawing::sheets(), in
+    // sheet units (its paper, printable area, own entities and viewports,
+    // each viewport showing model space cut to its outline). An index past
+    // the end draws nothing.
+    int sheet = -1;
+    // On a sheet, when the drawing's header asks for lineweights on screen
+    // ($LWDISPLAY): lines at their lineweight in paper millimetres, never
+    // under one pixel. False: every line thin.
+    bool lineweights = true;
 };
 
 struct RenderStats {

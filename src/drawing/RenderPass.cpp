@@ -32,7 +32,7 @@ std::uint32_t backgroundArgb(std::uint32_t rgb)
 }  // namespace
 
 Pass::Pass(const Model& m, const View& v, Output& out, RenderOptions o)
-    : m_(m), out_(out), o_(o), view_(v), near_{-kPad, -kPad, v.width + kPad, v.height + kPad},
+    : m_(m), out_(&out), o_(o), view_(v), near_{-kPad, -kPad, v.width + kPad, v.height + kPad},
       nearBox_{near_.left, near_.top, near_.right, near_.bottom}, empty_(v.width <= 0 || v.height <= 0),
       width_(v.width), height_(v.height), batches_(std::move(tBatches)), dotted_(std::move(tDotted))
 {
@@ -130,18 +130,19 @@ void Pass::dot(Batch& b, double x, double y)
         flushDots(b);
 }
 
-Batch& Pass::batch(std::uint32_t argb)
+Batch& Pass::batch(std::uint32_t argb, double width)
 {
-    if (last_ < used_ && batches_[last_].argb == argb)
+    if (last_ < used_ && batches_[last_].argb == argb && batches_[last_].width == width)
         return batches_[last_];
     for (std::size_t i = 0; i < used_; ++i)
-        if (batches_[i].argb == argb)
+        if (batches_[i].argb == argb && batches_[i].width == width)
             return batches_[last_ = i];
     if (used_ == batches_.size()) {
         batches_.emplace_back();
         batches_.back().segments.reserve(kFlush);
     }
     batches_[used_].argb = argb;
+    batches_[used_].width = width;
     last_ = used_++;
     return batches_[last_];
 }
@@ -151,7 +152,10 @@ void Pass::flushSegments(Batch& b)
     if (b.segments.empty())
         return;
     stats.segments += b.segments.size();
-    out_.lines(b.argb, b.segments.data(), b.segments.size());
+    if (b.width > 0)
+        out_->wideLines(b.argb, b.width, b.segments.data(), b.segments.size());
+    else
+        out_->lines(b.argb, b.segments.data(), b.segments.size());
     b.segments.clear();
 }
 
@@ -160,7 +164,7 @@ void Pass::flushDots(Batch& b)
     if (b.dots.empty())
         return;
     stats.points += b.dots.size();
-    out_.points(b.argb, b.dots.data(), b.dots.size());
+    out_->points(b.argb, b.dots.data(), b.dots.size());
     b.dots.clear();
 }
 
@@ -186,15 +190,33 @@ Batch& Pass::batchOfStyle(std::uint32_t style, const ColourContext& c)
     if (!c.inBlock) {
         std::int32_t& k = topBatch_[style];
         if (k < 0) {
-            batch(drawnArgb(styleRgb(m_, m_.styles[style], c)));
+            const Style& s = m_.styles[style];
+            batch(drawnArgb(styleRgb(m_, s, c)), widthOf(s, c));
             k = std::int32_t(last_);
         }
         return batches_[std::size_t(k)];
     }
     if (style != memo_.style || c.inBlock != memo_.inBlock || c.layer != memo_.layer ||
-        c.byBlockRgb != memo_.byBlock)
-        memo_ = {style, c.layer, c.byBlockRgb, c.inBlock, drawnArgb(styleRgb(m_, m_.styles[style], c))};
-    return batch(memo_.argb);
+        c.byBlockRgb != memo_.byBlock) {
+        const Style& s = m_.styles[style];
+        memo_ = {style, c.layer, c.byBlockRgb, c.inBlock, drawnArgb(styleRgb(m_, s, c)), widthOf(s, c)};
+    }
+    return batch(memo_.argb, memo_.width);
+}
+
+double Pass::widthOf(const Style& s, const ColourContext& c) const
+{
+    if (lineweightScale_ <= 0)
+        return 0;
+    int weight = s.lineweight;
+    if (weight == kLineweightByLayer) {
+        const std::uint32_t layer = effectiveLayer(s, c);
+        weight = m_.layers[layer < m_.layers.size() ? layer : 0].lineweight;
+    }
+    if (weight <= 0 || weight > 211)
+        return 0;
+    const double w = weight * lineweightScale_;
+    return w > 1 ? w : 0;
 }
 
 const DashPattern* Pass::dashesOf(const Item& it, const ColourContext& c, const Affine& a)
@@ -421,7 +443,7 @@ void Pass::fill(std::uint32_t argb, std::vector<std::vector<PixelPoint>>& loops)
     flushAll();
     forgetDots(*box);
     ++stats.polygons;
-    out_.polygon(argb, clipped);
+    out_->polygon(argb, clipped);
 }
 
 void Pass::text(const Item& it, const TextItem& item, const Affine& a, const ColourContext& c)
@@ -466,7 +488,7 @@ void Pass::text(const Item& it, const TextItem& item, const Affine& a, const Col
             continue;
         const TextRun run = placeRun(t, r, a, colourOf(r.hasColour, r.colour));
         ++stats.texts;
-        out_.text(run);
+        out_->text(run);
     }
     for (const PlacedStroke& s : t.strokes)
         stroke(colourOf(s.hasColour, s.colour), s.a, s.b);

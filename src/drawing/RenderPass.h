@@ -26,6 +26,7 @@ inline constexpr double kPad = 3;
 
 struct Batch {
     std::uint32_t argb = 0;
+    double width = 0;   // pixels, for lines at a lineweight; 0: thin
     std::vector<PixelSegment> segments;
     std::vector<PixelPoint> dots;
 };
@@ -58,6 +59,8 @@ public:
 
     // Model space at the view.
     void run();
+    // A sheet at the view, in sheet units (SheetPass.cpp).
+    void runSheet(const Sheet& sheet);
     // A block at `cell` in context `c`, everything handed out at the end.
     void runBlock(const Space& block, const Affine& cell, const ColourContext& c);
 
@@ -86,7 +89,7 @@ public:
 
 private:
     const Model& m_;
-    Output& out_;
+    Output* out_;   // a viewport with a clip outline puts its cut in between
     RenderOptions o_;
     View view_;
     lines::Rect near_;
@@ -116,7 +119,7 @@ private:
         return c.inBlock ? resolveMask(mask, c.layer) : mask;
     }
 
-    Batch& batch(std::uint32_t argb);
+    Batch& batch(std::uint32_t argb, double width = 0);
     void flushSegments(Batch& b);
     void flushDots(Batch& b);
     void flush(Batch& b);
@@ -137,7 +140,16 @@ private:
         std::uint32_t style = ~0u, layer = 0, byBlock = 0;
         bool inBlock = false;
         std::uint32_t argb = 0;
+        double width = 0;
     } memo_;
+
+    // --- lineweights -------------------------------------------------------------
+    // Pixels per hundredth of a paper millimetre while a sheet that shows
+    // lineweights is drawn; 0: every line thin.
+    double lineweightScale_ = 0;
+    // The style's line width in pixels in context `c`: 0 (thin) unless it
+    // comes to more than a pixel. ByBlock and the default weight are thin.
+    double widthOf(const Style& s, const ColourContext& c) const;
     std::vector<std::int32_t> topBatch_;   // per style, outside blocks: its batch
     Batch& batchOf(const Item& it, const ColourContext& c);
     Batch& batchOfStyle(std::uint32_t style, const ColourContext& c);
@@ -164,6 +176,13 @@ private:
             draw(chain);
         }
     }
+
+    // --- sheets (SheetPass.cpp) ------------------------------------------------------
+    void paper(const Sheet& sheet);
+    void viewport(const ViewportItem& v);
+    void frame(const ViewportItem& v);
+    // Everything drawn from here on is cut to `r` (within the padded panel).
+    void cutTo(const lines::Rect& r);
 
     // --- the index walk and level of detail (IndexWalk.cpp) ----------------------
     void drawSpace(const Space& s, const Affine& a, const ColourContext& c);

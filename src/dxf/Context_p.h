@@ -51,6 +51,32 @@ public:
     const TextStyle& style(std::string_view raw);
 
     std::unordered_map<std::string, std::string> blockRecords;   // handle -> block name
+    std::unordered_map<std::string, std::string> layerHandles;   // upper-case handle -> layer name (raw)
+
+    // Sheets (SheetObjects.cpp). In BLOCKS, `layoutBlock` names the sheet
+    // block being read ("" in any other block); in ENTITIES, entities
+    // flagged as paper space go to the active sheet's bracket.
+    std::string layoutBlock;
+    void paperSpace(bool paper);
+    void closePaperSpace();
+    // Viewports wait for the end of the read, when the layers they freeze
+    // and the outlines they are cut to are known by handle.
+    struct PendingViewport {
+        std::string block;
+        drawing::Props props;
+        drawing::Viewport viewport;
+        std::vector<std::string> frozen;   // layer handles
+        std::string clip;                  // the clip entity's handle
+    };
+    std::vector<PendingViewport> viewports;
+    // Outlines of paper-space entities a viewport may be cut to, by handle.
+    std::unordered_map<std::string, std::vector<drawing::Vertex>> outlines;
+    std::vector<drawing::Layout> layouts;
+    bool paperEntities = false;   // something was read in paper space
+    drawing::Point2 paperLimitsMin{0, 0}, paperLimitsMax{0, 0};   // $PLIMMIN, $PLIMMAX
+    // Hands over the sheets: viewports in their sheets' brackets, then the
+    // layouts (one made from the paper limits when the file has none).
+    void finishSheets();
 
     std::string decode(std::string_view bytes) { return codePage.toUtf8(std::string(bytes)); }
 
@@ -75,6 +101,8 @@ private:
     std::string lastLinetypeRaw_;
     std::uint32_t lastLinetype_ = drawing::kLinetypeByLayer;
     bool hasLastLinetype_ = false;
+
+    bool paperOpen_ = false;
 };
 
 }  // namespace dxf

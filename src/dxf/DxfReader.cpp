@@ -8,6 +8,7 @@
 #include "Context_p.h"
 #include "EntityReader_p.h"
 #include "ReadMessages.h"
+#include "SheetObjects_p.h"
 #include "GroupStream_p.h"
 #include "TableEntry_p.h"
 #include "Tokenizer.h"
@@ -52,6 +53,7 @@ public:
     {
         ReadResult r = read();
         closeBlock();
+        cx_.closePaperSpace();
         // Bytes that are not DXF, or an end before EOF, in a file that
         // changed under the read say nothing of the file: the change does.
         if ((r.status == ReadResult::NotDxf || r.status == ReadResult::Truncated) && source_.changed())
@@ -71,6 +73,7 @@ private:
     void headerGroup(const Group& g);
     void endHeader();
     void blocksGroup(const Group& g);
+    void openBlock(double x, double y);
     void closeBlock();
 
     Source& source_;
@@ -90,6 +93,7 @@ private:
     // OBJECTS.
     bool wipeoutVariables_ = false;
     bool wipeoutFrameSeen_ = false;
+    LayoutObject layout_;
 };
 
 void SectionReader::headerGroup(const Group& g)
@@ -110,6 +114,11 @@ void SectionReader::headerGroup(const Group& g)
         cx_.header.pointMode = int(std::clamp<long long>(g.integerOr(0), -1, 255));
     } else if (variable_ == "$PDSIZE" && g.code == 40) {
         cx_.header.pointSize = g.realOr(0);
+    } else if (variable_ == "$LWDISPLAY" && g.code == 290) {
+        cx_.header.lineweightDisplay = g.integerOr(0) != 0;
+    } else if ((variable_ == "$PLIMMIN" || variable_ == "$PLIMMAX") && (g.code == 10 || g.code == 20)) {
+        drawing::Point2& p = variable_ == "$PLIMMIN" ? cx_.paperLimitsMin : cx_.paperLimitsMax;
+        (g.code == 10 ? p.x : p.y) = g.realOr(0);
     }
 }
 
@@ -121,16 +130,34 @@ void SectionReader::endHeader()
     cx_.sink.setHeader(cx_.header);
 }
 
+// A sheet's block (*Paper_Space, *Paper_Space0...) holds that sheet's
+// entities: they go to its bracket rather than to a block.
+void SectionReader::openBlock(double x, double y)
+{
+    cx_.sendLayers();
+    const std::string name = cx_.decode(blockName_.empty() ? blockName3_ : blockName_);
+    if (upperKey(name).rfind("*PAPER_SPACE", 0) == 0) {
+        cx_.layoutBlock = name;
+        cx_.sink.beginLayout(name);
+    } else {
+        cx_.layoutBlock.clear();
+        cx_.sink.beginBlock(name, {x, y});
+    }
+    block_ = BlockState::Body;
+}
+
 void SectionReader::closeBlock()
 {
     if (block_ == BlockState::Outside)
         return;
-    if (block_ == BlockState::Head) {
-        cx_.sendLayers();
-        cx_.sink.beginBlock(cx_.decode(blockName_.empty() ? blockName3_ : blockName_), {blockX_, blockY_});
-    }
+    if (block_ == BlockState::Head)
+        openBlock(blockX_, blockY_);
     entities_.flush();
-    cx_.sink.endBlock();
+    if (cx_.layoutBlock.empty())
+        cx_.sink.endBlock();
+    else
+        cx_.sink.endLayout();
+    cx_.layoutBlock.clear();
     block_ = BlockState::Outside;
 }
 
@@ -153,12 +180,10 @@ void SectionReader::blocksGroup(const Group& g)
         if (block_ == BlockState::Outside)
             return;   // an entity outside any block: nowhere to put it
         if (block_ == BlockState::Head) {
-            cx_.sendLayers();
             double x = blockX_, y = blockY_;
             if (!std::isfinite(x) || !std::isfinite(y))
                 x = y = 0;
-            cx_.sink.beginBlock(cx_.decode(blockName_.empty() ? blockName3_ : blockName_), {x, y});
-            block_ = BlockState::Body;
+            openBlock(x, y);
         }
         entities_.begin(type, true);
         return;
@@ -231,8 +256,12 @@ ReadResult SectionReader::read()
                     entry_.finish(cx_), entry_.kind = TableEntry::None;
                 if (section == Section::Blocks)
                     closeBlock();
-                if (section == Section::Entities)
+                if (section == Section::Entities) {
                     entities_.flush();
+                    cx_.closePaperSpace();
+                }
+                if (section == Section::Objects)
+                    layout_.finish(cx_);
                 section = Section::None;
                 continue;
             }
@@ -273,6 +302,12 @@ ReadResult SectionReader::read()
                 entities_.group(g);
             break;
         case Section::Objects:
+            if (g.code == 0) {
+                layout_.finish(cx_);
+                layout_.start(g.trimmed() == "LAYOUT");
+            } else {
+                layout_.group(g);
+            }
             if (g.code == 0)
                 wipeoutVariables_ = g.trimmed() == "WIPEOUTVARIABLES";
             else if (wipeoutVariables_ && g.code == 70) {
@@ -293,6 +328,8 @@ ReadResult SectionReader::read()
     endHeader();
     closeBlock();
     entities_.flush();
+    layout_.finish(cx_);
+    cx_.finishSheets();
     cx_.sendLayers();
     if (wipeoutFrameSeen_)
         cx_.sink.setHeader(cx_.header);

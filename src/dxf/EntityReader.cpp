@@ -24,8 +24,9 @@ EntityKind entityKind(std::string_view type)
         {"ARC_DIMENSION", K::Dimension}, {"LEADER", K::Leader}, {"HATCH", K::Hatch}, {"XLINE", K::XLine},
         {"RAY", K::Ray}, {"IMAGE", K::Image}, {"WIPEOUT", K::Wipeout}, {"MESH", K::Mesh},
         {"ACAD_TABLE", K::Table}, {"MULTILEADER", K::MLeader}, {"MLEADER", K::MLeader},
+        {"VIEWPORT", K::Viewport},
         // Structure, definitions and what shows nothing in model space.
-        {"ATTDEF", K::Silent}, {"VIEWPORT", K::Silent}, {"BLOCK", K::Silent}, {"ENDBLK", K::Silent},
+        {"ATTDEF", K::Silent}, {"BLOCK", K::Silent}, {"ENDBLK", K::Silent},
     };
     for (const Name& n : kNames)
         if (n.name.size() == type.size() && n.name == type)
@@ -94,6 +95,8 @@ void EntityReader::group(const Group& g)
             s.xdata = true;
         if (s.kind == EntityKind::MText)
             textGroup(g);
+        else if (s.kind == EntityKind::Viewport)
+            viewportGroup(g);
         return;
     }
     if (s.xdata)
@@ -177,6 +180,13 @@ bool EntityReader::propertyGroup(const Group& g)
     case 67:
         s.paper = g.integerOr(0) != 0;
         return true;
+    case 370:
+        s.lineweight = g.integerOr(drawing::kLineweightByLayer);
+        return true;
+    case 5:
+        if (s.handle.empty())
+            s.handle.assign(g.trimmed());
+        return true;
     default:
         break;
     }
@@ -224,8 +234,6 @@ void EntityReader::proxyGroup(const Group& g)
 void EntityReader::emitOther()
 {
     State& s = *s_;
-    if (s.paper && !s.inBlock)
-        return;
     if (!s.proxyGraphics.empty() && !s.invisible) {
         drawing::Props p;
         if (startProps(p)) {
@@ -345,6 +353,9 @@ void EntityReader::kindGroup(const Group& g)
     case EntityKind::MLeader:
         mleaderGroup(g);
         return;
+    case EntityKind::Viewport:
+        viewportGroup(g);
+        return;
     case EntityKind::Insert:
     case EntityKind::Dimension:
     case EntityKind::Table:
@@ -367,8 +378,10 @@ void EntityReader::kindGroup(const Group& g)
 bool EntityReader::startProps(drawing::Props& p)
 {
     State& s = *s_;
-    if (s.invisible || (s.paper && !s.inBlock))
+    if (s.invisible)
         return false;
+    if (!s.inBlock)
+        cx_.paperSpace(s.paper);
     cx_.sendLayers();
     p.layer = s.hasLayer && s.layerIsLast ? cx_.lastLayer()
             : cx_.layer(s.hasLayer ? std::string_view(s.layer) : std::string_view("0"));
@@ -382,6 +395,9 @@ bool EntityReader::startProps(drawing::Props& p)
         p.colour = {drawing::Colour::ByLayer, 0};
     p.linetype = s.hasLinetype ? cx_.linetype(s.linetype) : drawing::kLinetypeByLayer;
     p.linetypeScale = finite(s.linetypeScale) && s.linetypeScale > 0 ? s.linetypeScale : 1;
+    p.lineweight = s.lineweight >= drawing::kLineweightDefault && s.lineweight <= 211
+                       ? std::int16_t(s.lineweight)
+                       : drawing::kLineweightByLayer;
     return true;
 }
 
@@ -439,6 +455,7 @@ void EntityReader::end()
     case EntityKind::Mesh: return emitMesh();
     case EntityKind::Table: return emitTable();
     case EntityKind::MLeader: return emitMLeader();
+    case EntityKind::Viewport: return emitViewport();
     }
 }
 
@@ -480,6 +497,8 @@ void EntityReader::emitCircle(bool arc)
     if (!finite(cx) || !finite(cy) || !finite(cz) || !finite(r) || !(r > 0) || !finite(a0) || !finite(a1))
         return cx_.invalid();
     const drawing::Point2 c = o.point(cx, cy, cz);
+    if (!arc && inPaper())
+        keepOutline({{c.x - r, c.y, 1, 0, 0}, {c.x + r, c.y, 1, 0, 0}}, true);
     if (o.kind() == Ocs::Kind::Plain) {
         if (arc)
             cx_.sink.add(p, drawing::Arc{c, r, a0, a1});
@@ -617,6 +636,8 @@ void EntityReader::emitLwPolyline()
         e.closed = closed;
         placeVertices(ocs, elevation, e.vertices, e.closed);
         e.hasWidths = anyWidth(e.vertices);
+        if (inPaper())
+            keepOutline(e.vertices, e.closed);
         cx_.sink.add(p, e);
         s.vertices.swap(e.vertices);
         return;

@@ -22,6 +22,7 @@ namespace dxf {
 enum class EntityKind : std::uint8_t {
     None, Line, Point, Circle, Arc, Ellipse, LwPolyline, Polyline, Vertex, SeqEnd, Spline, Solid, Face3D,
     Text, Attrib, MText, Insert, Dimension, Leader, Hatch, XLine, Ray, Image, Wipeout, Mesh, Table, MLeader,
+    Viewport,
     Silent,   // structure, and kinds that show nothing in model space
     Other,    // a kind not drawn: counted
 };
@@ -106,6 +107,13 @@ private:
     // MLeader.cpp
     void mleaderGroup(const Group& g);
     void emitMLeader();
+    // ViewportEntity.cpp
+    void viewportGroup(const Group& g);
+    void emitViewport();
+    // In a sheet: a sheet's block, or flagged as paper space (67).
+    bool inPaper() const;
+    // Keeps the outline of a paper-space entity by its handle.
+    void keepOutline(const std::vector<drawing::Vertex>& outline, bool closed);
 
     Context& cx_;
     std::unique_ptr<State> s_;

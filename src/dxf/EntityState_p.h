@@ -94,6 +94,9 @@ struct EntityReader::State {
     double linetypeScale = 1;
     bool hasLinetypeScale = false;
     bool paper = false, invisible = false;
+    long long lineweight = drawing::kLineweightByLayer;   // 370
+    bool mview = false;        // VIEWPORT: in the ACAD MVIEW extended data (R12's view data)
+    std::string handle;        // 5, for paper-space outlines a viewport may be cut to
     double ext[3] = {0, 0, 1};
 
     Slots slots;
@@ -194,6 +197,9 @@ struct EntityReader::State {
         linetypeScale = 1;
         hasLinetypeScale = false;
         paper = invisible = false;
+        handle.clear();
+        mview = false;
+        lineweight = drawing::kLineweightByLayer;
         ext[0] = ext[1] = 0;
         ext[2] = 1;
         slots.clear();

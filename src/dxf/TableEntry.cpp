@@ -19,6 +19,7 @@ void TableEntry::start(std::string_view type)
     flags = fontFlags = 0;
     colour = 7;
     trueColour = -1;
+    lineweight = drawing::kLineweightDefault;
     width = 1;
     oblique = 0;
     dashes.clear();
@@ -46,6 +47,7 @@ void TableEntry::group(const Group& g)
     case 70: flags = g.integerOr(0); break;
     case 62: colour = g.integerOr(7); break;
     case 420: trueColour = g.integerOr(-1); break;
+    case 370: lineweight = g.integerOr(drawing::kLineweightDefault); break;
     case 41: if (kind == Style) width = g.realOr(1); break;
     case 50: if (kind == Style) oblique = g.realOr(0); break;
     case 49:
@@ -82,6 +84,10 @@ void TableEntry::finish(Context& cx)
         // A negative colour turns the layer off; flag 1 freezes it.
         l.frozen = (flags & 1) != 0;
         l.visible = colour >= 0 && !l.frozen;
+        // A layer's weight is a weight or the default, never by layer or block.
+        l.lineweight = lineweight >= 0 && lineweight <= 211 ? std::int16_t(lineweight) : drawing::kLineweightDefault;
+        if (!handle.empty())
+            cx.layerHandles[upperKey(handle)] = name;
         cx.tableLayer(std::move(l), linetype);
         return;
     }

@@ -16,6 +16,7 @@ struct TableEntry {
     enum Kind { None, Linetype, Layer, Style, BlockRecord } kind = None;
     std::string name, handle, linetype, font, family;
     long long flags = 0, colour = 7, trueColour = -1, fontFlags = 0;
+    long long lineweight = drawing::kLineweightDefault;
     double width = 1, oblique = 0;
     std::vector<double> dashes;
     bool xdata = false;

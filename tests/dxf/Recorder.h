@@ -24,7 +24,8 @@ public:
     {
         std::vector<std::string> out;
         for (const std::string& c : calls)
-            if (c.rfind("LAYER", 0) != 0 && c.find("_Space") == std::string::npos && c != "ENDBLK")
+            if (c.rfind("LAYER", 0) != 0 && c.find("_Space") == std::string::npos && c != "ENDBLK" &&
+                c != "ENDLAYOUT")
                 out.push_back(c);
         return out;
     }
@@ -64,6 +65,30 @@ public:
         calls.push_back("BLOCK " + name + " " + pt(base));
     }
     void endBlock() override { calls.push_back("ENDBLK"); }
+    // Sheets: the brackets and viewports among the calls, the layouts apart.
+    void beginLayout(const std::string& block) override { calls.push_back("LAYOUT " + block); }
+    void endLayout() override { calls.push_back("ENDLAYOUT"); }
+    void addViewport(const drawing::Props& p, const drawing::Viewport& v) override
+    {
+        std::string s = "VIEWPORT " + props(p) + " id" + std::to_string(v.id) + (v.on ? " on" : " off") + " " +
+                        pt(v.centre) + " " + num(v.width) + "x" + num(v.height) + " view " + pt(v.viewCentre) +
+                        " h" + num(v.viewHeight) + " twist " + num(v.twist);
+        for (std::uint32_t l : v.frozenLayers)
+            s += " frozen" + std::to_string(l);
+        if (!v.clip.empty())
+            s += " clip" + vertices(v.clip);
+        calls.push_back(s);
+    }
+    void addLayout(const drawing::Layout& l) override
+    {
+        layouts.push_back(l.name + " tab" + std::to_string(l.tabOrder) + " " + l.block + " paper " +
+                          num(l.paperWidth) + "x" + num(l.paperHeight) + " margins " + num(l.marginLeft) + "," +
+                          num(l.marginBottom) + "," + num(l.marginRight) + "," + num(l.marginTop) + " origin " +
+                          pt(l.plotOrigin) + " rot" + std::to_string(l.plotRotation) + " scale " +
+                          num(l.plotScale) + (l.inches ? " inches" : " mm") + " limits " + pt(l.limitsMin) + " " +
+                          pt(l.limitsMax));
+    }
+    std::vector<std::string> layouts;
     void add(const drawing::Props& p, const drawing::Line& e) override
     {
         calls.push_back("LINE " + props(p) + " " + pt(e.a) + " " + pt(e.b));

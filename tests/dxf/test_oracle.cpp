@@ -47,6 +47,9 @@ const std::map<std::string, const char*> kDifferences = {
     {"image_R2018.dxf", "IMAGE is read as its frame"},
     {"mleader_R2000.dxf", "MULTILEADER is read: leader lines, arrowhead, landing and text"},
     {"mleader_R2018.dxf", "MULTILEADER is read: leader lines, arrowhead, landing and text"},
+    {"sheets_R2018.dxf", "sheets are read: paper-space entities, viewports and layouts"},
+    {"paper_only_R2018.dxf", "sheets are read: paper-space entities, viewports and layouts"},
+    {"paper_R12.dxf", "sheets are read: paper-space entities flagged 67 and the paper limits"},
     // Where libdxflib is wrong.
     {"mtext_columns_R2018.dxf",
      "the embedded object (101) repeats 10/11/40 with other meanings; libdxflib lets them overwrite the text's "

@@ -196,7 +196,8 @@ TEST(DxfReader, HandWrittenOddities)
         {"CRLF line ends and padded codes",
          "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOINT\r\n 10\r\n5\r\n 20\r\n6\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n",
          {"LAYER 0 I7", "POINT L0 BL 5,6"}, 0},
-        {"paper space is not drawn", head + "0\nLINE\n67\n1\n10\n0\n20\n0\n11\n1\n21\n1\n" + tail, {"LAYER 0 I7"}, 0},
+        {"paper space goes to the active sheet", head + "0\nLINE\n67\n1\n10\n0\n20\n0\n11\n1\n21\n1\n" + tail,
+         {"LAYER 0 I7", "LAYOUT *Paper_Space", "LINE L0 BL 0,0 1,1", "ENDLAYOUT"}, 0},
         {"text symbols %%d %%p %%c left for the layout",
          head + "0\nTEXT\n10\n0\n20\n0\n40\n1\n1\n45%%d %%p1 %%c5 100%%%\n" + tail,
          {"LAYER 0 I7", "TEXT L0 BL \"45%%d %%p1 %%c5 100%%%\" 0,0 h1 rot0 wf1 just00"}, 0},
@@ -299,7 +300,7 @@ TEST(DxfReader, NotDrawnAndInvalidAreCountedApart)
          "0\nSPLINE\n70\n12\n71\n1\n72\n4\n73\n2\n40\n0\n40\n0\n40\n1\n40\n1\n41\n1\n41\ninf\n10\n0\n20\n0\n10\n1\n20\n1\n",
          0, 1, {}},
         {"spline fit point not finite", "0\nSPLINE\n70\n8\n71\n3\n74\n2\n11\n0\n21\n0\n11\n1e400\n21\n1\n", 0, 1, {}},
-        {"paper space entity: neither", "0\nHELIX\n67\n1\n0\nLINE\n67\n1\n10\n0\n20\n0\n11\n1\n21\n1\n", 0, 0, {}},
+        {"a kind not drawn in paper space: counted as in model space", "0\nHELIX\n67\n1\n", 1, 0, {"HELIX"}},
         // M x N is 2^64 and 2^64 + 2: taken modulo 2^64 they fit one or two
         // vertices, and the edge loop would run for ever.
         {"polygon mesh of 2^32 x 2^32 with one vertex",

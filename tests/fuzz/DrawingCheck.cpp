@@ -53,6 +53,46 @@ void CheckingSink::beginBlock(const std::string& name, drawing::Point2 base) {
     builder_->beginBlock(name, base);
 }
 
+void CheckingSink::beginLayout(const std::string& block) {
+    if (inBlock_ || inLayout_) broken(target_, "a sheet's bracket opens inside a block or another", block);
+    inLayout_ = true;
+    builder_->beginLayout(block);
+}
+
+void CheckingSink::endLayout() {
+    if (!inLayout_) broken(target_, "a sheet's bracket closes that never opened");
+    inLayout_ = false;
+    builder_->endLayout();
+}
+
+void CheckingSink::addViewport(const drawing::Props& p, const drawing::Viewport& v) {
+    if (!inLayout_) broken(target_, "a viewport outside any sheet");
+    props(p);
+    point(v.centre, "viewport centre");
+    point(v.viewCentre, "viewport view centre");
+    finite(v.width, "viewport width");
+    finite(v.height, "viewport height");
+    finite(v.viewHeight, "viewport view height");
+    finite(v.twist, "viewport twist");
+    for (const std::uint32_t layer : v.frozenLayers)
+        if (layer >= layers_) broken(target_, "a viewport freezes a layer that was not given", std::to_string(layer));
+    for (const auto& x : v.clip) {
+        point({x.x, x.y}, "viewport clip");
+        finite(x.bulge, "viewport clip bulge");
+    }
+    builder_->addViewport(p, v);
+}
+
+void CheckingSink::addLayout(const drawing::Layout& l) {
+    for (const double v : {l.paperWidth, l.paperHeight, l.marginLeft, l.marginBottom, l.marginRight, l.marginTop,
+                           l.plotScale})
+        finite(v, "layout paper");
+    point(l.plotOrigin, "layout plot origin");
+    point(l.limitsMin, "layout limits");
+    point(l.limitsMax, "layout limits");
+    builder_->addLayout(l);
+}
+
 void CheckingSink::endBlock() {
     if (!inBlock_) broken(target_, "a block ends that never began");
     inBlock_ = false;
@@ -290,6 +330,22 @@ void renderAndCheck(const char* target, const drawing::Drawing& d) {
         CheckingOutput out(target);
         drawing::render(d, v, out);
     }
+    // Each sheet fitted to its paper, as the window shows it first.
+    for (std::size_t i = 0; i < d.sheets().size(); ++i) {
+        const auto paper = d.sheetExtents(i);
+        if (!paper) continue;
+        checkBounds(target, paper, "sheet");
+        const double pw = paper->x2 / 2 - paper->x1 / 2, ph = paper->y2 / 2 - paper->y1 / 2;
+        const double scale = std::min(pw > 0 ? 200 / pw : 1.0, ph > 0 ? 150 / ph : 1.0);
+        if (!std::isfinite(scale) || !(scale > 0)) continue;
+        const drawing::View v{paper->x1 / 2 + paper->x2 / 2 - 200 / scale, paper->y1 / 2 + paper->y2 / 2 - 150 / scale,
+                              scale, 300, 400, 300};
+        if (!std::isfinite(v.x1) || !std::isfinite(v.y1)) continue;
+        CheckingOutput out(target);
+        drawing::RenderOptions o;
+        o.sheet = int(i);
+        drawing::render(d, v, out, o);
+    }
 }
 
 }  // namespace
@@ -302,6 +358,7 @@ void CheckingSink::finishAndCheck() {
     if (m.layers.empty()) broken(target_, "the drawing has no layer 0");
     checkSpace(target_, m.modelSpace);
     for (const auto& b : m.blocks) checkSpace(target_, b);
+    for (const auto& sh : m.sheets) checkSpace(target_, sh.space);
     renderAndCheck(target_, *drawing);
 }
 

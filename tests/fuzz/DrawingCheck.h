@@ -45,6 +45,10 @@ public:
     void add(const drawing::Props&, const drawing::Image&) override;
     void setHeader(const drawing::Header&) override;
     void addLinetype(const drawing::Linetype&) override;
+    void beginLayout(const std::string& block) override;
+    void endLayout() override;
+    void addViewport(const drawing::Props&, const drawing::Viewport&) override;
+    void addLayout(const drawing::Layout&) override;
 
     bool inBlock() const { return inBlock_; }
     // Builds the drawing from the calls so far and checks it.
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<drawing::DrawingBuilder> builder_;
     std::size_t layers_ = 0;
     bool inBlock_ = false;
+    bool inLayout_ = false;
 };
 
 }  // namespace fuzzcheck

@@ -229,15 +229,28 @@ void Adapter::addBlock(const DL_BlockData& data)
     drawing::Point2 base{data.bpx, data.bpy};
     if (!finite(base))
         base = {};
-    sink_.beginBlock(decode(data.name), base);
+    // A sheet's block goes to the sheet's bracket, as the viewer's reader
+    // hands it over.
+    const std::string name = decode(data.name);
+    std::string key = name;
+    for (char& c : key)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    layoutBlock_ = key.rfind("*PAPER_SPACE", 0) == 0;
+    if (layoutBlock_)
+        sink_.beginLayout(name);
+    else
+        sink_.beginBlock(name, base);
     inBlock_ = true;
 }
 
 void Adapter::endBlock()
 {
     flushPending();
-    sink_.endBlock();
-    inBlock_ = false;
+    if (layoutBlock_)
+        sink_.endLayout();
+    else
+        sink_.endBlock();
+    inBlock_ = layoutBlock_ = false;
 }
 
 // ---------------------------------------------------------------- entities

@@ -99,6 +99,7 @@ private:
     std::uint64_t skipped_ = 0;
     bool countBlocks_ = true;
     bool inBlock_ = false;
+    bool layoutBlock_ = false;   // the block is a sheet's (*Paper_Space...)
 
     // The group stream: what the entity being read has shown so far, and
     // what the entity the library is handing over now had shown.
