@@ -38,6 +38,22 @@ std::size_t Drawing::entityCount() const
     return model_->entities;
 }
 
+// Sheets are not kept yet: a drawing is its model space.
+std::vector<SheetInfo> Drawing::sheets() const
+{
+    return {};
+}
+
+bool Drawing::modelEmpty() const
+{
+    return false;
+}
+
+std::optional<Bounds> Drawing::sheetExtents(std::size_t) const
+{
+    return std::nullopt;
+}
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;

@@ -28,6 +28,20 @@ struct Bounds {
 
 struct Model;   // the stored form, shared with the renderer (Model.h)
 
+// A sheet (layout) as the window lists it, in sheet units.
+struct SheetInfo {
+    std::string name;
+    int tabOrder = 0;
+    // In millimetres as plotted: with the plot rotation applied.
+    double paperWidth = 0, paperHeight = 0;
+    double marginLeft = 0, marginBottom = 0, marginRight = 0, marginTop = 0;
+    // Paper millimetres per sheet unit.
+    double plotScale = 1;
+    Bounds paper{0, 0, 0, 0};       // the paper's outline, sheet units
+    Bounds printable{0, 0, 0, 0};   // within the margins, sheet units
+    std::size_t viewports = 0;      // viewports onto model space (on or off)
+};
+
 class Drawing {
 public:
     explicit Drawing(std::unique_ptr<const Model> model);
@@ -48,6 +62,14 @@ public:
     // Entities kept: those of model space and of every block definition
     // (an insert counts once, whatever it repeats).
     std::size_t entityCount() const;
+
+    // The sheets in tab order; model space is not one of them.
+    std::vector<SheetInfo> sheets() const;
+    // True when model space draws nothing (a drawing made on its sheets).
+    bool modelEmpty() const;
+    // The paper outline of sheet `sheet` in sheet units, for a fit; empty
+    // for an index past the end, or a sheet with neither paper nor content.
+    std::optional<Bounds> sheetExtents(std::size_t sheet) const;
 
     const Model& model() const { return *model_; }
 

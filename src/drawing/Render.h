@@ -76,6 +76,10 @@ struct RenderOptions {
     // those the file shows. A block's entities on layer "0" follow the
     // layer of the insert that draws them.
     const std::vector<std::uint8_t>* shown = nullptr;
+    // What is drawn: -1 model space; i >= 0 sheet i of Drawing::sheets().
+    int sheet = -1;
+    // On a sheet: lines at their lineweight in paper millimetres.
+    bool lineweights = true;
 };
 
 struct RenderStats {
