@@ -1,6 +1,7 @@
 #include "Export.h"
 
 #include "DrawingPainter.h"
+#include "SheetExport.h"
 #include "Texts.h"
 #include "Unit1.h"
 #include "drawing/Drawing.h"
@@ -25,31 +26,6 @@ constexpr double kVectorDetail = 2.5;
 // A PDF page in points (1/72 inch), the PDF's own unit.
 constexpr int kPointsPerInch = 72;
 
-// Draws the scene for a panel of w × h units at (x1, y1) and `scale` units
-// per world unit into the painter's current coordinates.
-void paintScene(QPainter& p, const Scene& scene, double x1, double y1, double scale, int w, int h, bool vector)
-{
-    p.fillRect(QRectF(0, 0, w, h), Qt::white);
-    const double k = vector ? kVectorDetail : 1;
-    if (!scene.drawing) {
-        PaintFigure(p, x1, y1, scale, h);
-        return;
-    }
-    drawing::RenderOptions o;
-    o.levelOfDetail = !vector;
-    o.shown = scene.shown.empty() ? nullptr : &scene.shown;
-    if (!vector) {
-        // Exactly as the panel draws it.
-        paintDrawing(p, *scene.drawing, {x1, y1, scale, double(h), w, h}, o);
-        return;
-    }
-    p.save();
-    p.scale(1 / k, 1 / k);
-    p.setClipRect(QRectF(0, 0, w * k, h * k));
-    paintDrawing(p, *scene.drawing, {x1, y1, scale * k, h * k, int(std::ceil(w * k)), int(std::ceil(h * k))}, o);
-    p.restore();
-}
-
 // A page of w × h units showing the view's world box fitted as a fit does.
 void paintFitted(QPainter& p, const Scene& scene, const View& v, int w, int h)
 {
@@ -65,6 +41,33 @@ QString notWritten(const QString& out, const QString& why)
 }
 
 }  // namespace
+
+void paintScene(QPainter& p, const Scene& scene, double x1, double y1, double scale, double w, double h,
+                bool vector)
+{
+    p.fillRect(QRectF(0, 0, w, h), Qt::white);
+    const double k = vector ? kVectorDetail : 1;
+    if (!scene.drawing) {
+        PaintFigure(p, x1, y1, scale, h);
+        return;
+    }
+    drawing::RenderOptions o;
+    o.levelOfDetail = !vector;
+    o.shown = scene.shown.empty() ? nullptr : &scene.shown;
+    o.sheet = scene.sheet;
+    // Plotted: lines at their lineweight in millimetres.
+    o.lineweights = true;
+    if (!vector) {
+        // Exactly as the panel draws it.
+        paintDrawing(p, *scene.drawing, {x1, y1, scale, h, int(std::ceil(w)), int(std::ceil(h))}, o);
+        return;
+    }
+    p.save();
+    p.scale(1 / k, 1 / k);
+    p.setClipRect(QRectF(0, 0, w * k, h * k));
+    paintDrawing(p, *scene.drawing, {x1, y1, scale * k, h * k, int(std::ceil(w * k)), int(std::ceil(h * k))}, o);
+    p.restore();
+}
 
 view::Extents View::box() const
 {
@@ -87,6 +90,9 @@ QString write(const QString& out, const Scene& scene, const View& v)
     const auto format = formatOf(out);
     if (!format)
         return out + QLatin1Char('\n') + QString::fromUtf8(texts::kExportUnknownFormat);
+    // A sheet's page is its paper, at its plot scale, whatever the view.
+    if (*format == Format::Pdf && scene.sheet >= 0)
+        return writeLayouts(out, scene, {scene.sheet}, v.width, v.height, false);
     // The writers say little of a file they cannot open: it is opened here
     // first, for the reason.
     QFile file(out);
@@ -132,13 +138,21 @@ QString write(const QString& out, const Scene& scene, const View& v)
 
 void print(QPrinter& printer, const Scene& scene, const View& v)
 {
+    const std::optional<QPageLayout> sheetLayout = sheetPage(scene);
+    if (sheetLayout) {
+        printer.setFullPage(true);
+        printer.setPageLayout(*sheetLayout);
+    }
     QPainter p;
     if (!p.begin(&printer))
         return;
     // Drawn in points whatever the printer's resolution.
     const double k = printer.resolution() / double(kPointsPerInch);
     p.scale(k, k);
-    paintFitted(p, scene, v, int(printer.width() / k), int(printer.height() / k));
+    if (sheetLayout)
+        paintSheetPage(p, scene, *sheetLayout);
+    else
+        paintFitted(p, scene, v, int(printer.width() / k), int(printer.height() / k));
     p.end();
 }
 

@@ -252,7 +252,6 @@ void TForm1::LoadEnded(unsigned id)
 
     const QString name = QFile::decodeName(QByteArray::fromStdString(fileNameOf(job->file)));
     ShowDrawing(job->drawing, QFile::decodeName(QByteArray::fromStdString(job->file)));
-    setWindowTitle(QString::fromUtf8(texts::kCaption) + QString::fromUtf8(texts::kCaptionFileSeparator) + name);
     dispBai(0, 0, 1);
     LabelMess->SetElidedText(QString::fromStdString(report::loadReport(
         name.toStdString(), LoadedDrawing->entityCount(), r.skipped, r.skippedKinds, r.invalid)));

@@ -62,7 +62,7 @@ The file could not be written: No such file or directory" --export "$work/no/suc
 expect_failure 2 "$work/x.bmp
 The file name must end in .png, .svg or .pdf." --export "$work/x.bmp" "$drawing"
 expect_failure 2 "--size takes WIDTHxHEIGHT in pixels, each from 1 to 16384." --export "$work/x.png" --size 0x10 "$drawing"
-expect_failure 2 "usage: viewer --export OUT.png|OUT.svg|OUT.pdf [--size WxH] DRAWING.dxf" --export "$work/x.png"
+expect_failure 2 "usage: viewer --export OUT.png|OUT.svg|OUT.pdf [--size WxH] [--layout NAME|all] DRAWING.dxf" --export "$work/x.png"
 [[ ! -e "$work/x.png" && ! -e "$work/x.bmp" ]] || fail "a failed export left a file"
 
 [[ ! -e "$work/app/viewer.ini" ]] || fail "settings written beside the program"
