@@ -150,7 +150,7 @@ void print(QPrinter& printer, const Scene& scene, const View& v)
     const double k = printer.resolution() / double(kPointsPerInch);
     p.scale(k, k);
     if (sheetLayout)
-        paintSheetPage(p, scene, *sheetLayout);
+        paintSheetPage(p, scene, *sheetLayout, printer.height() / k);
     else
         paintFitted(p, scene, v, int(printer.width() / k), int(printer.height() / k));
     p.end();

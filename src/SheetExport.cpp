@@ -1,9 +1,11 @@
 #include "SheetExport.h"
 
+#include "PdfPageBoxes.h"
 #include "SheetFileNames.h"
 #include "Texts.h"
 #include "drawing/Drawing.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
@@ -76,28 +78,39 @@ QString writePdf(const QString& out, Scene scene, const std::vector<int>& layout
     QFile file(out);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return notWritten(out, file.errorString());
-    QPdfWriter pdf(&file);
-    pdf.setResolution(int(kPointsPerInch));
-    QPainter p;
-    for (std::size_t i = 0; i < layouts.size(); ++i) {
-        scene.sheet = layouts[i];
-        const std::optional<QPageLayout> sheetLayout = sheetPage(scene);
-        const QPageLayout page = sheetLayout ? *sheetLayout : modelPage();
-        // Each page takes its own size; it applies from the next page on.
-        pdf.setPageLayout(page);
-        if (i == 0) {
-            if (!p.begin(&pdf))
-                return notWritten(out, file.errorString());
-        } else {
-            pdf.newPage();
+    // Written to memory first: the page boxes are made exact before the
+    // bytes go to the file.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    std::vector<pdfboxes::PageSize> sizes;
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(int(kPointsPerInch));
+        QPainter p;
+        for (std::size_t i = 0; i < layouts.size(); ++i) {
+            scene.sheet = layouts[i];
+            const std::optional<QPageLayout> sheetLayout = sheetPage(scene);
+            const QPageLayout page = sheetLayout ? *sheetLayout : modelPage();
+            // Each page takes its own size; it applies from the next page on.
+            pdf.setPageLayout(page);
+            if (i == 0) {
+                if (!p.begin(&pdf))
+                    return notWritten(out, QStringLiteral("no PDF page"));
+            } else {
+                pdf.newPage();
+            }
+            const QSizeF mm = page.fullRect(QPageLayout::Millimeter).size();
+            sizes.push_back({mm.width() * kPointsPerInch / kMmPerInch, mm.height() * kPointsPerInch / kMmPerInch});
+            if (sheetLayout)
+                paintSheetPage(p, scene, page, pdf.height());
+            else
+                paintModelPage(p, scene, page);
         }
-        if (sheetLayout)
-            paintSheetPage(p, scene, page);
-        else
-            paintModelPage(p, scene, page);
+        p.end();
     }
-    p.end();
-    if (file.error() != QFileDevice::NoError || !file.flush())
+    std::string bytes = buffer.data().toStdString();
+    pdfboxes::setMediaBoxes(bytes, sizes);
+    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush())
         return notWritten(out, file.errorString());
     return {};
 }
@@ -137,7 +150,7 @@ std::optional<QPageLayout> sheetPage(const Scene& scene)
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
-void paintSheetPage(QPainter& p, const Scene& scene, const QPageLayout& page)
+void paintSheetPage(QPainter& p, const Scene& scene, const QPageLayout& page, double pageHeight)
 {
     const std::optional<drawing::SheetInfo> s = sheetOf(scene);
     if (!s)
@@ -148,7 +161,7 @@ void paintSheetPage(QPainter& p, const Scene& scene, const QPageLayout& page)
     const double scale = s->plotScale * kPointsPerInch / kMmPerInch;
     if (!(scale > 0) || !std::isfinite(scale))
         return;
-    paintScene(p, scene, s->paper.x1, s->paper.y1, scale, r.width(), r.height(), true);
+    paintScene(p, scene, s->paper.x1, s->paper.y1, scale, r.width(), pageHeight, true);
 }
 
 std::optional<std::vector<int>> layoutsNamed(const drawing::Drawing& d, const QString& name)

@@ -21,8 +21,10 @@ namespace exporting {
 // over 5080 mm (200 inches, the most a PDF page may have); such a sheet
 // is fitted onto the model's A4 landscape page instead.
 std::optional<QPageLayout> sheetPage(const Scene& scene);
-// Draws the scene's sheet on a page of `page`, in the painter's points.
-void paintSheetPage(QPainter& p, const Scene& scene, const QPageLayout& page);
+// Draws the scene's sheet on a page of `page`, in the painter's points;
+// `pageHeight` is the page's height as the device has it (a PDF's in whole
+// points), from whose bottom edge the paper is laid.
+void paintSheetPage(QPainter& p, const Scene& scene, const QPageLayout& page, double pageHeight);
 
 // The layouts `--layout NAME` asks for as sheet indices (-1 model space):
 // "all" every sheet in tab order, else the one of that name, ignoring
