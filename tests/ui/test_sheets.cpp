@@ -15,6 +15,7 @@
 #include "drawing/Drawing.h"
 
 #include <QDir>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -321,4 +322,84 @@ TEST(LayoutExport, FilesOfHostileLayoutNamesStayInTheDirectory)
               (QStringList{"plan-_._escape.png", "plan-_hidden.png", "plan-a_b.png", "plan-a_b~2.png",
                            "plan-line_break.png"}));
     EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST(LayoutExport, CtrlEAndCtrlPInALayoutGiveItsPaper)
+{
+    QTemporaryDir dir;
+    WriteIni(std::nullopt);
+    Viewer v;
+    v->resize(900, 500);
+    Shown s(v, withSheets(twoSheets()));
+    NEEDS_SHEETS(LoadedDrawing);
+    v->ShowSheet(1);   // Plan B, A3 landscape
+    v->dispZoom(10, 10, 30, 20);
+    const QString exported = dir.filePath(QStringLiteral("exported.pdf"));
+    v->AskExportFile = [&] { return exported; };
+    QTest::keyClick(v.window.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(v.messages.isEmpty()) << v.messages.join('|').toStdString();
+    const std::vector<QSizeF> pages = pdfPages(exported);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].width(), 420, 0.1);
+    EXPECT_NEAR(pages[0].height(), 297, 0.1);
+
+    // The printer is offered the sheet's paper, and prints on it.
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    v->AskPrinter = [&](QPrinter& printer) {
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        EXPECT_NEAR(printer.pageLayout().pageSize().size(QPageSize::Millimeter).height(), 420, 0.1);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    };
+    QTest::keyClick(v.window.get(), Qt::Key_P, Qt::ControlModifier);
+    const std::vector<QSizeF> printedPages = pdfPages(printed);
+    ASSERT_EQ(printedPages.size(), 1u);
+    // A printer's page in whole points.
+    EXPECT_NEAR(printedPages[0].width(), 420, 0.2);
+    EXPECT_NEAR(printedPages[0].height(), 297, 0.2);
+}
+
+TEST(LayoutExport, ASheetIsPlottedAtItsScaleFromThePapersCorner)
+{
+    // A4 landscape, 5 mm margins, 2 paper millimetres per sheet unit: the
+    // sheet's origin lies 5 mm in from the paper's lower-left corner and a
+    // line 100 units long along its x axis is 200 mm long.
+    DrawingBuilder b;
+    b.addLayer(Layer{"0", {Colour::Index, 7}, true});
+    b.beginLayout("*Paper_Space");
+    b.add(Props{}, Line{{0, 0}, {100, 0}});
+    b.endLayout();
+    Layout l;
+    l.name = "Scaled";
+    l.tabOrder = 1;
+    l.block = "*Paper_Space";
+    l.paperWidth = 297;
+    l.paperHeight = 210;
+    l.marginLeft = l.marginBottom = l.marginRight = l.marginTop = 5;
+    l.plotScale = 2;
+    b.addLayout(l);
+    const auto d = b.finish();
+    NEEDS_SHEETS(d);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("scaled.pdf"));
+    ASSERT_EQ(exporting::writeLayouts(out, {d, {}, -1}, {0}, 64, 40, false), QString());
+    // Rasterised at 10 pixels per millimetre.
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), out, dir.filePath(QStringLiteral("r"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QImage img = QImage(dir.filePath(QStringLiteral("r.png"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_NEAR(img.width(), 2970, 1);
+    ASSERT_NEAR(img.height(), 2100, 1);
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 60)
+                ink |= QRect(x, y, 1, 1);
+    // Within a pixel (0.1 mm) and the line's half width.
+    EXPECT_NEAR(ink.left(), 50, 3);
+    EXPECT_NEAR(ink.right(), 2050, 3);
+    EXPECT_NEAR(ink.center().y(), 2100 - 50, 2);
+    EXPECT_LE(ink.height(), 5);
 }
