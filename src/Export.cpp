@@ -1,6 +1,7 @@
 #include "Export.h"
 
 #include "DrawingPainter.h"
+#include "SheetExport.h"
 #include "Texts.h"
 #include "Unit1.h"
 #include "drawing/Drawing.h"
@@ -25,33 +26,6 @@ constexpr double kVectorChord = 0.1;
 // A PDF page in points (1/72 inch), the PDF's own unit.
 constexpr int kPointsPerInch = 72;
 
-// Draws the scene for a panel of w × h units at (x1, y1) and `scale` units
-// per world unit into the painter's current coordinates.
-void paintScene(QPainter& p, const Scene& scene, double x1, double y1, double scale, int w, int h, bool vector)
-{
-    drawing::RenderOptions o;
-    p.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(o.background));
-    if (!scene.drawing) {
-        PaintFigure(p, x1, y1, scale, h);
-        return;
-    }
-    // A bitmap exactly as the panel draws it; a vector file at its finer
-    // tolerance and every segment at full detail.
-    o.levelOfDetail = !vector;
-    o.shown = scene.shown.empty() ? nullptr : &scene.shown;
-    if (!vector) {
-        paintDrawing(p, *scene.drawing, {x1, y1, scale, double(h), w, h}, o);
-        return;
-    }
-    // The pass keeps a few units' margin around the page; a vector file
-    // would keep it too.
-    o.chord = kVectorChord;
-    p.save();
-    p.setClipRect(QRectF(0, 0, w, h));
-    paintDrawing(p, *scene.drawing, {x1, y1, scale, double(h), w, h}, o);
-    p.restore();
-}
-
 // A page of w × h units showing the view's world box fitted as a fit does.
 void paintFitted(QPainter& p, const Scene& scene, const View& v, int w, int h)
 {
@@ -67,6 +41,36 @@ QString notWritten(const QString& out, const QString& why)
 }
 
 }  // namespace
+
+void paintScene(QPainter& p, const Scene& scene, double x1, double y1, double scale, double w, double h,
+                bool vector)
+{
+    drawing::RenderOptions o;
+    p.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(o.background));
+    if (!scene.drawing) {
+        PaintFigure(p, x1, y1, scale, h);
+        return;
+    }
+    // A bitmap exactly as the panel draws it; a vector file at its finer
+    // tolerance and every segment at full detail.
+    o.levelOfDetail = !vector;
+    o.shown = scene.shown.empty() ? nullptr : &scene.shown;
+    o.sheet = scene.sheet;
+    // Plotted: lines at their lineweight in millimetres.
+    o.lineweights = true;
+    const drawing::View view{x1, y1, scale, h, int(std::ceil(w)), int(std::ceil(h))};
+    if (!vector) {
+        paintDrawing(p, *scene.drawing, view, o);
+        return;
+    }
+    // The pass keeps a few units' margin around the page; a vector file
+    // would keep it too.
+    o.chord = kVectorChord;
+    p.save();
+    p.setClipRect(QRectF(0, 0, w, h));
+    paintDrawing(p, *scene.drawing, view, o);
+    p.restore();
+}
 
 view::Extents View::box() const
 {
@@ -89,6 +93,9 @@ QString write(const QString& out, const Scene& scene, const View& v)
     const auto format = formatOf(out);
     if (!format)
         return out + QLatin1Char('\n') + QString::fromUtf8(texts::kExportUnknownFormat);
+    // A sheet's page is its paper, at its plot scale, whatever the view.
+    if (*format == Format::Pdf && scene.sheet >= 0)
+        return writeLayouts(out, scene, {scene.sheet}, v.width, v.height, false);
     // The writers say little of a file they cannot open: it is opened here
     // first, for the reason.
     QFile file(out);
@@ -134,13 +141,21 @@ QString write(const QString& out, const Scene& scene, const View& v)
 
 void print(QPrinter& printer, const Scene& scene, const View& v)
 {
+    const std::optional<QPageLayout> sheetLayout = sheetPage(scene);
+    if (sheetLayout) {
+        printer.setFullPage(true);
+        printer.setPageLayout(*sheetLayout);
+    }
     QPainter p;
     if (!p.begin(&printer))
         return;
     // Drawn in points whatever the printer's resolution.
     const double k = printer.resolution() / double(kPointsPerInch);
     p.scale(k, k);
-    paintFitted(p, scene, v, int(printer.width() / k), int(printer.height() / k));
+    if (sheetLayout)
+        paintSheetPage(p, scene, *sheetLayout, printer.height() / k);
+    else
+        paintFitted(p, scene, v, int(printer.width() / k), int(printer.height() / k));
     p.end();
 }
 

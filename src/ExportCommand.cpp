@@ -4,6 +4,7 @@
 #include "DrawingLoad.h"
 #include "DrawingRead.h"
 #include "Export.h"
+#include "SheetExport.h"
 #include "Texts.h"
 #include "drawing/Drawing.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -30,6 +32,20 @@ int fail(const QString& message, int status)
     return status;
 }
 
+// --layout: the layouts named, each as the author set it up.
+int RunLayoutExport(const QString& out, const std::shared_ptr<const drawing::Drawing>& drawing,
+                    const QString& name, int w, int h)
+{
+    const auto layouts = exporting::layoutsNamed(*drawing, name);
+    if (!layouts)
+        return fail(QString::fromUtf8(texts::kExportNoLayout) + name + QString::fromUtf8(texts::kExportLayoutsAre) +
+                        exporting::layoutNames(*drawing),
+                    kUsage);
+    const QString message =
+        exporting::writeLayouts(out, {drawing, {}, -1}, *layouts, w, h, name == QLatin1String("all"));
+    return message.isEmpty() ? 0 : fail(message, kFailed);
+}
+
 }  // namespace
 
 bool IsExportCommand(int argc, char** argv)
@@ -44,6 +60,7 @@ int RunExportCommand(int argc, char** argv)
     QGuiApplication application(argc, argv);
 
     QString out, input;
+    std::optional<QString> layout;
     int w = kDefaultW, h = kDefaultH;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -56,6 +73,8 @@ int RunExportCommand(int argc, char** argv)
             h = m.hasMatch() ? m.captured(2).toInt() : 0;
             if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
                 return fail(QString::fromUtf8(texts::kExportBadSize), kUsage);
+        } else if (arg == QLatin1String("--layout") && i + 1 < argc && !layout) {
+            layout = QString::fromLocal8Bit(argv[++i]);
         } else if (input.isEmpty() && !arg.startsWith(QLatin1String("--"))) {
             input = arg;
         } else {
@@ -73,6 +92,9 @@ int RunExportCommand(int argc, char** argv)
     if (!loaded.drawing)
         return fail(input + QLatin1Char('\n') + QString::fromStdString(loaded.result.message), kFailed);
     const auto& drawing = loaded.drawing;
+
+    if (layout)
+        return RunLayoutExport(out, drawing, *layout, w, h);
 
     // Fitted as the window fits it at start, with the layers the file shows
     // (a page fits the same extents); an empty drawing takes the built-in

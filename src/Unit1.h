@@ -8,6 +8,7 @@
 //   input.cpp   mouse, wheel and keyboard handlers and their Qt adapters
 //   open.cpp    opening a drawing file off the GUI thread
 //   layers.cpp  the drawing shown, its layer list and which layers show
+//   sheets.cpp  the drawing's layouts: which one is shown, each one's view
 //   print.cpp   export and print of the current view
 // and the file shown is read again when it changes by DrawingReload
 // (DrawingReload.h).
@@ -15,12 +16,15 @@
 #include "Controls.h"
 #include "DrawingLoad.h"
 #include "Gesture.h"
+#include "ViewMath.h"
+#include "dxf/DxfReader.h"
 
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +32,7 @@ class BackgroundLoad;
 class DrawingReload;
 class QPrinter;
 class TLayerList;
+class TSheetList;
 namespace drawing { class Drawing; }
 
 class TForm1;
@@ -164,6 +169,15 @@ public:
     std::function<QString()> AskExportFile;
     std::function<bool(QPrinter&)> AskPrinter;
 
+    // The drawing's layouts (sheets.cpp). A drawing opens in model space
+    // unless that is empty and a sheet is not: then in the first such sheet.
+    // ShowSheet(i) shows sheet i of LoadedDrawing->sheets() (-1: model
+    // space) in the view it had when last left, the first time fitted; the
+    // caption names it. With sheets the list of layouts heads Panel0.
+    void ShowSheet(int sheet);
+    int SheetShown() const { return sheetShown_; }
+    TSheetList* SheetList() const { return sheetList_; }
+
     // Panel0's width: as designed without a drawing; with one, wide enough
     // for layer names, or as the user dragged it (shell.cpp).
     int Panel0Width() const;
@@ -197,6 +211,12 @@ private:
     // layers.cpp
     void TakeShownExtents();
     void DragPanel0Edge(double totalDx);
+
+    // sheets.cpp
+    bool TakeSheets(bool keepView);
+    void ShowSheetView();
+    void ShowCaption();
+    int SheetListHeight(int top) const;
 
     // print.cpp
     void CreateExportControls();
@@ -242,6 +262,12 @@ private:
     DrawingReload* reload_ = nullptr;        // owned by the window
     int panel0Wanted_ = 0;       // the width Panel0 was dragged to (0: not dragged this session)
     int panel0DragStart_ = 0;    // Panel0's width when the drag began
+
+    int sheetShown_ = -1;                    // -1 model space, else a sheet of LoadedDrawing
+    std::vector<std::string> sheetNames_;    // LoadedDrawing's sheets, in tab order
+    // The view each layout was left in (index sheet + 1); empty: not yet shown.
+    std::vector<std::optional<view::Window>> sheetViews_;
+    TSheetList* sheetList_ = nullptr;        // in Panel0 while the drawing has sheets
 };
 
 // Line drawing in world and pixel space.

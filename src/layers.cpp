@@ -66,10 +66,13 @@ void TForm1::ShowDrawing(std::shared_ptr<const drawing::Drawing> d, const QStrin
         rows.push_back(row);
     }
     layerList_->SetRows(rows);
+    const bool otherSheet = TakeSheets(keepView);
     // Panel0 takes its width for layer names; Panel1 follows at once.
     Realign();
     TakeShownExtents();
-    if (keepView)
+    if (keepView && otherSheet)
+        ShowSheetView();
+    else if (keepView)
         dispDraw();
 }
 
@@ -95,12 +98,14 @@ void TForm1::SetAllLayersShown(bool shown)
     dispDraw();
 }
 
-// Every fit (start, Home, the fit gesture) covers the shown layers. With
-// nothing shown the extents of the built-in figure give the fit a sensible
-// scale.
+// Every fit (start, Home, the fit gesture) covers the shown layers, or in a
+// sheet its paper. With nothing shown the extents of the built-in figure
+// give the fit a sensible scale.
 void TForm1::TakeShownExtents()
 {
-    const auto b = LoadedDrawing ? LoadedDrawing->extents(layerShown_) : std::nullopt;
+    const auto b = !LoadedDrawing ? std::nullopt
+                   : sheetShown_ >= 0 ? LoadedDrawing->sheetExtents(std::size_t(sheetShown_))
+                                      : LoadedDrawing->extents(layerShown_);
     DataX1 = b ? b->x1 : 0;
     DataY1 = b ? b->y1 : 0;
     DataX2 = b ? b->x2 : 100;

@@ -134,7 +134,6 @@ void TForm1::LoadEnded(const std::string& file, const loading::Outcome& outcome)
 
     const QString name = QFile::decodeName(QByteArray::fromStdString(fileNameOf(file)));
     ShowDrawing(outcome.drawing, QFile::decodeName(QByteArray::fromStdString(file)));
-    setWindowTitle(QString::fromUtf8(texts::kCaption) + QString::fromUtf8(texts::kCaptionFileSeparator) + name);
     dispBai(0, 0, 1);
     LabelMess->SetElidedText(QString::fromStdString(report::loadReport(
         name.toStdString(), LoadedDrawing->entityCount(), r.skipped, r.skippedKinds, r.invalid)));

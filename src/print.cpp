@@ -1,11 +1,13 @@
 // Export and print from the window: Ctrl+E writes the current view to a
 // file chosen in a dialog, Ctrl+P prints it (on a machine without printers
-// to a PDF file). Like Ctrl+O they act wherever the pointer is. Without a
-// drawing they export or print the built-in figure.
+// to a PDF file). In a sheet a PDF and a print are of the whole sheet on
+// its paper at its plot scale. Like Ctrl+O they act wherever the pointer
+// is. Without a drawing they export or print the built-in figure.
 
 #include "Unit1.h"
 #include "UnitVal.h"
 #include "Export.h"
+#include "SheetExport.h"
 #include "Texts.h"
 
 #include <QFileDialog>
@@ -39,7 +41,7 @@ void TForm1::ExportView()
     const QString path = AskExportFile ? AskExportFile() : QString();
     if (path.isEmpty())
         return;
-    const QString message = exporting::write(path, {LoadedDrawing, layerShown_},
+    const QString message = exporting::write(path, {LoadedDrawing, layerShown_, sheetShown_},
                                              {WinX1, WinY1, WinScale, Panel1->width(), Panel1->height(), std::nullopt});
     if (!message.isEmpty())
         ShowMessage(message);
@@ -47,8 +49,12 @@ void TForm1::ExportView()
 
 void TForm1::PrintView()
 {
+    const exporting::Scene scene{LoadedDrawing, layerShown_, sheetShown_};
     QPrinter printer;
     printer.setPageOrientation(QPageLayout::Landscape);
+    // A sheet is printed on its own paper: the dialog offers it.
+    if (const auto page = exporting::sheetPage(scene))
+        printer.setPageLayout(*page);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // No printer on this machine: the PDF printer serves, writing next
         // to the drawing (or where the program was started).
@@ -58,6 +64,6 @@ void TForm1::PrintView()
                                   QStringLiteral(".pdf"));
     }
     if (AskPrinter && AskPrinter(printer))
-        exporting::print(printer, {LoadedDrawing, layerShown_},
+        exporting::print(printer, scene,
                          {WinX1, WinY1, WinScale, Panel1->width(), Panel1->height(), std::nullopt});
 }

@@ -155,10 +155,11 @@ void TForm1::dispDraw()
     RepBmp.reset();
     TCanvas& canvas = NewImLayer();
     if (LoadedDrawing) {
+        drawing::RenderOptions o{true, true, LayersShown().empty() ? nullptr : &LayersShown()};
+        o.sheet = SheetShown();
         if (QPainter* painter = canvas.Painter())
             paintDrawing(*painter, *LoadedDrawing,
-                         {WinX1, WinY1, WinScale, PanelH, canvas.Width(), canvas.Height()},
-                         drawing::RenderOptions{true, true, LayersShown().empty() ? nullptr : &LayersShown()});
+                         {WinX1, WinY1, WinScale, PanelH, canvas.Width(), canvas.Height()}, o);
     } else {
         canvas.Stroke.Color = kBlue;
         canvas.Stroke.Thickness = 4;

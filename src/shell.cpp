@@ -9,6 +9,7 @@
 #include "Paths.h"
 #include "WindowPlace.h"
 #include "LayerList.h"
+#include "SheetList.h"
 #include "drawing/Drawing.h"
 
 #include <QCloseEvent>
@@ -156,8 +157,11 @@ void TForm1::Realign()
 
     const int p0w = std::min(Panel0Width(), w);
     Panel0->setGeometry(w - p0w, 0, p0w, top);
+    const int sheetsH = SheetListHeight(top);
+    if (sheetList_)
+        sheetList_->setGeometry(0, 0, p0w, sheetsH);
     if (layerList_)
-        layerList_->setGeometry(0, 0, p0w, top);
+        layerList_->setGeometry(0, sheetsH, p0w, top - sheetsH);
     Panel1->setGeometry(0, 0, w - p0w, top);
 
     if (loaded_ && Panel1->size() != panel1Size_) {

@@ -51,6 +51,9 @@ inline constexpr const char* kMouseUp = "MouseUp: ";
 inline constexpr const char* kCaption = "Form1";
 inline constexpr const char* kCaptionFileSeparator = " - ";
 
+// Model space in the list of layouts, the caption and --layout.
+inline constexpr const char* kModelLayout = "Model";
+
 // The layer list in Panel0 (with a drawing open).
 inline constexpr const char* kAllLayersOn = "all on";
 inline constexpr const char* kAllLayersOff = "all off";
@@ -65,7 +68,12 @@ inline constexpr const char* kExportTitle = "Export view";
 inline constexpr const char* kExportFilter = "PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)";
 inline constexpr const char* kExportUnknownFormat = "The file name must end in .png, .svg or .pdf.";
 inline constexpr const char* kExportNotWritten = "The file could not be written: ";
-inline constexpr const char* kExportUsage = "usage: viewer --export OUT.png|OUT.svg|OUT.pdf [--size WxH] DRAWING.dxf";
+inline constexpr const char* kExportUsage =
+    "usage: viewer --export OUT.png|OUT.svg|OUT.pdf [--size WxH] [--layout NAME|all] DRAWING.dxf";
+// --layout naming none of the drawing's layouts: this, the name, and the
+// list of those there are.
+inline constexpr const char* kExportNoLayout = "The drawing has no layout named ";
+inline constexpr const char* kExportLayoutsAre = ". Its layouts: ";
 inline constexpr const char* kExportBadSize = "--size takes WIDTHxHEIGHT in pixels, each from 1 to 16384.";
 
 }  // namespace texts

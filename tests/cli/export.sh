@@ -5,7 +5,8 @@
 # of them (the PNG draws groups under a few pixels as dots, the vectors draw
 # every entity in full, and the rasterisers antialias); the PDF is one A4
 # landscape page; failures give their message on stderr and a non-zero
-# status; no settings file is read or written.
+# status, a layout the drawing has not the list of those it has; no
+# settings file is read or written.
 set -euo pipefail
 viewer="$1"
 fixtures="$2"
@@ -62,8 +63,17 @@ The file could not be written: No such file or directory" --export "$work/no/suc
 expect_failure 2 "$work/x.bmp
 The file name must end in .png, .svg or .pdf." --export "$work/x.bmp" "$drawing"
 expect_failure 2 "--size takes WIDTHxHEIGHT in pixels, each from 1 to 16384." --export "$work/x.png" --size 0x10 "$drawing"
-expect_failure 2 "usage: viewer --export OUT.png|OUT.svg|OUT.pdf [--size WxH] DRAWING.dxf" --export "$work/x.png"
+expect_failure 2 "usage: viewer --export OUT.png|OUT.svg|OUT.pdf [--size WxH] [--layout NAME|all] DRAWING.dxf" --export "$work/x.png"
+# A layout the drawing has not: status 2 and the list of those it has (an
+# R12 file has model space only).
+expect_failure 2 "The drawing has no layout named Plan C. Its layouts: Model" \
+    --export "$work/x.png" --layout "Plan C" "$fixtures/line_R12.dxf"
+expect_failure 2 "The drawing has no layout named all. Its layouts: Model" \
+    --export "$work/x.pdf" --layout all "$fixtures/line_R12.dxf"
 [[ ! -e "$work/x.png" && ! -e "$work/x.bmp" ]] || fail "a failed export left a file"
+# Model space by name, in any case, is the export without --layout.
+"$viewer" --export "$work/model.png" --size 640x400 --layout mODEL "$drawing" || fail "--layout model: status $?"
+cmp -s "$work/model.png" "$work/small.png" || fail "--layout model is not the model's export"
 
 [[ ! -e "$work/app/viewer.ini" ]] || fail "settings written beside the program"
 [[ -z "$(ls -A "$work/config")" ]] || fail "settings written into the configuration directory"
