@@ -256,8 +256,9 @@ HandleRef BitReader::handle()
     return h;
 }
 
-CmColour BitReader::colour()
+CmColour BitReader::colour(BitReader* strings)
 {
+    BitReader& names = strings ? *strings : *this;
     CmColour c;
     c.index = bitShort();
     if (version_ < Version::R2004)
@@ -266,9 +267,9 @@ CmColour BitReader::colour()
     const unsigned flags = rawChar();
     bool utf8;
     if (flags & 1)
-        text(utf8);
+        names.text(utf8);
     if (flags & 2)
-        text(utf8);
+        names.text(utf8);
     // The top byte says how the colour is given: 0xC2 a true colour, 0xC3 an
     // ACI number in the low byte, 0xC0/0xC1 ByLayer/ByBlock.
     switch (rgb >> 24) {

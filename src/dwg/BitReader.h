@@ -88,8 +88,9 @@ public:
     HandleRef handle();
 
     // §2.11: CMC (table entries, header) and ENC (entities, R2004 on).
-    // Names of a colour book (CMC R2004+) are read and dropped.
-    CmColour colour();
+    // Names of a colour book (CMC R2004+) are read and dropped; from R2007
+    // on they are in the string stream `strings` when one is given.
+    CmColour colour(BitReader* strings = nullptr);
     CmColour entityColour();
 
     // Texts (T: 8-bit in the drawing's code page; TU: UTF-16 from R2007 on)

@@ -1,0 +1,7 @@
+#include "dwg/Entities_p.h"
+
+namespace dwg {
+
+KindGroup curveKinds() { return {nullptr, 0}; }
+
+}  // namespace dwg

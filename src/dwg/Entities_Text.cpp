@@ -1,0 +1,7 @@
+#include "dwg/Entities_p.h"
+
+namespace dwg {
+
+KindGroup textKinds() { return {nullptr, 0}; }
+
+}  // namespace dwg
