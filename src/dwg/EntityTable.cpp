@@ -21,7 +21,8 @@ struct Table {
                 const EntityKind& k = g.kinds[i];
                 if (k.type >= 0 && k.type < type::FirstClass)
                     byType[std::size_t(k.type)] = k.decode;
-                byName.emplace(k.dxfName, k.decode);
+                if (k.dxfName[0])
+                    byName.emplace(k.dxfName, k.decode);
             }
     }
 };

@@ -205,14 +205,16 @@ void Decoder::readLayers(const std::vector<std::uint64_t>& entries)
         }
         drawing::Layer l;
         l.name = entryName(o);
-        bool frozen = false;
+        bool frozen = false, on = true;
         if (version() <= Version::R14) {
             frozen = o.data.bit();
-            o.data.bit();   // on: the colour's sign says it as well
-            o.data.bit();
-            o.data.bit();
+            on = o.data.bit();
+            o.data.bit();   // frozen in new viewports
+            o.data.bit();   // locked
         } else {
-            frozen = (o.data.bitShort() & 1) != 0;
+            const unsigned flags = std::uint16_t(o.data.bitShort());
+            frozen = (flags & 1) != 0;
+            on = (flags & 2) == 0;   // the samples: bit 2 set turns the layer off
         }
         const CmColour c = o.data.colour(&o.strings());
         o.handles.handle();   // xref block
@@ -229,9 +231,9 @@ void Decoder::readLayers(const std::vector<std::uint64_t>& entries)
             l.colour = {drawing::Colour::True, c.rgb};
         else if (c.index >= -255 && c.index <= 255 && c.index != 0)
             l.colour = {drawing::Colour::Index, std::uint32_t(c.index < 0 ? -c.index : c.index)};
-        // A negative colour turns the layer off.
+        // The flag or, as in DXF, a negative colour turns the layer off.
         l.frozen = frozen;
-        l.visible = c.index >= 0 && !frozen;
+        l.visible = on && c.index >= 0 && !frozen;
         const auto lt = linetypes_.find(linetype);
         l.linetype = lt == linetypes_.end() || lt->second == drawing::kLinetypeByLayer ||
                              lt->second == drawing::kLinetypeByBlock
