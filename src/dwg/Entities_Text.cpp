@@ -44,6 +44,51 @@ void place(drawing::Text& e)
     }
 }
 
+// Before R2018 an MTEXT's columns are in its extended data: between
+// ACAD_MTEXT_COLUMN_INFO_BEGIN and _END, pairs of a 1070 naming a DXF code
+// and its value; after code 50, that many column heights.
+void columnsFromExtendedData(Object& o, drawing::TextColumns& col)
+{
+    int state = 0, pending = 0, heights = 0;
+    forEachExtendedItem(o, [&](const ExtendedItem& item) {
+        if (item.code == 1000) {
+            if (item.text == "ACAD_MTEXT_COLUMN_INFO_BEGIN" || item.text == "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN")
+                state = 1;
+            else if (item.text == "ACAD_MTEXT_COLUMN_INFO_END" || item.text == "ACAD_MTEXT_DEFINED_HEIGHT_END")
+                state = 0;
+            pending = 0;
+            return true;
+        }
+        if (state != 1)
+            return true;
+        const double value = item.code >= 1040 && item.code <= 1042 ? item.real : double(item.integer);
+        if (heights > 0 && item.code == 1040) {
+            --heights;
+            col.heights.push_back(value);
+            return true;
+        }
+        heights = 0;
+        if (pending == 0) {
+            pending = int(std::clamp<long long>(item.integer, -1, 1071));
+            return true;
+        }
+        const int setting = pending;
+        pending = 0;
+        switch (setting) {
+        case 75: col.type = int(std::clamp(value, 0.0, 2.0)); break;
+        case 76: col.count = int(std::clamp(value, 0.0, 1000.0)); break;
+        case 78: col.flowReversed = value != 0; break;
+        case 79: col.autoHeight = value != 0; break;
+        case 48: col.width = value; break;
+        case 49: col.gutter = value; break;
+        case 50: heights = int(std::clamp(value, 0.0, 1000.0)); break;
+        case 46: col.definedHeight = value; break;
+        default: break;
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 bool readTextData(Decoder& d, Object& o, TextData& t)
@@ -228,6 +273,8 @@ void decodeMText(Decoder& d, Object& o)
     }
     if (o.failed())
         return d.invalid();
+    if (d.version() < Version::R2018)
+        columnsFromExtendedData(o, columns);
     drawing::Props p;
     if (!d.startProps(o, p))
         return;

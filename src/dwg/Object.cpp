@@ -248,4 +248,56 @@ std::string Object::text()
     return t;
 }
 
+void forEachExtendedItem(Object& o, const std::function<bool(const ExtendedItem&)>& visit)
+{
+    for (const ExtendedData& e : o.eed) {
+        BitReader r = o.data;
+        r.seek(e.bitStart);
+        if (r.failed())
+            return;
+        r.setEnd(e.bitStart + e.bytes * 8);
+        while (r.remaining() >= 8 && !r.failed()) {
+            ExtendedItem item;
+            const unsigned code = r.rawChar();
+            item.code = 1000 + int(code);
+            switch (code) {
+            case 0:
+                if (o.version_ >= Version::R2007) {
+                    const std::size_t n = std::uint16_t(r.rawShort());
+                    if (n > r.remaining() / 16)
+                        return;
+                    std::vector<std::uint16_t> units(n);
+                    for (auto& u : units)
+                        u = std::uint16_t(r.rawShort());
+                    item.text = utf16ToUtf8(units.data(), units.size());
+                } else {
+                    const std::size_t n = r.rawChar();
+                    r.rawShort();   // code page
+                    if (n > r.remaining() / 8)
+                        return;
+                    for (std::size_t i = 0; i < n; ++i)
+                        item.text += char(r.rawChar());
+                    if (o.decode)
+                        item.text = o.decode(item.text, o.decodeContext);
+                }
+                break;
+            case 2: r.rawChar(); break;
+            case 3: case 5: r.rawBits(64); break;
+            case 4: {
+                const unsigned n = r.rawChar();
+                r.seek(r.position() + 8 * n);
+                break;
+            }
+            case 10: case 11: case 12: case 13: r.rawDouble(), r.rawDouble(), r.rawDouble(); break;
+            case 40: case 41: case 42: item.real = r.rawDouble(); break;
+            case 70: item.integer = r.rawShort(); break;
+            case 71: item.integer = r.rawLong(); break;
+            default: return;   // a code this list does not know: its size is unknown
+            }
+            if (r.failed() || !visit(item))
+                return;
+        }
+    }
+}
+
 }  // namespace dwg

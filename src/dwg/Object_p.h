@@ -9,6 +9,7 @@
 #include "dwg/BitReader.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,21 @@ struct ExtendedData {
 // is empty when the stream's bit says there are no strings. False when the
 // sizes it gives do not fit.
 bool findStringStream(const std::uint8_t* start, std::size_t endBit, Version version, BitReader& strings);
+
+// One item of extended data (§28) as its DXF group: code 1000 + its code
+// byte; the value in the member its kind uses.
+struct ExtendedItem {
+    int code = 0;
+    std::string text;        // 1000 (UTF-8)
+    long long integer = 0;   // 1070, 1071
+    double real = 0;         // 1040..1042
+};
+
+class Object;
+// Calls `visit` for each item of the object's extended data, application
+// by application, until it returns false. Stops at a code whose size is
+// not known.
+void forEachExtendedItem(Object& o, const std::function<bool(const ExtendedItem&)>& visit);
 
 class Object {
 public:
@@ -87,6 +103,7 @@ public:
     void* decodeContext = nullptr;
 
 private:
+    friend void forEachExtendedItem(Object&, const std::function<bool(const ExtendedItem&)>&);
     bool readEed();
     BitReader strings_;
     bool splitStrings_ = false;

@@ -29,65 +29,21 @@ std::string entryName(Object& o)
     return name;
 }
 
-// The family and bold/italic flags a text style's extended data gives
-// (§28: the first string, and a long of flags).
-void styleExtendedData(Object& o, TextStyle& st, Decoder& d)
+// The family and bold/italic flags a text style's extended data gives:
+// its first string, and a long of flags.
+void styleExtendedData(Object& o, TextStyle& st)
 {
-    for (const ExtendedData& e : o.eed) {
-        BitReader r = o.data;
-        r.seek(e.bitStart);
-        if (r.failed())
-            return;
-        r.setEnd(e.bitStart + e.bytes * 8);
-        bool family = false;
-        while (r.remaining() >= 8 && !r.failed()) {
-            const unsigned code = r.rawChar();
-            switch (code) {
-            case 0: {
-                std::string s;
-                if (d.version() >= Version::R2007) {
-                    const std::size_t n = std::uint16_t(r.rawShort());
-                    if (n > r.remaining() / 16)
-                        return;
-                    std::vector<std::uint16_t> u(n);
-                    for (auto& c : u)
-                        c = std::uint16_t(r.rawShort());
-                    s = utf16ToUtf8(u.data(), u.size());
-                } else {
-                    const std::size_t n = r.rawChar();
-                    r.rawShort();   // code page
-                    if (n > r.remaining() / 8)
-                        return;
-                    for (std::size_t i = 0; i < n; ++i)
-                        s += char(r.rawChar());
-                    s = d.decode(s);
-                }
-                if (!family && !s.empty()) {
-                    st.font = s;
-                    family = true;
-                }
-                break;
-            }
-            case 2: r.rawChar(); break;
-            case 3: case 5: r.rawBits(64); break;
-            case 4: {
-                const unsigned n = r.rawChar();
-                r.seek(r.position() + 8 * n);
-                break;
-            }
-            case 10: case 11: case 12: case 13: r.rawBits(64), r.rawBits(64), r.rawBits(64); break;
-            case 40: case 41: case 42: r.rawBits(64); break;
-            case 70: r.rawShort(); break;
-            case 71: {
-                const std::uint32_t flags = std::uint32_t(r.rawLong());
-                st.bold = (flags & 0x2000000) != 0;
-                st.italic = (flags & 0x1000000) != 0;
-                break;
-            }
-            default: return;   // a code this list does not know: its size is unknown
-            }
+    bool family = false;
+    forEachExtendedItem(o, [&](const ExtendedItem& item) {
+        if (item.code == 1000 && !family && !item.text.empty()) {
+            st.font = item.text;
+            family = true;
+        } else if (item.code == 1071) {
+            st.bold = (item.integer & 0x2000000) != 0;
+            st.italic = (item.integer & 0x1000000) != 0;
         }
-    }
+        return true;
+    });
 }
 
 }  // namespace
@@ -282,7 +238,7 @@ void Decoder::readStyles(const std::vector<std::uint64_t>& entries)
         st.widthFactor = width > 0 && std::isfinite(width) ? width : 1;
         st.oblique = std::isfinite(oblique) ? oblique : 0;
         st.font = font;
-        styleExtendedData(o, st, *this);
+        styleExtendedData(o, st);
         styles_[h] = std::move(st);
     }
 }
