@@ -47,7 +47,7 @@ Decoder::Decoder(const Sections& sections, drawing::Sink& sink, const std::funct
 bool Decoder::tick()
 {
     ++visited_;
-    if (progress_ && (visited_ & 255) == 0 && map_.size() > 0) {
+    if (progress_ && (visited_ & 63) == 0 && map_.size() > 0) {
         const double f = std::min(1.0, double(visited_) / double(map_.size()));
         if (!progress_(f))
             cancelled_ = true;
@@ -241,11 +241,26 @@ void Decoder::decodeEntities(const BlockRecord& record)
     std::uint64_t h = record.firstEntity;
     for (std::size_t n = 0; h != 0 && n <= map_.size(); ++n) {
         if (!visit(h))
-            return;
+            break;
         if (h == record.lastEntity)
             return;
         h = o.noLinks ? h + 1 : o.next;
     }
+    if (cancelled_ || record.lastEntity == 0 || decoded_.count(record.lastEntity))
+        return;
+    // The chain broke at a damaged entity: the entities after it are found
+    // from the last one back by their links to the previous one, and
+    // handed over in their order.
+    std::vector<std::uint64_t> tail;
+    std::unordered_set<std::uint64_t> seen;
+    for (h = record.lastEntity; h != 0 && !decoded_.count(h) && seen.insert(h).second && seen.size() <= map_.size();) {
+        if (!open(h, o, true))
+            break;
+        tail.push_back(h);
+        h = o.noLinks ? h - 1 : o.previous;
+    }
+    for (auto it = tail.rbegin(); it != tail.rend(); ++it)
+        visit(*it);
 }
 
 void Decoder::sendBlock(const BlockRecord& record, bool withEntities)
