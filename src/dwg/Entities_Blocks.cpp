@@ -139,6 +139,26 @@ void decodeDimension(Decoder& d, Object& o)
     d.sink.add(p, e);
 }
 
+// §20.4.96: a table starts as an INSERT does; it is drawn through its
+// anonymous block, placed at its insertion point (the DXF reader does the
+// same).
+void decodeTable(Decoder& d, Object& o)
+{
+    const Point3 at = read3BD(o.data);
+    const std::uint64_t block = o.ref();
+    if (o.failed() || !finite(at))
+        return d.invalid();
+    drawing::Props p;
+    if (!d.startProps(o, p))
+        return;
+    drawing::Insert e;
+    e.block = d.blockName(block);
+    e.position = {at.x, at.y};
+    if (e.block.empty())
+        return d.invalid();
+    d.sink.add(p, e);
+}
+
 void decodeLeader(Decoder& d, Object& o)
 {
     BitReader& r = o.data;
@@ -177,6 +197,7 @@ const EntityKind kKinds[] = {
     {-1, "ARC_DIMENSION", decodeDimension},
     {-1, "LARGE_RADIAL_DIMENSION", decodeDimension},
     {type::Leader, "LEADER", decodeLeader},
+    {-1, "ACAD_TABLE", decodeTable},
 };
 
 }  // namespace

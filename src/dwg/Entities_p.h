@@ -1,7 +1,7 @@
 #pragma once
 // Private to the reader: the entity decoders, one file per group of kinds
 // (Entities_Basic.cpp, Entities_Curves.cpp, Entities_Text.cpp,
-// Entities_Blocks.cpp...), found by object type or class name.
+// Entities_Blocks.cpp, Entities_Images.cpp...), found by object type or class name.
 //
 // How to add a kind:
 //  1. In the file of its group (or a new Entities_<Group>.cpp), write
@@ -43,6 +43,7 @@ KindGroup basicKinds();
 KindGroup curveKinds();
 KindGroup textKinds();
 KindGroup blockKinds();
+KindGroup imageKinds();
 
 // The decoder of a fixed type or of a class name; null when not drawn.
 EntityDecoder findDecoder(int type, const std::string& className);
