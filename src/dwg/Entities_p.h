@@ -44,6 +44,7 @@ KindGroup curveKinds();
 KindGroup textKinds();
 KindGroup blockKinds();
 KindGroup imageKinds();
+KindGroup hatchKinds();
 
 // The decoder of a fixed type or of a class name; null when not drawn.
 EntityDecoder findDecoder(int type, const std::string& className);

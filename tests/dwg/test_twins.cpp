@@ -105,7 +105,24 @@ public:
             n.insert(n.end(), {q.x, q.y});
         push("SOLID", p, n);
     }
-    void add(const drawing::Props& p, const drawing::Hatch&) override { push("HATCH", p, {}); }
+    void add(const drawing::Props& p, const drawing::Hatch& e) override
+    {
+        std::string words = std::string("HATCH ") + e.patternName + (e.solidFill ? " solid" : "") +
+                            (e.gradient ? " gradient" + colour(e.gradientColour) : "") + " loops";
+        std::vector<double> n;
+        for (const auto& loop : e.loops) {
+            words += " " + std::to_string(loop.size());
+            for (const auto& v : loop)
+                n.insert(n.end(), {v.x, v.y, v.bulge});
+        }
+        words += " lines";
+        for (const auto& l : e.pattern) {
+            words += " " + std::to_string(l.dashes.size());
+            n.insert(n.end(), {l.angle, l.base.x, l.base.y, l.offset.x, l.offset.y});
+            n.insert(n.end(), l.dashes.begin(), l.dashes.end());
+        }
+        push(words, p, n);
+    }
     void add(const drawing::Props& p, const drawing::Text& e) override
     {
         Call c{"TEXT" + props(p) + " \"" + e.utf8 + "\" \"" + e.formatted + "\" font " + e.font +
@@ -259,7 +276,7 @@ const Difference kDifferences[] = {
 
 // Kinds the DWG reader does not decode yet: their entities are taken out of
 // the DXF twin, and the DWG reader must count them as not drawn.
-const std::set<std::string> kNotYetDecoded = {"HATCH", "MESH", "MULTILEADER"};
+const std::set<std::string> kNotYetDecoded = {"MESH", "MULTILEADER"};
 
 class Twins : public ::testing::TestWithParam<const char*> {};
 
