@@ -3,6 +3,7 @@
 
 #include "dwg/BitReader.h"
 #include "dwg/Crc.h"
+#include "dwg/Object_p.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,8 @@ struct IntCase {
     long long expected;
     Version version = Version::R2000;
 };
+
+void PrintTo(const IntCase& c, std::ostream* os) { *os << c.name; }
 
 class IntegerTypes : public ::testing::TestWithParam<IntCase> {};
 
@@ -321,6 +324,33 @@ TEST(BitReaderEnd, NarrowedEndIsTheLimit)
     BitReader w = b.reader();
     w.setEnd(17);   // never wider than the range
     EXPECT_TRUE(w.failed());
+}
+
+// R2007's string stream (§20.1): found from the end of the data by its
+// present bit and its size, before the size.
+TEST(StringStream, FoundFromTheEndOfTheData)
+{
+    // Data "101", the stream (TU "A"), its size 26 as a raw short, the bit.
+    const std::string text = "01 00000001 01000001 00000000";
+    const Bits b("101 " + text + " 00011010 00000000 1");
+    BitReader strings;
+    ASSERT_TRUE(dwg::findStringStream(b.bytes.data(), b.count, Version::R2007, strings));
+    EXPECT_EQ(strings.position(), 3u);
+    EXPECT_EQ(strings.end(), 29u);
+    EXPECT_EQ(strings.textUnicode(), "A");
+    EXPECT_FALSE(strings.failed());
+
+    // No strings: an empty stream.
+    const Bits none("101 0");
+    ASSERT_TRUE(dwg::findStringStream(none.bytes.data(), none.count, Version::R2007, strings));
+    EXPECT_EQ(strings.end(), 0u);
+
+    // A size larger than the data before it, and one whose high part
+    // (0x8000 set) would need bits before the start.
+    const Bits big("101 " + text + " 11001000 00000000 1");
+    EXPECT_FALSE(dwg::findStringStream(big.bytes.data(), big.count, Version::R2007, strings));
+    const Bits high("0000 00000000 10000000 1");
+    EXPECT_FALSE(dwg::findStringStream(high.bytes.data(), high.count, Version::R2007, strings));
 }
 
 // CRC-16 against the definition: the bitwise reflected CRC with polynomial
