@@ -344,6 +344,9 @@ dxf::ReadResult Decoder::run()
         decodeEntities(model);
     if (cancelled_)
         return failure(dxf::ReadResult::Cancelled, {});
+    // As the DXF reader does, the wipeout frame comes with a second header.
+    if (readWipeoutFrame(h.wipeoutFrame))
+        sink.setHeader(h);
     if (progress_)
         progress_(1.0);
 

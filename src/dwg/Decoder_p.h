@@ -90,6 +90,9 @@ private:
     void readLinetypes(const std::vector<std::uint64_t>& entries);
     void readLayers(const std::vector<std::uint64_t>& entries);
     void readStyles(const std::vector<std::uint64_t>& entries);
+    // The wipeout frame flag, from the WIPEOUTVARIABLES object the root
+    // dictionary names; false when there is none.
+    bool readWipeoutFrame(bool& frame);
     bool readBlockRecord(std::uint64_t handle, BlockRecord& out);
     void sendBlock(const BlockRecord& record, bool withEntities);
     void decodeEntities(const BlockRecord& record);

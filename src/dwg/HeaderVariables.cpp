@@ -211,7 +211,8 @@ bool readHeaderVariables(const Sections& s, HeaderVariables& out, std::string& e
     H(5);   // view, UCS, viewport, application and dimension style controls
     if (!r2004)
         H();
-    H(3);
+    H(2);   // the group and multiline style dictionaries
+    out.namedObjects = H();
     if (r2000) {
         BS(2);
         TV(2);

@@ -18,6 +18,7 @@ struct HeaderVariables {
     int pointMode = 0;          // $PDMODE
     double pointSize = 0;       // $PDSIZE
     std::uint64_t blockControl = 0, layerControl = 0, styleControl = 0, linetypeControl = 0;
+    std::uint64_t namedObjects = 0;                 // the root dictionary
     std::uint64_t paperSpace = 0, modelSpace = 0;   // their block records
     std::uint64_t byLayer = 0, byBlock = 0, continuous = 0;   // the three fixed linetypes
 };
