@@ -164,7 +164,9 @@ void Decoder::readLayers(const std::vector<std::uint64_t>& entries)
         bool frozen = false, on = true;
         if (version() <= Version::R14) {
             frozen = o.data.bit();
-            on = o.data.bit();
+            // The samples: this bit set turns the layer off, as the flag of
+            // later versions does.
+            on = !o.data.bit();
             o.data.bit();   // frozen in new viewports
             o.data.bit();   // locked
         } else {

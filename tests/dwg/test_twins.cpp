@@ -346,6 +346,18 @@ TEST(TwinsR14, ReadsWithoutError)
     ASSERT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
     EXPECT_EQ(r.invalid, 0u);
     EXPECT_GT(side.calls.size(), 100u);
+    // The same drawing as the R2000 sample: its layers' states agree with
+    // the R2000 twin's (R14 writes names in capitals).
+    std::vector<std::string> layers;
+    for (const Call& c : side.calls)
+        if (c.words.rfind("LAYER LAYER_", 0) == 0 && c.words.find(" @ ") == std::string::npos)
+            layers.push_back(c.words);
+    const std::vector<std::string> expected = {
+        "LAYER LAYER_OFF I7 hidden lt0", "LAYER LAYER_FREEZE I7 hidden frozen lt0", "LAYER LAYER_LOCK I7 lt0",
+        "LAYER LAYER_NOPLOT I7 lt0", "LAYER LAYER_COLOR_80 I80 lt0", "LAYER LAYER_LT_DASH I10 lt1",
+    };
+    ASSERT_GE(layers.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(layers.begin(), layers.begin() + 6), expected);
 }
 
 }  // namespace
