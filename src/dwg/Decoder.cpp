@@ -184,7 +184,7 @@ void Decoder::forEachOwned(const Owned& owned, const std::function<void(Object&)
             ++invalid_;
             return false;
         }
-        if (o.type == type::SeqEnd)
+        if (o.type == type::SeqEnd || (owned.owner != 0 && o.entityMode == 0 && o.owner != owned.owner))
             return false;
         visit(o);
         return true;
@@ -222,13 +222,22 @@ void Decoder::decodeEntity(Object& o)
 void Decoder::decodeEntities(const BlockRecord& record)
 {
     Object o;
+    const bool model = record.handle == header_.modelSpace, paper = record.handle == header_.paperSpace;
     auto visit = [&](std::uint64_t h) {
-        if (!decoded_.insert(h).second || !tick())
+        if (decoded_.count(h) || !tick())
             return false;
         if (!open(h, o, true)) {
             ++invalid_;
             return false;
         }
+        // A link that leads out of the block (damage, or a chain assumed to
+        // run on by +1) ends the walk before it takes another block's
+        // entities: an entity names its owner, or says it is model or
+        // paper space's.
+        if (!isEntityType(o.type) || (o.entityMode == 0 && o.owner != record.handle) ||
+            (o.entityMode == 1 && !paper) || (o.entityMode == 2 && !model) || o.entityMode == 3)
+            return false;
+        decoded_.insert(h);
         decodeEntity(o);
         return true;
     };

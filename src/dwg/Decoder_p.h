@@ -43,6 +43,7 @@ struct BlockRecord {
 // The children a complex entity owns (vertices, attributes): the same two
 // forms as a block's entities, ended by a SEQEND.
 struct Owned {
+    std::uint64_t owner = 0;   // the complex entity: its children name it
     std::uint64_t first = 0, last = 0;
     std::vector<std::uint64_t> list;
 };
@@ -59,8 +60,7 @@ public:
     Version version() const { return s_.version; }
 
     // Opens the object with this handle and reads its common part; false
-    // when the map lacks it or it is damaged (counted as invalid when
-    // `countInvalid`).
+    // when the map lacks it or it is damaged.
     bool open(std::uint64_t handle, Object& o, bool entity);
     // The entity's layer, colour and linetype for the sink; false for an
     // invisible entity, which is not drawn.
@@ -69,8 +69,8 @@ public:
     // The name of the block a block record handle names ("" if none).
     std::string blockName(std::uint64_t record) const;
     // Visits the children in order, each opened as an entity; stops at the
-    // SEQEND, at a handle seen before and after as many steps as there are
-    // objects.
+    // SEQEND, at a child of another owner, at a handle seen before and after
+    // as many steps as there are objects.
     void forEachOwned(const Owned& owned, const std::function<void(Object&)>& visit);
     // R2004 on: a list of `count` handles from the handle stream, bounded by
     // the bits left in it.

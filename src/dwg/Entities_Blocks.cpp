@@ -72,6 +72,7 @@ void decodeInsert(Decoder& d, Object& o, bool multiple)
     }
     const std::uint64_t block = o.ref();
     Owned children;
+    children.owner = o.handle;
     if (attribs) {
         if (d.version() >= Version::R2004) {
             if (!Decoder::readHandleList(o, owned, children.list))

@@ -127,6 +127,7 @@ void decodeLwPolyline(Decoder& d, Object& o)
 Owned readOwned(Decoder& d, Object& o, std::uint32_t count)
 {
     Owned owned;
+    owned.owner = o.handle;
     if (d.version() >= Version::R2004) {
         if (!Decoder::readHandleList(o, count, owned.list))
             o.handles.fail();
