@@ -45,6 +45,7 @@ KindGroup textKinds();
 KindGroup blockKinds();
 KindGroup imageKinds();
 KindGroup hatchKinds();
+KindGroup mleaderKinds();
 
 // The decoder of a fixed type or of a class name; null when not drawn.
 EntityDecoder findDecoder(int type, const std::string& className);

@@ -276,7 +276,7 @@ const Difference kDifferences[] = {
 
 // Kinds the DWG reader does not decode yet: their entities are taken out of
 // the DXF twin, and the DWG reader must count them as not drawn.
-const std::set<std::string> kNotYetDecoded = {"MESH", "MULTILEADER"};
+const std::set<std::string> kNotYetDecoded = {"MESH"};
 
 class Twins : public ::testing::TestWithParam<const char*> {};
 
