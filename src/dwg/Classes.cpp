@@ -2,6 +2,7 @@
 // type from 500 on, so that objects of kinds not drawn are counted by name.
 
 #include "dwg/BitReader.h"
+#include "dwg/DwgMessages.h"
 #include "dwg/Object_p.h"
 #include "dwg/Parts_p.h"
 
@@ -12,7 +13,7 @@ bool readClasses(const Sections& s, std::vector<ClassEntry>& out, std::string& e
     const Version v = s.version;
     out.clear();
     if (s.classes.size < 16 + 4 + 2 + 16) {
-        error = "the classes section is too short (" + std::to_string(s.classes.size) + " bytes)";
+        error = messages::partTooShort("classes", s.classes.size);
         return false;
     }
     const std::uint8_t* p = s.classes.data + 16;
@@ -21,7 +22,7 @@ bool readClasses(const Sections& s, std::vector<ClassEntry>& out, std::string& e
     if ((v >= Version::R2010 && s.maintenance > 3) || v >= Version::R2018)
         base += 4;
     if (dataBytes > s.classes.size - base) {
-        error = "the classes' size " + std::to_string(dataBytes) + " is larger than their section";
+        error = messages::classesTooLarge(dataBytes);
         return false;
     }
     const std::uint8_t* start = s.classes.data + base;
@@ -32,7 +33,7 @@ bool readClasses(const Sections& s, std::vector<ClassEntry>& out, std::string& e
         // §5.8: the data's size in bits, and a string stream as in objects.
         const std::size_t endBit = std::uint32_t(d.rawLong());
         if (endBit > dataBytes * 8 || endBit < 32 || !findStringStream(start, endBit, v, strings)) {
-            error = "the classes' size in bits (" + std::to_string(endBit) + ") does not fit";
+            error = messages::bitSizeDoesNotFit("classes", endBit);
             return false;
         }
         d.setEnd(strings.end() > 0 ? strings.position() : endBit - 1);

@@ -284,9 +284,11 @@ dxf::ReadResult Decoder::run()
 {
     std::string error;
     codePage_.setPage(codePageName(s_.codepage));
-    if (!map_.read(s_, error))
+    std::size_t errorAt = 0;
+    if (!map_.read(s_, error, errorAt))
         return failure(dxf::ReadResult::NotDxf,
-                       messages::at(std::size_t(s_.handles.data - s_.objects.data)) + messages::kHandleMap + error + ".");
+                       messages::at(std::size_t(s_.handles.data - s_.objects.data) + errorAt) + messages::kHandleMap +
+                           error + ".");
     if (!readHeaderVariables(s_, header_, error))
         return failure(dxf::ReadResult::NotDxf,
                        messages::at(std::size_t(s_.header.data - s_.objects.data)) + messages::kHeaderVariables + error + ".");

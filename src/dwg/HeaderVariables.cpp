@@ -4,6 +4,7 @@
 // only those the drawing needs are kept.
 
 #include "dwg/BitReader.h"
+#include "dwg/DwgMessages.h"
 #include "dwg/Object_p.h"
 #include "dwg/Parts_p.h"
 
@@ -32,7 +33,7 @@ bool readHeaderVariables(const Sections& s, HeaderVariables& out, std::string& e
     if ((v >= Version::R2010 && s.maintenance > 3) || v >= Version::R2018)
         base += 4;
     if (s.header.size < base + 2 + 16) {
-        error = "the header variables section is too short (" + std::to_string(s.header.size) + " bytes)";
+        error = messages::partTooShort("header variables", s.header.size);
         return false;
     }
     const std::uint8_t* start = s.header.data + base;
@@ -44,7 +45,7 @@ bool readHeaderVariables(const Sections& s, HeaderVariables& out, std::string& e
         // object from the data's size in bits.
         const std::size_t endBit = std::uint32_t(st.data.rawLong());
         if (endBit > bits || endBit < 32 || !findStringStream(start, endBit, v, st.strings)) {
-            error = "the header variables' size in bits (" + std::to_string(endBit) + ") does not fit";
+            error = messages::bitSizeDoesNotFit("header variables", endBit);
             return false;
         }
         st.handles = BitReader(start, bits, v);
@@ -243,7 +244,7 @@ bool readHeaderVariables(const Sections& s, HeaderVariables& out, std::string& e
     out.byBlock = H();
     out.continuous = H();
     if (st.failed()) {
-        error = "the header variables end before the model space block record's handle";
+        error = messages::kHeaderCut;
         return false;
     }
     if (!(out.linetypeScale > 0) || !(out.linetypeScale < 1e300))

@@ -1,5 +1,7 @@
 #include "dwg/Object_p.h"
 
+#include "dwg/DwgMessages.h"
+
 namespace dwg {
 
 namespace {
@@ -47,7 +49,7 @@ bool Object::open(const Bytes& objects, std::size_t at, Version version, std::st
     version_ = version;
     offset = at;
     if (at >= objects.size) {
-        why = "the object lies outside its section";
+        why = messages::kObjectOutside;
         return false;
     }
     // The size fields: MS, and from R2010 on the handle stream's size as MC.
@@ -56,12 +58,12 @@ bool Object::open(const Bytes& objects, std::size_t at, Version version, std::st
     if (version >= Version::R2010)
         handleBits_ = std::size_t(head.modularCharUnsigned());
     if (head.failed()) {
-        why = "the object's size cannot be read";
+        why = messages::kObjectSize;
         return false;
     }
     const std::size_t headBytes = head.position() / 8;
     if (size == 0 || size > kMaxObjectBytes || size > objects.size - at - headBytes) {
-        why = "the object's size " + std::to_string(size) + " does not fit in its section";
+        why = messages::objectSize(size);
         return false;
     }
     start_ = objects.data + at + headBytes;
@@ -75,7 +77,7 @@ bool Object::open(const Bytes& objects, std::size_t at, Version version, std::st
     std::size_t handleStart = bits;
     if (version >= Version::R2010) {
         if (handleBits_ > bits) {
-            why = "the object's handle stream is larger than the object";
+            why = messages::kHandleStreamSize;
             return false;
         }
         handleStart = bits - handleBits_;
@@ -84,13 +86,13 @@ bool Object::open(const Bytes& objects, std::size_t at, Version version, std::st
     }
     if (version >= Version::R2000) {
         if (handleStart > bits || handleStart < data.position()) {
-            why = "the object's data size " + std::to_string(handleStart) + " bits does not fit in it";
+            why = messages::dataSize(handleStart);
             return false;
         }
         handles.seek(handleStart);
         if (version >= Version::R2007) {
             if (!findStringStream(start_, handleStart, version, strings_)) {
-                why = "the object's string stream does not fit in it";
+                why = messages::kStringStream;
                 return false;
             }
             splitStrings_ = true;
@@ -101,11 +103,11 @@ bool Object::open(const Bytes& objects, std::size_t at, Version version, std::st
     }
     handle = data.handle().value;
     if (!readEed()) {
-        why = "the object's extended data does not fit in it";
+        why = messages::kExtendedData;
         return false;
     }
     if (data.failed()) {
-        why = "the object's head cannot be read";
+        why = messages::kObjectHead;
         return false;
     }
     return true;

@@ -4,13 +4,14 @@
 
 #include "dwg/BitReader.h"
 #include "dwg/Crc.h"
+#include "dwg/DwgMessages.h"
 #include "dwg/Parts_p.h"
 
 #include <algorithm>
 
 namespace dwg {
 
-bool ObjectMap::read(const Sections& s, std::string& error)
+bool ObjectMap::read(const Sections& s, std::string& error, std::size_t& errorAt)
 {
     entries_.clear();
     const std::uint8_t* p = s.handles.data;
@@ -21,21 +22,23 @@ bool ObjectMap::read(const Sections& s, std::string& error)
     bool sorted = true;
     for (;;) {
         if (n - at < 2) {
-            error = "byte " + std::to_string(at) + " of the handle map: expected a page size";
+            errorAt = at;
+            error = messages::kNoPageSize;
             return false;
         }
         const std::size_t pageSize = std::size_t(p[at]) << 8 | p[at + 1];
         if (pageSize == 2)
             break;   // the last page: its size and CRC only
         if (pageSize < 2 || pageSize > 2040 || pageSize + 2 > n - at) {
-            error = "byte " + std::to_string(at) + " of the handle map: a page of " + std::to_string(pageSize) +
-                    " bytes does not fit";
+            errorAt = at;
+            error = messages::pageTooLarge(pageSize);
             return false;
         }
         const std::uint16_t stored = std::uint16_t(p[at + pageSize] << 8 | p[at + pageSize + 1]);
         const std::uint16_t computed = crc16(0xC0C1, p + at, pageSize);
         if (stored != computed) {
-            error = "byte " + std::to_string(at) + " of the handle map: the page's CRC does not match";
+            errorAt = at;
+            error = messages::kPageCrc;
             return false;
         }
         // Each page starts again from handle 0 at offset 0 (the samples
@@ -47,7 +50,8 @@ bool ObjectMap::read(const Sections& s, std::string& error)
             const std::uint64_t step = r.modularCharUnsigned();
             const long long move = r.modularChar();
             if (r.failed()) {
-                error = "byte " + std::to_string(at) + " of the handle map: a page ends inside an entry";
+                errorAt = at;
+                error = messages::kPageCut;
                 return false;
             }
             handle += step;

@@ -39,7 +39,8 @@ bool readClasses(const Sections& s, std::vector<ClassEntry>& out, std::string& e
 // §23: handle -> offset in the objects section, sorted by handle.
 class ObjectMap {
 public:
-    bool read(const Sections& s, std::string& error);
+    // On failure `errorAt` is the failing page's offset in the map.
+    bool read(const Sections& s, std::string& error, std::size_t& errorAt);
     // The offset of the object with this handle, or false.
     bool find(std::uint64_t handle, std::size_t& offset) const;
     std::size_t size() const { return entries_.size(); }

@@ -5,6 +5,7 @@
 
 #include "dwg/Containers.h"
 #include "dwg/Crc.h"
+#include "dwg/DwgMessages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,7 +45,7 @@ std::string hex(unsigned v)
 bool readR13Sections(const std::uint8_t* file, std::size_t size, Sections& out, ContainerError& error)
 {
     if (size < kRecordsAt) {
-        error = {size, "the file header ends early (expected the section locators at byte 21)"};
+        error = {size, messages::kNoLocators};
         return false;
     }
     const std::string id(reinterpret_cast<const char*>(file), 6);
@@ -57,22 +58,22 @@ bool readR13Sections(const std::uint8_t* file, std::size_t size, Sections& out, 
     const std::uint32_t count = u32(file + kCountAt);
     static const std::uint16_t kMagic[] = {0xA598, 0x8101, 0x3CC4, 0x8461};
     if (count < 3 || count > 6) {
-        error = {kCountAt, "expected 3 to 6 section locators, found " + std::to_string(count)};
+        error = {kCountAt, messages::locatorCount(count)};
         return false;
     }
     const std::size_t crcAt = kRecordsAt + count * kRecordSize;
     if (size < crcAt + 2 + 16) {
-        error = {size, "the file header ends early (expected its CRC and sentinel)"};
+        error = {size, messages::kNoHeaderCrc};
         return false;
     }
     const std::uint16_t stored = std::uint16_t(file[crcAt] | file[crcAt + 1] << 8);
     const std::uint16_t computed = crc16(0, file, crcAt) ^ kMagic[count - 3];
     if (stored != computed) {
-        error = {crcAt, "the file header's CRC is " + hex(stored) + ", expected " + hex(computed)};
+        error = {crcAt, messages::fileHeaderCrc(hex(stored), hex(computed))};
         return false;
     }
     if (std::memcmp(file + crcAt + 2, kFileHeaderEnd, 16) != 0) {
-        error = {crcAt + 2, "expected the file header's end sentinel"};
+        error = {crcAt + 2, messages::kFileHeaderSentinel};
         return false;
     }
 
@@ -81,14 +82,12 @@ bool readR13Sections(const std::uint8_t* file, std::size_t size, Sections& out, 
         const std::uint8_t* r = file + kRecordsAt + i * kRecordSize;
         const std::size_t at = kRecordsAt + i * kRecordSize;
         if (r[0] != i) {
-            error = {at, "expected section locator " + std::to_string(i) + ", found " + std::to_string(r[0])};
+            error = {at, messages::locatorNumber(i, r[0])};
             return false;
         }
         const std::uint32_t start = u32(r + 1), length = u32(r + 5);
         if (start > size || length > size - start) {
-            error = {at, "section " + std::to_string(i) + " at " + std::to_string(start) + " of " +
-                             std::to_string(length) + " bytes lies outside the file of " + std::to_string(size) +
-                             " bytes"};
+            error = {at, messages::sectionOutside(i, start, length, size)};
             return false;
         }
         ranges[i] = {file + start, length};
@@ -105,15 +104,15 @@ bool readR13Sections(const std::uint8_t* file, std::size_t size, Sections& out, 
     for (const Fenced& f : fenced) {
         const std::size_t at = std::size_t(f.range.data - file);
         if (f.range.size < 32 + 4 + 2) {
-            error = {at, std::string("the ") + f.name + " section is too short for its sentinels"};
+            error = {at, messages::sectionTooShort(f.name)};
             return false;
         }
         if (std::memcmp(f.range.data, f.start, 16) != 0) {
-            error = {at, std::string("expected the start sentinel of the ") + f.name};
+            error = {at, messages::startSentinel(f.name)};
             return false;
         }
         if (std::memcmp(f.range.data + f.range.size - 16, f.end, 16) != 0) {
-            error = {at + f.range.size - 16, std::string("expected the end sentinel of the ") + f.name};
+            error = {at + f.range.size - 16, messages::endSentinel(f.name)};
             return false;
         }
     }

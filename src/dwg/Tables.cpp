@@ -55,14 +55,14 @@ bool Decoder::readControl(std::uint64_t handle, int controlType, std::vector<std
     std::size_t offset = 0;
     map_.find(handle, offset);
     if (!open(handle, o, false) || o.type != controlType) {
-        error = messages::at(offset) + messages::kTableControl + " (type " + std::to_string(controlType) + ").";
+        error = messages::at(offset) + messages::controlType(controlType) + ".";
         return false;
     }
     const std::uint32_t count = std::uint32_t(o.data.bitLong());
     // Block records: model space and paper space after the counted ones.
     const std::uint32_t extra = controlType == type::BlockControl ? 2 : 0;
     if (o.failed() || count > o.handles.remaining() / 8) {
-        error = messages::at(offset) + "a table of " + std::to_string(count) + " entries does not fit in its control object.";
+        error = messages::at(offset) + messages::tableTooLarge(count) + ".";
         return false;
     }
     std::vector<std::uint64_t> list;

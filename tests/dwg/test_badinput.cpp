@@ -45,8 +45,9 @@ std::size_t offsetOf(const std::vector<std::uint8_t>& file, std::uint64_t handle
     dwg::ContainerError e;
     dwg::ObjectMap map;
     std::string error;
-    std::size_t offset = 0;
-    if (!dwg::readR13Sections(file.data(), file.size(), s, e) || !map.read(s, error) || !map.find(handle, offset))
+    std::size_t offset = 0, errorAt = 0;
+    if (!dwg::readR13Sections(file.data(), file.size(), s, e) || !map.read(s, error, errorAt) ||
+        !map.find(handle, offset))
         ADD_FAILURE() << "handle " << handle << " not found";
     return offset;
 }
@@ -88,7 +89,7 @@ TEST(BadInput, VersionsAndStrangersAreNamed)
     }
 }
 
-TEST(BadInput, DamagedFileHeaderNamesTheByte)
+TEST(BadInput, DamagedContainerNamesTheByte)
 {
     const std::vector<std::uint8_t> good = sample();
     struct Case {
@@ -100,6 +101,11 @@ TEST(BadInput, DamagedFileHeaderNamesTheByte)
         {"sentinel", [](auto& b) { b[0x51] ^= 1; }, "byte 81: expected the file header's end sentinel."},
         {"locator count",
          [](auto& b) { b[0x15] = 200; }, "byte 21: expected 3 to 6 section locators, found 200."},
+        // The handle map starts at 1294004; its second page at 2036 in it.
+        {"handle map page", [](auto& b) { b[1294004 + 2036 + 10] ^= 1; },
+         "byte 1296040: the handle map cannot be read: the page's CRC does not match."},
+        {"handle map page size", [](auto& b) { b[1294004] = 0x7F; },
+         "byte 1294004: the handle map cannot be read: a page of 32754 bytes does not fit."},
         {"cut in half", [](auto& b) { b.resize(b.size() / 2); },
          "byte 43: section 2 at 1294004 of 3354 bytes lies outside the file of 648755 bytes."},
     };
