@@ -1,0 +1,385 @@
+#include "dwg/BitReader.h"
+
+#include <cstring>
+#include <vector>
+
+namespace dwg {
+
+std::uint64_t HandleRef::absolute(std::uint64_t reference) const
+{
+    switch (code) {
+    case 0x6: return reference + 1;
+    case 0x8: return reference - 1;
+    case 0xA: return reference + value;
+    case 0xC: return reference - value;
+    default: return value;
+    }
+}
+
+void BitReader::seek(std::size_t bit)
+{
+    if (bit > end_)
+        return fail();
+    pos_ = bit;
+}
+
+void BitReader::setEnd(std::size_t bit)
+{
+    if (bit < pos_ || bit > end_)
+        return fail();
+    end_ = bit;
+}
+
+std::uint64_t BitReader::rawBits(unsigned n)
+{
+    if (n == 0)
+        return 0;
+    if (n > end_ - pos_) {
+        fail();
+        return 0;
+    }
+    std::uint64_t v = 0;
+    std::size_t p = pos_;
+    unsigned left = n;
+    // The first byte's remaining bits, then whole bytes, then the head of
+    // the last.
+    while (left > 0) {
+        const unsigned inByte = 8 - unsigned(p & 7);
+        const unsigned take = left < inByte ? left : inByte;
+        const unsigned byte = data_[p >> 3];
+        const unsigned chunk = (byte >> (inByte - take)) & ((1u << take) - 1);
+        v = (v << take) | chunk;
+        p += take;
+        left -= take;
+    }
+    pos_ = p;
+    return v;
+}
+
+unsigned BitReader::bit() { return unsigned(rawBits(1)); }
+unsigned BitReader::bits2() { return unsigned(rawBits(2)); }
+
+unsigned BitReader::bits3()
+{
+    unsigned v = 0;
+    for (int i = 0; i < 3; ++i) {
+        const unsigned b = bit();
+        v = (v << 1) | b;
+        if (b == 0)
+            break;
+    }
+    return v;
+}
+
+std::uint8_t BitReader::rawChar() { return std::uint8_t(rawBits(8)); }
+
+std::int16_t BitReader::rawShort()
+{
+    const unsigned lo = rawChar(), hi = rawChar();
+    return std::int16_t(std::uint16_t(lo | hi << 8));
+}
+
+std::int32_t BitReader::rawLong()
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= std::uint32_t(rawChar()) << (8 * i);
+    return std::int32_t(v);
+}
+
+double BitReader::rawDouble()
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= std::uint64_t(rawChar()) << (8 * i);
+    double d;
+    std::memcpy(&d, &v, sizeof d);
+    return d;
+}
+
+std::int16_t BitReader::bitShort()
+{
+    switch (bits2()) {
+    case 0: return rawShort();
+    case 1: return rawChar();
+    case 2: return 0;
+    default: return 256;
+    }
+}
+
+std::int32_t BitReader::bitLong()
+{
+    switch (bits2()) {
+    case 0: return rawLong();
+    case 1: return rawChar();
+    case 2: return 0;
+    default:
+        // "not used": a stream that says so is not a DWG stream.
+        fail();
+        return 0;
+    }
+}
+
+std::uint64_t BitReader::bitLongLong()
+{
+    const unsigned n = bits3();
+    std::uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i)
+        v |= std::uint64_t(rawChar()) << (8 * i);
+    return v;
+}
+
+double BitReader::bitDouble()
+{
+    switch (bits2()) {
+    case 0: return rawDouble();
+    case 1: return 1.0;
+    case 2: return 0.0;
+    default:
+        fail();
+        return 0.0;
+    }
+}
+
+std::int64_t BitReader::modularChar()
+{
+    std::uint64_t v = 0;
+    for (unsigned shift = 0; shift < 64; shift += 7) {
+        const std::uint8_t b = rawChar();
+        if (failed_)
+            return 0;
+        if (!(b & 0x80)) {
+            // The last byte's 0x40 is the sign.
+            v |= std::uint64_t(b & 0x3F) << shift;
+            return (b & 0x40) ? -std::int64_t(v) : std::int64_t(v);
+        }
+        v |= std::uint64_t(b & 0x7F) << shift;
+    }
+    fail();   // more than nine bytes: no number is that long
+    return 0;
+}
+
+std::uint64_t BitReader::modularCharUnsigned()
+{
+    std::uint64_t v = 0;
+    for (unsigned shift = 0; shift < 64; shift += 7) {
+        const std::uint8_t b = rawChar();
+        if (failed_)
+            return 0;
+        v |= std::uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return v;
+    }
+    fail();
+    return 0;
+}
+
+std::uint32_t BitReader::modularShort()
+{
+    std::uint32_t v = 0;
+    for (unsigned shift = 0; shift < 30; shift += 15) {
+        const std::uint16_t s = std::uint16_t(rawShort());
+        if (failed_)
+            return 0;
+        v |= std::uint32_t(s & 0x7FFF) << shift;
+        if (!(s & 0x8000))
+            return v;
+    }
+    fail();   // three modules: past 2^30, no object is that large
+    return 0;
+}
+
+double BitReader::bitDoubleDefault(double fallback)
+{
+    unsigned char b[8];
+    std::memcpy(b, &fallback, 8);
+    switch (bits2()) {
+    case 0: return fallback;
+    case 1:
+        for (int i = 0; i < 4; ++i)
+            b[i] = rawChar();
+        break;
+    case 2:
+        b[4] = rawChar();
+        b[5] = rawChar();
+        for (int i = 0; i < 4; ++i)
+            b[i] = rawChar();
+        break;
+    default: return rawDouble();
+    }
+    double d;
+    std::memcpy(&d, b, 8);
+    return d;
+}
+
+void BitReader::extrusion(double out[3])
+{
+    if (version_ >= Version::R2000 && bit()) {
+        out[0] = 0, out[1] = 0, out[2] = 1;
+        return;
+    }
+    out[0] = bitDouble();
+    out[1] = bitDouble();
+    out[2] = bitDouble();
+}
+
+double BitReader::thickness()
+{
+    if (version_ >= Version::R2000 && bit())
+        return 0;
+    return bitDouble();
+}
+
+int BitReader::objectType()
+{
+    if (version_ < Version::R2010)
+        return std::uint16_t(bitShort());
+    switch (bits2()) {
+    case 0: return rawChar();
+    case 1: return 0x1F0 + rawChar();
+    default: return std::uint16_t(rawShort());
+    }
+}
+
+HandleRef BitReader::handle()
+{
+    HandleRef h;
+    const unsigned head = rawChar();
+    h.code = std::uint8_t(head >> 4);
+    const unsigned n = head & 15;
+    if (n > 8) {
+        fail();   // a handle has at most eight bytes
+        return h;
+    }
+    for (unsigned i = 0; i < n; ++i)
+        h.value = (h.value << 8) | rawChar();
+    return h;
+}
+
+CmColour BitReader::colour(BitReader* strings)
+{
+    BitReader& names = strings ? *strings : *this;
+    CmColour c;
+    c.index = bitShort();
+    if (version_ < Version::R2004)
+        return c;
+    const std::uint32_t rgb = std::uint32_t(bitLong());
+    const unsigned flags = rawChar();
+    bool utf8;
+    if (flags & 1)
+        names.text(utf8);
+    if (flags & 2)
+        names.text(utf8);
+    // The top byte says how the colour is given: 0xC2 a true colour, 0xC3 an
+    // ACI number in the low byte, 0xC0/0xC1 ByLayer/ByBlock.
+    switch (rgb >> 24) {
+    case 0xC0: c.index = 256; break;
+    case 0xC1: c.index = 0; break;
+    case 0xC2: c.hasRgb = true; c.rgb = rgb & 0xFFFFFF; break;
+    case 0xC3: c.index = int(rgb & 0xFF); break;
+    default: break;
+    }
+    return c;
+}
+
+CmColour BitReader::entityColour()
+{
+    if (version_ < Version::R2004)
+        return colour();
+    CmColour c;
+    const unsigned v = std::uint16_t(bitShort());
+    c.index = int(v & 0x1FF);
+    if (v & 0x8000) {
+        const std::uint32_t rgb = std::uint32_t(bitLong());
+        if ((rgb >> 24) == 0xC2 || (rgb >> 24) == 0) {
+            c.hasRgb = true;
+            c.rgb = rgb & 0xFFFFFF;
+        } else if ((rgb >> 24) == 0xC3) {
+            c.index = int(rgb & 0xFF);
+        } else if ((rgb >> 24) == 0xC1) {
+            c.index = 0;
+        } else if ((rgb >> 24) == 0xC0) {
+            c.index = 256;
+        }
+    }
+    if (v & 0x4000)
+        c.bookHandle = true;
+    if (v & 0x2000)
+        bitLong();   // transparency: not drawn
+    return c;
+}
+
+std::string BitReader::text8()
+{
+    const std::size_t n = std::uint16_t(bitShort());
+    if (failed_ || n > remaining() / 8) {
+        fail();
+        return {};
+    }
+    std::string s(n, '\0');
+    if ((pos_ & 7) == 0) {
+        std::memcpy(&s[0], data_ + (pos_ >> 3), n);
+        pos_ += 8 * n;
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            s[i] = char(rawChar());
+    }
+    // Some writers count a closing zero in the length.
+    while (!s.empty() && s.back() == '\0')
+        s.pop_back();
+    return s;
+}
+
+std::string BitReader::textUnicode()
+{
+    const std::size_t n = std::uint16_t(bitShort());
+    if (failed_ || n > remaining() / 16) {
+        fail();
+        return {};
+    }
+    std::vector<std::uint16_t> units(n);
+    for (std::size_t i = 0; i < n; ++i)
+        units[i] = std::uint16_t(rawShort());
+    while (!units.empty() && units.back() == 0)
+        units.pop_back();
+    return utf16ToUtf8(units.data(), units.size());
+}
+
+std::string BitReader::text(bool& utf8)
+{
+    utf8 = version_ >= Version::R2007;
+    return utf8 ? textUnicode() : text8();
+}
+
+std::string utf16ToUtf8(const std::uint16_t* units, std::size_t n)
+{
+    std::string out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace dwg

@@ -1,0 +1,121 @@
+#pragma once
+// Private to the reader: the drawing read from its sections. The header
+// variables, classes and handle map first; then the tables (linetypes,
+// layers, text styles, block records) from their control objects; then
+// every block's entities and model space's, each found through its owner
+// (the block record's list), never by a scan of the objects, and handed to
+// the sink in the order the DXF reader gives them.
+
+#include "dwg/Object_p.h"
+#include "dwg/Parts_p.h"
+#include "drawing/Entities.h"
+#include "dxf/DxfReader.h"
+#include "dxf/TextDecode.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace dwg {
+
+struct TextStyle {
+    double widthFactor = 1;
+    double oblique = 0;   // radians
+    std::string font;     // the family the style names, else its font file
+    bool bold = false, italic = false;
+};
+
+struct BlockRecord {
+    std::uint64_t handle = 0;
+    std::string name;
+    drawing::Point2 base;
+    bool xref = false;
+    bool anonymous = false;
+    // The entities: R13-R2000 a chain from the first to the last by their
+    // links, R2004 on a list.
+    std::uint64_t firstEntity = 0, lastEntity = 0;
+    std::vector<std::uint64_t> entities;
+};
+
+// The children a complex entity owns (vertices, attributes): the same two
+// forms as a block's entities, ended by a SEQEND.
+struct Owned {
+    std::uint64_t owner = 0;   // the complex entity: its children name it
+    std::uint64_t first = 0, last = 0;
+    std::vector<std::uint64_t> list;
+};
+
+class Decoder {
+public:
+    Decoder(const Sections& sections, drawing::Sink& sink, const std::function<bool(double)>& progress);
+
+    // Reads everything into the sink. A failure of the parts read before the
+    // objects ends the read; a damaged object is counted and skipped.
+    dxf::ReadResult run();
+
+    drawing::Sink& sink;
+    Version version() const { return s_.version; }
+
+    // Opens the object with this handle and reads its common part; false
+    // when the map lacks it or it is damaged.
+    bool open(std::uint64_t handle, Object& o, bool entity);
+    // The entity's layer, colour and linetype for the sink; false for an
+    // invisible entity, which is not drawn.
+    bool startProps(const Object& o, drawing::Props& p);
+    const TextStyle& style(std::uint64_t handle) const;
+    // The name of the block a block record handle names ("" if none).
+    std::string blockName(std::uint64_t record) const;
+    // Visits the children in order, each opened as an entity; stops at the
+    // SEQEND, at a child of another owner, at a handle seen before and after
+    // as many steps as there are objects.
+    void forEachOwned(const Owned& owned, const std::function<void(Object&)>& visit);
+    // R2004 on: a list of `count` handles from the handle stream, bounded by
+    // the bits left in it.
+    static bool readHandleList(Object& o, std::uint32_t count, std::vector<std::uint64_t>& out);
+
+    void notDrawn(const std::string& kind);
+    void invalid() { ++invalid_; }
+    // The DXF name of an object's kind (class name for types from 500).
+    std::string kindName(int type) const;
+    bool isEntityType(int type) const;
+
+    std::string decode(const std::string& bytes) { return codePage_.toUtf8(bytes); }
+
+private:
+    bool readTables(std::string& error);
+    bool readControl(std::uint64_t handle, int type, std::vector<std::uint64_t>& entries, std::string& error);
+    void readLinetypes(const std::vector<std::uint64_t>& entries);
+    void readLayers(const std::vector<std::uint64_t>& entries);
+    void readStyles(const std::vector<std::uint64_t>& entries);
+    // The wipeout frame flag, from the WIPEOUTVARIABLES object the root
+    // dictionary names; false when there is none.
+    bool readWipeoutFrame(bool& frame);
+    bool readBlockRecord(std::uint64_t handle, BlockRecord& out);
+    void sendBlock(const BlockRecord& record, bool withEntities);
+    void decodeEntities(const BlockRecord& record);
+    void decodeEntity(Object& o);
+    bool tick();
+
+    const Sections& s_;
+    const std::function<bool(double)>& progress_;
+    HeaderVariables header_;
+    std::vector<ClassEntry> classes_;
+    ObjectMap map_;
+    dxf::CodePage codePage_;
+
+    std::unordered_map<std::uint64_t, std::uint32_t> layers_;     // handle -> sink index
+    std::unordered_map<std::uint64_t, std::uint32_t> linetypes_;  // handle -> sink index or ByLayer/ByBlock
+    std::unordered_map<std::uint64_t, TextStyle> styles_;
+    std::unordered_map<std::uint64_t, std::string> blockNames_;
+    std::unordered_set<std::uint64_t> decoded_;   // entities handed over or skipped once
+
+    std::size_t skipped_ = 0, invalid_ = 0;
+    std::set<std::string> skippedKinds_;
+    std::size_t visited_ = 0;
+    bool cancelled_ = false;
+};
+
+}  // namespace dwg

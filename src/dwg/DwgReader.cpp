@@ -1,0 +1,147 @@
+// The entry: the version from the file's first six bytes, the container of
+// that version taken apart into sections, then the drawing decoded from them.
+
+#include "dwg/DwgReader.h"
+
+#include "dwg/Containers.h"
+#include "dwg/Decoder_p.h"
+#include "dwg/DwgMessages.h"
+#include "dxf/ReadMessages.h"
+#include "dxf/Tokenizer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace dwg {
+
+namespace {
+
+dxf::ReadResult failure(dxf::ReadResult::Status status, std::string message)
+{
+    dxf::ReadResult r;
+    r.status = status;
+    r.message = std::move(message);
+    return r;
+}
+
+enum class Kind { Read, TooOld, Unknown, NotDwg };
+
+Kind versionOf(const std::uint8_t* data, std::size_t size, Version& v, std::string& id)
+{
+    if (size < 6)
+        return Kind::NotDwg;
+    id.assign(reinterpret_cast<const char*>(data), 6);
+    static const std::pair<const char*, Version> kKnown[] = {
+        {"AC1012", Version::R13}, {"AC1014", Version::R14}, {"AC1015", Version::R2000},
+        {"AC1018", Version::R2004}, {"AC1021", Version::R2007}, {"AC1024", Version::R2010},
+        {"AC1027", Version::R2013}, {"AC1032", Version::R2018},
+    };
+    for (const auto& [name, version] : kKnown)
+        if (id == name) {
+            v = version;
+            return Kind::Read;
+        }
+    // R12 and older: AC1009 down to AC1001, "AC2.10", "AC1.50"..., "MC0.0".
+    if (id.compare(0, 2, "AC") == 0 && id[2] >= '0' && id[2] <= '9') {
+        const bool digits = id.find_first_not_of("0123456789", 2) == std::string::npos;
+        if (!digits || id < "AC1012")
+            return Kind::TooOld;
+        return Kind::Unknown;
+    }
+    if (id.compare(0, 5, "MC0.0") == 0)
+        return Kind::TooOld;
+    return Kind::NotDwg;
+}
+
+// Printable for a message: other bytes as '?'.
+std::string printable(std::string s)
+{
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            c = '?';
+    return s;
+}
+
+dxf::ReadResult readBytes(const std::uint8_t* data, std::size_t size, drawing::Sink& sink,
+                          const std::function<bool(double)>& progress)
+{
+    if (size == 0)
+        return failure(dxf::ReadResult::NotDxf, messages::kEmpty);
+    Version version = Version::R2000;
+    std::string id;
+    switch (versionOf(data, size, version, id)) {
+    case Kind::NotDwg: return failure(dxf::ReadResult::NotDxf, messages::kNotDwg);
+    case Kind::TooOld: return failure(dxf::ReadResult::NotDxf, messages::kTooOldPrefix + printable(id) + ").");
+    case Kind::Unknown: return failure(dxf::ReadResult::NotDxf, messages::kUnknownVersionPrefix + printable(id) + ".");
+    case Kind::Read: break;
+    }
+    Sections sections;
+    ContainerError error;
+    bool ok = false;
+    if (version <= Version::R2000)
+        ok = readR13Sections(data, size, sections, error);
+    else if (version == Version::R2007)
+        ok = readR2007Sections(data, size, sections, error);
+    else
+        ok = readR2004Sections(data, size, sections, error);
+    if (!ok) {
+        if (error.what == "this DWG version is not read yet")
+            return failure(dxf::ReadResult::Failed, messages::kNotReadYet);
+        return failure(dxf::ReadResult::NotDxf, messages::at(error.offset) + error.what + ".");
+    }
+    sections.version = version;
+    Decoder decoder(sections, sink, progress);
+    return decoder.run();
+}
+
+}  // namespace
+
+dxf::ReadResult readBuffer(const std::uint8_t* data, std::size_t size, drawing::Sink& sink,
+                           const std::function<bool(double)>& progress)
+{
+    try {
+        return readBytes(data, size, sink, progress);
+    } catch (const std::bad_alloc&) {
+        return failure(dxf::ReadResult::Failed, dxf::messages::kNoMemory);
+    }
+}
+
+dxf::ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress)
+{
+    dxf::FileSource::Open why = dxf::FileSource::Open::Ok;
+    errno = 0;
+    const std::unique_ptr<dxf::FileSource> source = dxf::FileSource::open(path, why);
+    if (!source)
+        return failure(dxf::ReadResult::CannotOpen,
+                       why == dxf::FileSource::Open::NotRegular
+                           ? std::string(dxf::messages::kNotRegular)
+                           : dxf::messages::kCannotOpenPrefix + std::string(std::strerror(errno ? errno : ENOENT)) + ".");
+    // The whole file is held: objects refer to each other across it. Its
+    // sections decompressed add about as much again.
+    const unsigned long long size = source->size();
+    if (size > (1ull << 31))
+        return failure(dxf::ReadResult::Failed, messages::kTooLarge);
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(std::size_t(size));
+    } catch (const std::bad_alloc&) {
+        return failure(dxf::ReadResult::Failed, dxf::messages::kNoMemory);
+    }
+    constexpr std::size_t kBlock = 1 << 20;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t n = std::min(kBlock, bytes.size() - at);
+        const long long got = source->read(at, reinterpret_cast<char*>(bytes.data() + at), n);
+        if (got <= 0)
+            return failure(dxf::ReadResult::Changed, dxf::messages::kChanged);
+        at += std::size_t(got);
+    }
+    dxf::ReadResult r = readBuffer(bytes.data(), bytes.size(), sink, progress);
+    if (r.status != dxf::ReadResult::Cancelled && source->changed())
+        return failure(dxf::ReadResult::Changed, dxf::messages::kChanged);
+    return r;
+}
+
+}  // namespace dwg

@@ -1,0 +1,217 @@
+// Bad input: files that are not DWG, too old, cut short, with wrong offsets
+// or damaged objects, made by hand or from the R2000 sample. Each gives a
+// message naming where and what, or reads on past a damaged object; none
+// crashes or hangs.
+
+#include "dwg/Containers.h"
+#include "dwg/Crc.h"
+#include "dwg/DwgMessages.h"
+#include "dwg/DwgReader.h"
+#include "dwg/Parts_p.h"
+#include "Recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> sample()
+{
+    std::ifstream f(std::string(DWG_FIXTURES) + "/sample_AC1015.dwg", std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+dxf::ReadResult read(const std::vector<std::uint8_t>& bytes, Recorder& r)
+{
+    return dwg::readBuffer(bytes.data(), bytes.size(), r);
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
+
+// Where the object with this handle starts in the sample.
+std::size_t offsetOf(const std::vector<std::uint8_t>& file, std::uint64_t handle)
+{
+    dwg::Sections s;
+    dwg::ContainerError e;
+    dwg::ObjectMap map;
+    std::string error;
+    std::size_t offset = 0, errorAt = 0;
+    if (!dwg::readR13Sections(file.data(), file.size(), s, e) || !map.read(s, error, errorAt) ||
+        !map.find(handle, offset))
+        ADD_FAILURE() << "handle " << handle << " not found";
+    return offset;
+}
+
+std::size_t count(const Recorder& r, const std::string& prefix)
+{
+    std::size_t n = 0;
+    for (const std::string& c : r.calls)
+        n += c.rfind(prefix, 0) == 0;
+    return n;
+}
+
+TEST(BadInput, VersionsAndStrangersAreNamed)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        dxf::ReadResult::Status status;
+        std::string message;
+    } cases[] = {
+        {"empty", "", dxf::ReadResult::NotDxf, "The file is empty."},
+        {"R12", std::string("AC1009") + std::string(200, '\0'), dxf::ReadResult::NotDxf,
+         "DWG R12 and older is not read (this file is AC1009)."},
+        {"R2.10", "AC2.10" + std::string(200, '\0'), dxf::ReadResult::NotDxf,
+         "DWG R12 and older is not read (this file is AC2.10)."},
+        {"unknown", "AC1099" + std::string(200, '\0'), dxf::ReadResult::NotDxf,
+         "The file is a DWG drawing of an unknown version: AC1099."},
+        {"text", "hello, world", dxf::ReadResult::NotDxf, "The file is not a DWG drawing."},
+        {"five bytes", "AC101", dxf::ReadResult::NotDxf, "The file is not a DWG drawing."},
+        {"R2000 header only", "AC1015" + std::string(10, '\0'), dxf::ReadResult::NotDxf,
+         "byte 16: the file header ends early (expected the section locators at byte 21)."},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        const dxf::ReadResult res = read(bytesOf(c.bytes), r);
+        EXPECT_EQ(res.status, c.status) << c.name;
+        EXPECT_EQ(res.message, c.message) << c.name;
+        EXPECT_TRUE(r.calls.empty()) << c.name;
+    }
+}
+
+TEST(BadInput, DamagedContainerNamesTheByte)
+{
+    const std::vector<std::uint8_t> good = sample();
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        std::string message;
+    } cases[] = {
+        {"CRC", [](auto& b) { b[0x4F] ^= 1; }, "byte 79: the file header's CRC is 0x7D48, expected 0x7D49."},
+        {"sentinel", [](auto& b) { b[0x51] ^= 1; }, "byte 81: expected the file header's end sentinel."},
+        {"locator count",
+         [](auto& b) { b[0x15] = 200; }, "byte 21: expected 3 to 6 section locators, found 200."},
+        // The handle map starts at 1294004; its second page at 2036 in it.
+        {"handle map page", [](auto& b) { b[1294004 + 2036 + 10] ^= 1; },
+         "byte 1296040: the handle map cannot be read: the page's CRC does not match."},
+        {"handle map page size", [](auto& b) { b[1294004] = 0x7F; },
+         "byte 1294004: the handle map cannot be read: a page of 32754 bytes does not fit."},
+        {"cut in half", [](auto& b) { b.resize(b.size() / 2); },
+         "byte 43: section 2 at 1294004 of 3354 bytes lies outside the file of 648755 bytes."},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> b = good;
+        c.damage(b);
+        Recorder r;
+        const dxf::ReadResult res = read(b, r);
+        EXPECT_EQ(res.status, dxf::ReadResult::NotDxf) << c.name;
+        EXPECT_EQ(res.message, c.message) << c.name;
+    }
+}
+
+// A locator that points elsewhere, with the header's CRC made right again:
+// the sentinels catch it.
+TEST(BadInput, WrongSectionOffsetIsCaughtBySentinels)
+{
+    std::vector<std::uint8_t> b = sample();
+    b[0x1A] ^= 0x10;   // the header variables' seeker, low byte
+    const std::uint16_t crc = dwg::crc16(0, b.data(), 0x4F) ^ 0x8461;   // 6 locators
+    b[0x4F] = std::uint8_t(crc & 0xFF);
+    b[0x50] = std::uint8_t(crc >> 8);
+    Recorder r;
+    const dxf::ReadResult res = read(b, r);
+    EXPECT_EQ(res.status, dxf::ReadResult::NotDxf);
+    EXPECT_EQ(res.message, "byte 13547: expected the start sentinel of the header variables.");
+}
+
+// An entity whose size is 0, or larger than the file: that entity is
+// counted as invalid, the rest of the drawing reads.
+TEST(BadInput, ObjectSizesZeroAndHuge)
+{
+    const std::vector<std::uint8_t> good = sample();
+    Recorder whole;
+    ASSERT_EQ(read(good, whole).status, dxf::ReadResult::Ok);
+    const std::size_t line = offsetOf(good, 0x2C7);   // a LINE of model space
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> size;   // the MS bytes written over the object's size
+    } cases[] = {
+        {"zero", {0x00, 0x00}},
+        {"2^30 - 1", {0xFF, 0xFF, 0xFF, 0x7F}},
+        {"2^31 (three modules)", {0x00, 0x80, 0x00, 0x80, 0x02, 0x00}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> b = good;
+        std::copy(c.size.begin(), c.size.end(), b.begin() + std::ptrdiff_t(line));
+        Recorder r;
+        const dxf::ReadResult res = read(b, r);
+        EXPECT_EQ(res.status, dxf::ReadResult::Ok) << c.name << ": " << res.message;
+        EXPECT_EQ(res.invalid, 1u) << c.name;
+        EXPECT_EQ(count(r, "LINE"), count(whole, "LINE") - 1) << c.name;
+    }
+}
+
+TEST(BadInput, LostModelSpaceEndsTheReadWithItsOffset)
+{
+    std::vector<std::uint8_t> b = sample();
+    const std::size_t at = offsetOf(b, 0x1F);   // *Model_Space's block record
+    b[at] = 0;
+    b[at + 1] = 0;
+    Recorder r;
+    const dxf::ReadResult res = read(b, r);
+    EXPECT_EQ(res.status, dxf::ReadResult::NotDxf);
+    EXPECT_EQ(res.message, dwg::messages::at(at) + dwg::messages::kNoModelSpace + ".");
+}
+
+// Bytes flipped all over the objects: any answer but a crash or a hang, and
+// every number handed over finite.
+TEST(BadInput, FlippedBytesNeverCrash)
+{
+    const std::vector<std::uint8_t> good = sample();
+    for (std::size_t i = 0; i < 48; ++i) {
+        std::vector<std::uint8_t> b = good;
+        const std::size_t at = 0x4000 + i * (good.size() - 0x8000) / 48;
+        for (std::size_t k = 0; k < 64; ++k)
+            b[at + k] ^= std::uint8_t(0xA5 + k);
+        Recorder r;
+        read(b, r);
+        EXPECT_TRUE(r.allFinite) << "flipped at " << at;
+    }
+}
+
+TEST(BadInput, DirectoryIsRefusedBeforeReading)
+{
+    Recorder r;
+    const dxf::ReadResult res = dwg::readFile(DWG_FIXTURES, r, {});
+    EXPECT_EQ(res.status, dxf::ReadResult::CannotOpen);
+    EXPECT_EQ(res.message, "The file cannot be opened: it is not a regular file.");
+}
+
+TEST(Progress, RunsOverTheWholeReadAndCancels)
+{
+    const std::vector<std::uint8_t> b = sample();
+    std::vector<double> seen;
+    Recorder r;
+    ASSERT_EQ(dwg::readBuffer(b.data(), b.size(), r, [&](double f) { seen.push_back(f); return true; }).status,
+              dxf::ReadResult::Ok);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 1.0);
+
+    Recorder cut;
+    const dxf::ReadResult stopped = dwg::readBuffer(b.data(), b.size(), cut, [](double) { return false; });
+    EXPECT_EQ(stopped.status, dxf::ReadResult::Cancelled);
+    EXPECT_LT(cut.calls.size(), r.calls.size());
+}
+
+}  // namespace
