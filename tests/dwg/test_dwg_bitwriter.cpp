@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct BitCase {
     std::function<void(BitWriter&)> write;
     const char* bits;   // spaces for reading only
 };
+
+void PrintTo(const BitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BitCodes : public ::testing::TestWithParam<BitCase> {};
 
