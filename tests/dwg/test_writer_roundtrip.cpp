@@ -87,6 +87,15 @@ void smallDrawing(Sink& s)
     grid.columnSpacing = 4;
     grid.rowSpacing = 6;
     s.add(props(1, {Colour::Index, 2}), grid);
+    Hatch hatched;
+    hatched.patternName = "ANSI31";
+    hatched.loops = {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1, 0.5}, {2, 1}, {2, 2}}};
+    hatched.pattern = {PatternLine{0.7853981633974483, {0, 0}, {-0.5, 0.5}, {1, -0.5}}};
+    s.add(props(1), hatched);
+    Hatch filled;
+    filled.solidFill = true;
+    filled.loops = {{{10, 10}, {12, 10}, {11, 12}}};
+    s.add(props(0, {Colour::Index, 4}), filled);
 }
 
 TEST(WriterRoundTrip, EveryKindComesBackWhole)
@@ -117,23 +126,32 @@ TEST(WriterRoundTrip, EveryKindComesBackWhole)
                                   "POLYLINE L0 BL open 5,5 6,5 6,1e+06",
                                   "INSERT L0 BL DOOR 20,30 s2,-0.5 rot0.75 1x1 0,0",
                                   "INSERT L1 I2 DOOR -5,-5 s1,1 rot0 3x2 4,6",
+                                  "HATCH L1 BL pattern [0,0 4,0 4,4 0,4] [1,1,0.5 2,1 2,2] "
+                                  "{0.785398 0,0 -0.5,0.5 1 -0.5}",
+                                  "HATCH L0 I4 solid [10,10 12,10 11,12]",
                               }));
 }
 
-// The city plan as the DXF generator writes it: large enough for an object
-// map of several sections and handles of three bytes.
+// The city plan as the DXF generator writes it, plain and styled (dashed
+// linetype, $LTSCALE, hatched houses): large enough for an object map of
+// several sections and handles of three bytes.
 TEST(WriterRoundTrip, CityPlanComesBackAsBuilt)
 {
-    Recorder direct;
-    city::build(direct, 20000);
-    dwgwrite::DwgWriter writer;
-    city::build(writer, 20000);
-    const std::vector<std::uint8_t> bytes = writer.bytes();
-    Recorder rec;
-    const dxf::ReadResult r = dwg::readBuffer(bytes.data(), bytes.size(), rec);
-    ASSERT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
-    EXPECT_EQ(rec.layers(), direct.layers());
-    EXPECT_EQ(rec.entities(), direct.entities());
+    for (const auto style : {city::Style::Plain, city::Style::Styled}) {
+        SCOPED_TRACE(style == city::Style::Plain ? "plain" : "styled");
+        Recorder direct;
+        city::build(direct, 20000, style);
+        dwgwrite::DwgWriter writer;
+        city::build(writer, 20000, style);
+        EXPECT_EQ(writer.skipped(), 0u);
+        const Recorder rec = roundTrip(writer);
+        EXPECT_EQ(rec.header, "HEADER AC1015 ltscale " +
+                                  std::string(style == city::Style::Plain ? "1" : "0.1") +
+                                  " pdmode 0 pdsize 0 frame");
+        EXPECT_EQ(rec.linetypes, direct.linetypes);
+        EXPECT_EQ(rec.layers(), direct.layers());
+        EXPECT_EQ(rec.entities(), direct.entities());
+    }
 }
 
 // Nothing given: the file still has layer "0" and reads as an empty drawing.

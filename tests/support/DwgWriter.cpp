@@ -30,7 +30,7 @@ enum : std::uint32_t {
 // Object type codes (format description §20.3).
 enum : std::int16_t {
     kArc = 17, kCircle = 18, kLine = 19, kPoint = 27, kInsert = 7, kMinsert = 8,
-    kBlock = 4, kEndblk = 5, kDictionary = 42, kLwpolyline = 77,
+    kBlock = 4, kEndblk = 5, kDictionary = 42, kLwpolyline = 77, kHatch = 78,
     kBlockControlType = 48, kBlockHeader = 49, kLayerControlType = 50, kLayer = 51,
     kStyleControlType = 52, kStyle = 53, kLtypeControlType = 56, kLtype = 57,
     kViewControlType = 60, kUcsControlType = 62, kVportControlType = 64,
@@ -330,6 +330,53 @@ void FileBuilder::writeEntity(const DwgWriter::Entity& e, std::uint32_t handle,
         if (widths)
             for (const auto& x : v)
                 w.bd2(x.startWidth, x.endWidth);
+        entityHandles(o, owner, prev, next, p);
+        put(handle, o);
+    } else if (const auto* ha = std::get_if<Hatch>(&e.shape)) {
+        // Loops as polyline paths (§20.4.75); the pattern lines are those of
+        // the drawing already, so the hatch's own angle is 0 and scale 1.
+        const bool solid = ha->solidFill || ha->gradient || ha->pattern.empty();
+        Object o(kHatch, handle);
+        entityStart(o, owner, p);
+        BitWriter& w = o.w;
+        w.bd(0);        // elevation
+        w.bd3(0, 0, 1);
+        w.t(solid ? "SOLID" : ha->patternName);
+        w.b(solid);
+        w.b(false);     // not associative
+        w.bl(std::int32_t(ha->loops.size()));
+        for (const auto& loop : ha->loops) {
+            const bool bulges = std::any_of(loop.begin(), loop.end(),
+                                            [](const Vertex& x) { return x.bulge != 0; });
+            w.bl(2);    // a polyline path
+            w.b(bulges);
+            w.b(true);  // closed
+            w.bl(std::int32_t(loop.size()));
+            for (const auto& x : loop) {
+                w.rd2(x.x, x.y);
+                if (bulges)
+                    w.bd(x.bulge);
+            }
+            w.bl(0);    // no boundary objects
+        }
+        w.bs(0);        // odd parity
+        w.bs(1);        // a predefined pattern
+        if (!solid) {
+            w.bd(0);
+            w.bd(1);
+            w.b(false); // not doubled
+            w.bs(std::int16_t(std::min<std::size_t>(ha->pattern.size(), 32767)));
+            for (std::size_t i = 0; i < ha->pattern.size() && i < 32767; ++i) {
+                const auto& l = ha->pattern[i];
+                w.bd(l.angle);
+                w.bd2(l.base.x, l.base.y);
+                w.bd2(l.offset.x, l.offset.y);
+                w.bs(std::int16_t(std::min<std::size_t>(l.dashes.size(), 32767)));
+                for (std::size_t k = 0; k < l.dashes.size() && k < 32767; ++k)
+                    w.bd(l.dashes[k]);
+            }
+        }
+        w.bl(0);        // no seed points
         entityHandles(o, owner, prev, next, p);
         put(handle, o);
     } else if (const auto* in = std::get_if<Insert>(&e.shape)) {
@@ -653,6 +700,10 @@ std::vector<std::uint8_t> FileBuilder::headerVariables() const
                 box.add(v.x, v.y);
         } else if (const auto* in = std::get_if<drawing::Insert>(&e.shape)) {
             box.add(in->position.x, in->position.y);
+        } else if (const auto* ha = std::get_if<drawing::Hatch>(&e.shape)) {
+            for (const auto& loop : ha->loops)
+                for (const auto& v : loop)
+                    box.add(v.x, v.y);
         }
     }
     if (box.empty())

@@ -6,10 +6,11 @@
 // (tables, blocks, the named object dictionary, entities) and the object map.
 //
 // Written: linetypes (with dashes), layers, blocks, and the entities LINE,
-// CIRCLE, ARC, LWPOLYLINE (bulges, widths), POINT and INSERT (MINSERT for
-// arrays). Everything else a sink can be given is counted in `skipped()` and
-// left out. Colours are ACI indices (a true colour is written ByLayer);
-// texts are Latin-1, as R2000 strings are.
+// CIRCLE, ARC, LWPOLYLINE (bulges, widths), POINT, INSERT (MINSERT for
+// arrays) and HATCH (polyline loops, solid or with its pattern lines; a
+// gradient, which R2000 lacks, is written solid). Everything else a sink can
+// be given is counted in `skipped()` and left out. Colours are ACI indices (a
+// true colour is written ByLayer); names are Latin-1, as R2000 strings are.
 
 #include "Entities.h"
 
@@ -37,7 +38,7 @@ public:
     void add(const drawing::Props&, const drawing::Ellipse&) override { ++skipped_; }
     void add(const drawing::Props&, const drawing::Spline&) override { ++skipped_; }
     void add(const drawing::Props&, const drawing::Solid&) override { ++skipped_; }
-    void add(const drawing::Props&, const drawing::Hatch&) override { ++skipped_; }
+    void add(const drawing::Props& p, const drawing::Hatch& e) override { keep(p, e); }
     void add(const drawing::Props&, const drawing::Text&) override { ++skipped_; }
     void add(const drawing::Props&, const drawing::Face3D&) override { ++skipped_; }
     void add(const drawing::Props&, const drawing::Mesh&) override { ++skipped_; }
@@ -53,7 +54,7 @@ public:
     std::size_t skipped() const { return skipped_; }
 
     using Shape = std::variant<drawing::Line, drawing::Polyline, drawing::Circle,
-                               drawing::Arc, drawing::PointMark, drawing::Insert>;
+                               drawing::Arc, drawing::PointMark, drawing::Insert, drawing::Hatch>;
     struct Entity {
         drawing::Props props;
         Shape shape;
