@@ -397,7 +397,7 @@ void FileBuilder::writeEntity(const DwgWriter::Entity& e, std::uint32_t handle,
             w.dd(1.0, in->scaleX);
         }
         w.bd(in->rotation);
-        w.be001();
+        w.bd3(0, 0, 1);   // extrusion: a whole 3BD here, not the one-bit form
         w.b(false);   // no attributes
         if (array) {
             w.bs(std::int16_t(std::min<std::uint32_t>(in->columns, 32767)));
