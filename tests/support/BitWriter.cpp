@@ -1,5 +1,6 @@
 #include "BitWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dwgwrite {
@@ -15,8 +16,17 @@ void BitWriter::b(bool bit)
 
 void BitWriter::bits(std::uint32_t value, int count)
 {
-    for (int i = count - 1; i >= 0; --i)
-        b((value >> i) & 1u);
+    // As many bits at a time as the current byte has room for.
+    while (count > 0) {
+        if ((bitPos_ & 7) == 0)
+            buf_.push_back(0);
+        const int room = 8 - int(bitPos_ & 7);
+        const int take = std::min(room, count);
+        const std::uint32_t chunk = (value >> (count - take)) & ((1u << take) - 1);
+        buf_.back() |= std::uint8_t(chunk << (room - take));
+        bitPos_ += std::size_t(take);
+        count -= take;
+    }
 }
 
 void BitWriter::rs(std::int16_t v)
@@ -120,9 +130,11 @@ void BitWriter::h(std::uint8_t code, std::uint32_t handle)
 
 void BitWriter::t(const std::string& latin1)
 {
-    bs(std::int16_t(latin1.size()));
-    for (char c : latin1)
-        rc(std::uint8_t(c));
+    // The length is a bitshort: a longer text is cut rather than wrapped.
+    const std::size_t n = std::min<std::size_t>(latin1.size(), 32767);
+    bs(std::int16_t(n));
+    for (std::size_t i = 0; i < n; ++i)
+        rc(std::uint8_t(latin1[i]));
 }
 
 void BitWriter::be(double x, double y, double z)

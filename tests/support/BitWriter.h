@@ -32,7 +32,7 @@ public:
     // Handle reference: code, byte count, the handle's bytes most
     // significant first (§2.13); the null handle has no bytes.
     void h(std::uint8_t code, std::uint32_t handle);
-    void t(const std::string& latin1);     // BS length, then the bytes
+    void t(const std::string& latin1);     // BS length, then the bytes (at most 32767)
     void cmc(std::int16_t index) { bs(index); }   // R2000: a colour index
     void be001() { b(true); }              // extrusion (0,0,1)
     void btZero() { b(true); }             // thickness 0

@@ -74,17 +74,16 @@ public:
     }
     // The data ends here; what follows are handles (§20.1).
     void beginHandles() { w.patchRl(rlPos_, std::int32_t(w.bitCount())); }
-    // Size, data and the CRC that covers both.
-    std::vector<std::uint8_t> finish()
+    // Appends size, data and the CRC that covers both.
+    void finish(std::vector<std::uint8_t>& out)
     {
         w.padToByte();
-        std::vector<std::uint8_t> out;
+        const std::size_t from = out.size();
         appendModularShort(out, std::uint32_t(w.bytes().size()));
         out.insert(out.end(), w.bytes().begin(), w.bytes().end());
-        const std::uint16_t crc = crc16(0xC0C1, out.data(), out.size());
+        const std::uint16_t crc = crc16(0xC0C1, out.data() + from, out.size() - from);
         out.push_back(std::uint8_t(crc & 0xFF));
         out.push_back(std::uint8_t(crc >> 8));
-        return out;
     }
     BitWriter w;
 
@@ -155,7 +154,12 @@ private:
     std::uint32_t layerHandle(std::uint32_t index) const;
     // 0: ByLayer, 1: ByBlock, 3 with `handle` set: a linetype of its own.
     std::uint8_t linetypeFlags(std::uint32_t index, std::uint32_t& handle) const;
-    void put(std::uint32_t handle, Object& o) { objects_[handle] = o.finish(); }
+    // Objects go to the file as they are made; the map lists them by handle.
+    void put(std::uint32_t handle, Object& o)
+    {
+        where_.emplace_back(handle, std::uint32_t(out_.size()));
+        o.finish(out_);
+    }
     void controlObject(std::int16_t type, std::uint32_t handle,
                        const std::vector<std::uint32_t>& softOwned,
                        const std::vector<std::uint32_t>& hardOwned, bool dimstyle = false);
@@ -178,7 +182,8 @@ private:
     std::map<std::string, std::uint32_t> recordByName_;
     std::vector<std::uint32_t> modelHandles_;
     std::uint32_t nextHandle_ = kFirstFree;
-    std::map<std::uint32_t, std::vector<std::uint8_t>> objects_;
+    std::vector<std::uint8_t> out_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> where_;   // handle, offset
 };
 
 void FileBuilder::assignHandles()
@@ -826,21 +831,12 @@ void appendSection(std::vector<std::uint8_t>& out, const std::uint8_t (&begin)[1
 
 std::vector<std::uint8_t> FileBuilder::build()
 {
-    writeControls();
-    writeTables();
-    writeBlock(kModelRecord, kModelBlock, kModelEnd, "*Model_Space", {}, model_, modelHandles_, true);
-    writeBlock(kPaperRecord, kPaperBlock, kPaperEnd, "*Paper_Space", {}, {}, {}, false);
-    for (std::size_t i = 0; i < blocks_.size(); ++i) {
-        const auto& h = blockHandles_[i];
-        writeBlock(h.record, h.block, h.end, blocks_[i].name, blocks_[i].base,
-                   blocks_[i].entities, h.entities, false);
-    }
-
     // File header (§3.2): version, zeros, maintenance release, no image,
-    // code page ANSI 1252 and five section locators filled in below.
+    // code page ANSI 1252 and five section locators filled in at the end.
     constexpr int kRecords = 5;
     constexpr std::size_t kLocators = 0x15 + 4;
-    std::vector<std::uint8_t> out{'A', 'C', '1', '0', '1', '5', 0, 0, 0, 0, 0, 0, 1};
+    std::vector<std::uint8_t>& out = out_;
+    out = {'A', 'C', '1', '0', '1', '5', 0, 0, 0, 0, 0, 0, 1};
     putRl(out, 0);                 // image seeker: no preview
     out.push_back(0);
     out.push_back(0);
@@ -858,14 +854,21 @@ std::vector<std::uint8_t> FileBuilder::build()
     appendSection(out, kClassesBegin, {}, kClassesEnd);
     loc[1].size = std::uint32_t(out.size()) - loc[1].seeker;
 
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> where;   // handle, offset
-    for (const auto& [handle, bytes] : objects_) {
-        where.emplace_back(handle, std::uint32_t(out.size()));
-        out.insert(out.end(), bytes.begin(), bytes.end());
+    writeControls();
+    writeTables();
+    writeBlock(kModelRecord, kModelBlock, kModelEnd, "*Model_Space", {}, model_, modelHandles_, true);
+    writeBlock(kPaperRecord, kPaperBlock, kPaperEnd, "*Paper_Space", {}, {}, {}, false);
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        const auto& h = blockHandles_[i];
+        writeBlock(h.record, h.block, h.end, blocks_[i].name, blocks_[i].base,
+                   blocks_[i].entities, h.entities, false);
     }
+    std::sort(where_.begin(), where_.end());
 
     // The object map (§23): sections of at most 2032 bytes, each counting
-    // from handle 0 at offset 0, and an empty one to end.
+    // from handle 0 at offset 0, and an empty one to end. Objects were not
+    // written in handle order, so an offset may step back (a negative
+    // modular char).
     loc[2].seeker = std::uint32_t(out.size());
     auto flush = [&out](const std::vector<std::uint8_t>& body) {
         const std::size_t from = out.size();
@@ -879,7 +882,7 @@ std::vector<std::uint8_t> FileBuilder::build()
     };
     std::vector<std::uint8_t> body, entry;
     std::uint32_t lastHandle = 0, lastOffset = 0;
-    for (const auto& [handle, offset] : where) {
+    for (const auto& [handle, offset] : where_) {
         entry.clear();
         appendModularChar(entry, handle - lastHandle);
         appendSignedModularChar(entry, std::int64_t(offset) - std::int64_t(lastOffset));
@@ -916,7 +919,7 @@ std::vector<std::uint8_t> FileBuilder::build()
     const std::uint16_t crc = crc16(0, out.data(), crcAt) ^ 0x3CC4;   // five locators
     out[crcAt] = std::uint8_t(crc & 0xFF);
     out[crcAt + 1] = std::uint8_t(crc >> 8);
-    return out;
+    return std::move(out_);
 }
 
 }  // namespace
