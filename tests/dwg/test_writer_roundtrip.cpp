@@ -9,8 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace city {
+void PrintTo(Style s, std::ostream* os)
+{
+    *os << (s == Style::Plain ? "plain" : "styled");
+}
+}  // namespace city
 
 namespace {
 
@@ -87,15 +95,6 @@ void smallDrawing(Sink& s)
     grid.columnSpacing = 4;
     grid.rowSpacing = 6;
     s.add(props(1, {Colour::Index, 2}), grid);
-    Hatch hatched;
-    hatched.patternName = "ANSI31";
-    hatched.loops = {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1, 0.5}, {2, 1}, {2, 2}}};
-    hatched.pattern = {PatternLine{0.7853981633974483, {0, 0}, {-0.5, 0.5}, {1, -0.5}}};
-    s.add(props(1), hatched);
-    Hatch filled;
-    filled.solidFill = true;
-    filled.loops = {{{10, 10}, {12, 10}, {11, 12}}};
-    s.add(props(0, {Colour::Index, 4}), filled);
 }
 
 TEST(WriterRoundTrip, EveryKindComesBackWhole)
@@ -126,33 +125,66 @@ TEST(WriterRoundTrip, EveryKindComesBackWhole)
                                   "POLYLINE L0 BL open 5,5 6,5 6,1e+06",
                                   "INSERT L0 BL DOOR 20,30 s2,-0.5 rot0.75 1x1 0,0",
                                   "INSERT L1 I2 DOOR -5,-5 s1,1 rot0 3x2 4,6",
+                              }));
+}
+
+// Hatches: two loops, one with a bulge, under pattern lines; a solid fill;
+// a gradient, which R2000 cannot hold, comes back solid.
+TEST(WriterRoundTrip, HatchesComeBackWhole)
+{
+    dwgwrite::DwgWriter writer;
+    writer.addLayer(Layer{"0", {Colour::Index, 7}});
+    writer.addLayer(Layer{"HATCH", {Colour::Index, 1}});
+    Hatch hatched;
+    hatched.patternName = "ANSI31";
+    hatched.loops = {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1, 0.5}, {2, 1}, {2, 2}}};
+    hatched.pattern = {PatternLine{0.7853981633974483, {0, 0}, {-0.5, 0.5}, {1, -0.5}},
+                       PatternLine{0, {0.25, 0}, {0, 2}, {}}};
+    writer.add(props(1), hatched);
+    Hatch filled;
+    filled.solidFill = true;
+    filled.loops = {{{10, 10}, {12, 10}, {11, 12}}};
+    writer.add(props(0, {Colour::Index, 4}), filled);
+    Hatch gradient;
+    gradient.gradient = true;
+    gradient.gradientColour = {Colour::Index, 3};
+    gradient.loops = {{{0, 0}, {1, 0}, {0, 1}}};
+    writer.add(props(0), gradient);
+    const Recorder rec = roundTrip(writer);
+    EXPECT_EQ(rec.entities(), (std::vector<std::string>{
                                   "HATCH L1 BL pattern [0,0 4,0 4,4 0,4] [1,1,0.5 2,1 2,2] "
-                                  "{0.785398 0,0 -0.5,0.5 1 -0.5}",
+                                  "{0.785398 0,0 -0.5,0.5 1 -0.5} {0 0.25,0 0,2}",
                                   "HATCH L0 I4 solid [10,10 12,10 11,12]",
+                                  "HATCH L0 BL solid [0,0 1,0 0,1]",
                               }));
 }
 
 // The city plan as the DXF generator writes it, plain and styled (dashed
 // linetype, $LTSCALE, hatched houses): large enough for an object map of
-// several sections and handles of three bytes.
-TEST(WriterRoundTrip, CityPlanComesBackAsBuilt)
+// several sections and handles of two bytes.
+class CityPlanRoundTrip : public ::testing::TestWithParam<city::Style> {};
+
+TEST_P(CityPlanRoundTrip, ComesBackAsBuilt)
 {
-    for (const auto style : {city::Style::Plain, city::Style::Styled}) {
-        SCOPED_TRACE(style == city::Style::Plain ? "plain" : "styled");
-        Recorder direct;
-        city::build(direct, 20000, style);
-        dwgwrite::DwgWriter writer;
-        city::build(writer, 20000, style);
-        EXPECT_EQ(writer.skipped(), 0u);
-        const Recorder rec = roundTrip(writer);
-        EXPECT_EQ(rec.header, "HEADER AC1015 ltscale " +
-                                  std::string(style == city::Style::Plain ? "1" : "0.1") +
-                                  " pdmode 0 pdsize 0 frame");
-        EXPECT_EQ(rec.linetypes, direct.linetypes);
-        EXPECT_EQ(rec.layers(), direct.layers());
-        EXPECT_EQ(rec.entities(), direct.entities());
-    }
+    Recorder direct;
+    city::build(direct, 20000, GetParam());
+    dwgwrite::DwgWriter writer;
+    city::build(writer, 20000, GetParam());
+    EXPECT_EQ(writer.skipped(), 0u);
+    const Recorder rec = roundTrip(writer);
+    EXPECT_EQ(rec.header, GetParam() == city::Style::Plain
+                              ? "HEADER AC1015 ltscale 1 pdmode 0 pdsize 0 frame"
+                              : "HEADER AC1015 ltscale 0.1 pdmode 0 pdsize 0 frame");
+    EXPECT_EQ(rec.linetypes, direct.linetypes);
+    EXPECT_EQ(rec.layers(), direct.layers());
+    EXPECT_EQ(rec.entities(), direct.entities());
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, CityPlanRoundTrip,
+                         ::testing::Values(city::Style::Plain, city::Style::Styled),
+                         [](const ::testing::TestParamInfo<city::Style>& info) {
+                             return std::string(info.param == city::Style::Plain ? "Plain" : "Styled");
+                         });
 
 // Nothing given: the file still has layer "0" and reads as an empty drawing.
 TEST(WriterRoundTrip, EmptyDrawingReadsEmpty)
