@@ -1,10 +1,11 @@
-// HATCH (format description §20.4.75): boundary paths joined into loops,
-// the pattern's lines and the first gradient colour.
+// HATCH (format description §20.4.75): boundary paths as exact segments
+// chained into loops, the pattern's lines and the first gradient colour.
 
 #include "dwg/Entities_p.h"
-#include "dwg/HatchLoops_p.h"
+#include "drawing/BoundaryPath.h"
 #include "dxf/Ocs_p.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dwg {
@@ -14,6 +15,29 @@ namespace {
 // A count read from the file, against the bits left: each item takes at
 // least `minBits`.
 bool fits(BitReader& r, std::uint32_t count, std::size_t minBits) { return count <= r.remaining() / minBits; }
+
+bool finitePoints(const std::vector<drawing::Point2>& v)
+{
+    return std::all_of(v.begin(), v.end(), [](const drawing::Point2& p) { return finite(p); });
+}
+
+bool finiteNumbers(const std::vector<double>& v)
+{
+    return std::all_of(v.begin(), v.end(), [](double x) { return finite(x); });
+}
+
+bool finiteSegment(const drawing::PathSegment& s)
+{
+    switch (s.type) {
+    case drawing::PathSegment::Type::Line: return finite(s.line.a) && finite(s.line.b);
+    case drawing::PathSegment::Type::Arc:
+        return finite(s.arc.centre) && finite(s.arc.u) && finite(s.arc.v) && finite(s.arc.t0) && finite(s.arc.t1);
+    case drawing::PathSegment::Type::Spline:
+        return finitePoints(s.spline.control) && finitePoints(s.spline.fit) && finiteNumbers(s.spline.knots) &&
+               finiteNumbers(s.spline.weights);
+    }
+    return false;
+}
 
 void decodeHatch(Decoder& d, Object& o)
 {
@@ -46,7 +70,7 @@ void decodeHatch(Decoder& d, Object& o)
     const std::uint32_t paths = std::uint32_t(r.bitLong());
     if (r.failed() || !fits(r, paths, 8))
         return d.invalid();
-    std::vector<std::vector<drawing::Vertex>> loops;
+    std::vector<drawing::Path> loops;
     bool pixelSize = false;
     std::uint64_t boundaryHandles = 0;
     for (std::uint32_t i = 0; i < paths && !r.failed(); ++i) {
@@ -57,52 +81,61 @@ void decodeHatch(Decoder& d, Object& o)
             const std::uint32_t count = std::uint32_t(r.bitLong());
             if (!fits(r, count, 8))
                 return d.invalid();
-            std::vector<HatchEdge> edges(count);
-            for (HatchEdge& edge : edges) {
-                edge.type = r.rawChar();
-                switch (edge.type) {
+            std::vector<drawing::PathSegment> edges;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                using namespace drawing::boundary;
+                const unsigned type = r.rawChar();
+                switch (type) {
                 case 1: {
                     const drawing::Point2 a = read2RD(r), b = read2RD(r);
-                    edge.x0 = a.x, edge.y0 = a.y, edge.x1 = b.x, edge.y1 = b.y;
+                    edges.push_back(lineSegment(a, b));
                     break;
                 }
-                case 2:
-                case 3: {
+                case 2: {
                     const drawing::Point2 c = read2RD(r);
-                    edge.x0 = c.x, edge.y0 = c.y;
-                    if (edge.type == 3) {
-                        const drawing::Point2 m = read2RD(r);
-                        edge.x1 = m.x, edge.y1 = m.y;
-                    }
-                    edge.radius = r.bitDouble();
-                    edge.a0 = r.bitDouble();
-                    edge.a1 = r.bitDouble();
-                    edge.ccw = r.bit();
+                    const double radius = r.bitDouble(), a0 = r.bitDouble(), a1 = r.bitDouble();
+                    const bool ccw = r.bit();
+                    edges.push_back(circularEdge(c, radius, a0, a1, ccw));
+                    break;
+                }
+                case 3: {
+                    const drawing::Point2 c = read2RD(r), major = read2RD(r);
+                    const double ratio = r.bitDouble(), a0 = r.bitDouble(), a1 = r.bitDouble();
+                    const bool ccw = r.bit();
+                    // An elliptic edge needs a ratio and a major axis; without
+                    // them its points are not numbers.
+                    if (!(ratio > 0) || !(std::hypot(major.x, major.y) > 0))
+                        return d.invalid();
+                    edges.push_back(ellipticEdge(c, major, ratio, a0, a1, ccw));
                     break;
                 }
                 case 4: {
-                    edge.degree = int(std::min<std::int32_t>(std::max<std::int32_t>(r.bitLong(), 1), 25));
+                    drawing::Spline sp;
+                    sp.degree = int(std::min<std::int32_t>(std::max<std::int32_t>(r.bitLong(), 1), 25));
                     const bool rational = r.bit();
                     r.bit();   // periodic
                     const std::uint32_t knots = std::uint32_t(r.bitLong());
                     const std::uint32_t controls = std::uint32_t(r.bitLong());
                     if (!fits(r, knots, 2) || !fits(r, controls, 128))
                         return d.invalid();
-                    for (std::uint32_t k = 0; k < knots; ++k)
-                        edge.knots.push_back(r.bitDouble());
-                    for (std::uint32_t k = 0; k < controls; ++k) {
-                        edge.control.push_back(read2RD(r));
+                    for (std::uint32_t j = 0; j < knots; ++j)
+                        sp.knots.push_back(r.bitDouble());
+                    for (std::uint32_t j = 0; j < controls; ++j) {
+                        sp.control.push_back(read2RD(r));
                         if (rational)
-                            edge.weights.push_back(r.bitDouble());
+                            sp.weights.push_back(r.bitDouble());
                     }
                     if (d.version() >= Version::R2010) {
                         const std::uint32_t fit = std::uint32_t(r.bitLong());
                         if (!fits(r, fit, 128))
                             return d.invalid();
-                        for (std::uint32_t k = 0; k < fit; ++k)
-                            edge.fit.push_back(read2RD(r));
+                        for (std::uint32_t j = 0; j < fit; ++j)
+                            sp.fit.push_back(read2RD(r));
                         read2RD(r), read2RD(r);   // tangents
                     }
+                    // A spline edge without points stands for nothing.
+                    if (!sp.control.empty() || sp.fit.size() >= 2)
+                        edges.push_back(splineSegment(std::move(sp)));
                     break;
                 }
                 default:
@@ -110,13 +143,11 @@ void decodeHatch(Decoder& d, Object& o)
                 }
                 if (r.failed())
                     return d.invalid();
-            }
-            // An elliptic edge needs a ratio and a major axis.
-            for (const HatchEdge& edge : edges)
-                if (edge.type == 3 && (!(edge.radius > 0) || !(std::hypot(edge.x1, edge.y1) > 0)))
+                if (!edges.empty() && !finiteSegment(edges.back()))
                     return d.invalid();
-            for (auto& v : edgeLoops(edges))
-                loops.push_back(std::move(v));
+            }
+            for (drawing::Path& loop : drawing::boundary::chainEdges(std::move(edges)))
+                loops.push_back(std::move(loop));
         } else {
             const bool bulges = r.bit();
             r.bit();   // closed
@@ -130,9 +161,16 @@ void decodeHatch(Decoder& d, Object& o)
                 if (bulges)
                     x.bulge = r.bitDouble();
             }
-            if (v.size() > 1 && vertexDistance(v.front(), v.back()) <= meetTolerance(v.front()) && v.back().bulge == 0)
+            for (const drawing::Vertex& x : v)
+                if (!finite(x.x) || !finite(x.y) || !finite(x.bulge))
+                    return d.invalid();
+            // A loop that repeats its first vertex at its end closes by itself.
+            const drawing::Point2 first{v.empty() ? 0 : v.front().x, v.empty() ? 0 : v.front().y};
+            if (v.size() > 1 && v.back().bulge == 0 &&
+                drawing::boundary::gap(first, {v.back().x, v.back().y}) <= drawing::boundary::meetTolerance(first))
                 v.pop_back();
-            loops.push_back(std::move(v));
+            if (!v.empty())
+                loops.push_back(drawing::boundary::polylinePath(v));
         }
         boundaryHandles += std::uint32_t(r.bitLong());
     }
@@ -171,24 +209,16 @@ void decodeHatch(Decoder& d, Object& o)
         return;
     const dxf::Ocs ocs(n.x, n.y, n.z);
     const double z = finite(elevation) ? elevation : 0;
-    for (std::vector<drawing::Vertex>& v : loops) {
-        for (const drawing::Vertex& x : v)
-            if (!finite(x.x) || !finite(x.y) || !finite(x.bulge))
+    // Object coordinates at the hatch's elevation, seen from above.
+    drawing::boundary::PlaneMap toWorld;
+    if (!ocs.plain())
+        toWorld = {ocs.point(0, 0, z), ocs.xAxis(), ocs.yAxis()};
+    for (drawing::Path& path : loops) {
+        drawing::boundary::mapPath(path, toWorld);
+        for (const drawing::PathSegment& seg : path.segments)
+            if (!finiteSegment(seg))
                 return d.invalid();
-        // Object coordinates at the hatch's elevation, seen from above.
-        if (ocs.kind() == dxf::Ocs::Kind::Mirror) {
-            for (drawing::Vertex& x : v) {
-                x.x = -x.x;
-                x.bulge = -x.bulge;
-            }
-        } else if (ocs.kind() == dxf::Ocs::Kind::Tilted) {
-            for (drawing::Vertex& x : v) {
-                const drawing::Point2 q = ocs.point(x.x, x.y, z);
-                x = {q.x, q.y, 0, 0, 0};
-            }
-        }
-        if (!v.empty())
-            e.loops.push_back(std::move(v));
+        e.loops.push_back(std::move(path));
     }
     if (e.loops.empty())
         return d.invalid();

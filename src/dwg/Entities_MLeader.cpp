@@ -219,15 +219,12 @@ void decodeMLeader(Decoder& d, Object& o)
         drawing::Text t;
         t.mtext = true;
         t.formatted = text;
-        t.utf8 = dxf::resolveEscapes(dxf::stripMText(text));
-        t.position = t.first = textPos;
+        t.first = textPos;
         t.height = textHeight > 0 ? textHeight : 1;
         t.referenceWidth = textWidth;
         t.rotation = (textDir.x != 0 || textDir.y != 0) ? std::atan2(textDir.y, textDir.x) : 0;
         t.attachment = std::uint8_t(std::clamp(textAlign, 1, 3));
-        t.hAlign = std::uint8_t(t.attachment - 1);
-        t.vAlign = 3;
-        if (finite(t.position) && finite(t.rotation) && finite(t.height) && finite(t.referenceWidth)) {
+        if (finite(t.first) && finite(t.rotation) && finite(t.height) && finite(t.referenceWidth)) {
             d.sink.add(p, t);
             drawn = true;
         }

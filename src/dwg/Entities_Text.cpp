@@ -1,6 +1,6 @@
 // TEXT, ATTRIB and MTEXT (format description §20.4.3, §20.4.4, §20.4.46),
-// handed over as the DXF reader hands them: the text as written and as
-// shown, placed by its justification.
+// handed over as the DXF reader hands them: the text as written, its points,
+// justification or attachment and sizes. The layout places it.
 
 #include "dwg/Entities_p.h"
 #include "dwg/EntitiesText_p.h"
@@ -12,37 +12,6 @@
 namespace dwg {
 
 namespace {
-
-// Control characters show as blanks; in MTEXT a line feed is a line break.
-std::string blankControls(std::string s, bool keepNewlines)
-{
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 && !(keepNewlines && c == '\n'))
-            c = ' ';
-    return s;
-}
-
-// TEXT and ATTRIB: the insertion point and the alignment it stands for.
-void place(drawing::Text& e)
-{
-    const int h = e.hJustify, v = e.vJustify;
-    if ((h == 0 && v == 0) || !e.hasSecond) {
-        e.position = e.first;
-    } else if (h == 3 || h == 5) {
-        // Aligned and fit texts run from the first point to the second.
-        e.position = e.first;
-        if (e.second.x != e.first.x || e.second.y != e.first.y)
-            e.rotation = std::atan2(e.second.y - e.first.y, e.second.x - e.first.x);
-    } else if (h == 4) {
-        e.position = e.second;
-        e.hAlign = 1;
-        e.vAlign = 2;
-    } else {
-        e.position = e.second;
-        e.hAlign = std::uint8_t(std::clamp(h, 0, 2));
-        e.vAlign = std::uint8_t(std::clamp(v, 0, 3));
-    }
-}
 
 // Before R2018 an MTEXT's columns are in its extended data: between
 // ACAD_MTEXT_COLUMN_INFO_BEGIN and _END, pairs of a 1070 naming a DXF code
@@ -151,7 +120,6 @@ void emitText(Decoder& d, Object& o, const TextData& t, std::uint64_t style)
     const TextStyle& st = d.style(style);
     drawing::Text e;
     e.formatted = t.value;
-    e.utf8 = blankControls(dxf::resolveEscapes(t.value), false);
     e.height = t.height;
     e.widthFactor = t.widthFactor > 0 ? t.widthFactor : 1;
     e.oblique = t.oblique;
@@ -170,7 +138,6 @@ void emitText(Decoder& d, Object& o, const TextData& t, std::uint64_t style)
     e.rotation = ocs.angle(t.rotation);
     if (ocs.kind() != dxf::Ocs::Kind::Plain && ocs.flips())
         e.generation ^= 2;   // seen from below, the text reads backwards
-    place(e);
     d.sink.add(p, e);
 }
 
@@ -282,9 +249,7 @@ void decodeMText(Decoder& d, Object& o)
     drawing::Text e;
     e.mtext = true;
     e.formatted = text;
-    e.utf8 = blankControls(dxf::resolveEscapes(dxf::stripMText(text)), true);
-    e.position = {at.x, at.y};
-    e.first = e.position;
+    e.first = {at.x, at.y};
     e.height = height;
     e.referenceWidth = width;
     e.lineSpacing = spacing;
@@ -300,11 +265,7 @@ void decodeMText(Decoder& d, Object& o)
     e.oblique = st.oblique;
     if (finite(xAxis.x) && finite(xAxis.y) && (xAxis.x != 0 || xAxis.y != 0))
         e.rotation = std::atan2(xAxis.y, xAxis.x);
-    const int a = e.attachment - 1;
-    e.hAlign = std::uint8_t(a % 3);
-    static const std::uint8_t kRowAlign[3] = {3, 2, 1};
-    e.vAlign = kRowAlign[a / 3];
-    if (!finite(e.position) || !finite(e.height) || !(e.height > 0) || !finite(e.referenceWidth) ||
+    if (!finite(e.first) || !finite(e.height) || !(e.height > 0) || !finite(e.referenceWidth) ||
         !finite(e.lineSpacing) || !finite(e.background.scale) || !finite(e.columns.width) ||
         !finite(e.columns.gutter) ||
         std::any_of(e.columns.heights.begin(), e.columns.heights.end(), [](double h) { return !finite(h); }))
