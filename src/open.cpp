@@ -27,15 +27,21 @@
 
 namespace {
 
-bool isDxfPath(const QString& path) { return path.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive); }
+// A drawing by its name, for what a drop accepts; the reader itself is
+// picked by the file's content.
+bool isDrawingPath(const QString& path)
+{
+    return path.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".dwg"), Qt::CaseInsensitive);
+}
 
-// The first local DXF file among dragged URLs.
-QString droppedDxf(const QMimeData* mime)
+// The first local DXF or DWG file among dragged URLs.
+QString droppedDrawing(const QMimeData* mime)
 {
     if (!mime || !mime->hasUrls())
         return {};
     for (const QUrl& url : mime->urls())
-        if (url.isLocalFile() && isDxfPath(url.toLocalFile()))
+        if (url.isLocalFile() && isDrawingPath(url.toLocalFile()))
             return url.toLocalFile();
     return {};
 }
@@ -67,7 +73,7 @@ void TForm1::CreateOpenControls()
 void TForm1::OpenDrawingDialog()
 {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open drawing"), QString(),
-                                                      QStringLiteral("DXF drawings (*.dxf *.DXF);;All files (*)"));
+                                                      QStringLiteral("Drawings (*.dxf *.dwg *.DXF *.DWG);;All files (*)"));
     if (!path.isEmpty())
         OpenDrawing(path);
 }
@@ -141,13 +147,13 @@ void TForm1::LoadEnded(const std::string& file, const loading::Outcome& outcome)
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedDxf(event->mimeData()).isEmpty())
+    if (!droppedDrawing(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    const QString path = droppedDxf(event->mimeData());
+    const QString path = droppedDrawing(event->mimeData());
     if (path.isEmpty())
         return;
     event->acceptProposedAction();

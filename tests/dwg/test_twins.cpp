@@ -111,10 +111,28 @@ public:
         std::string words = std::string("HATCH ") + e.patternName + (e.solidFill ? " solid" : "") +
                             (e.gradient ? " gradient" + colour(e.gradientColour) : "") + " loops";
         std::vector<double> n;
-        for (const auto& loop : e.loops) {
-            words += " " + std::to_string(loop.size());
-            for (const auto& v : loop)
-                n.insert(n.end(), {v.x, v.y, v.bulge});
+        for (const drawing::Path& loop : e.loops) {
+            words += " " + std::to_string(loop.segments.size());
+            for (const drawing::PathSegment& s : loop.segments) {
+                switch (s.type) {
+                case drawing::PathSegment::Type::Line:
+                    words += "l";
+                    n.insert(n.end(), {s.line.a.x, s.line.a.y, s.line.b.x, s.line.b.y});
+                    break;
+                case drawing::PathSegment::Type::Arc:
+                    words += "a";
+                    n.insert(n.end(), {s.arc.centre.x, s.arc.centre.y, s.arc.u.x, s.arc.u.y, s.arc.v.x, s.arc.v.y,
+                                       s.arc.t0, s.arc.t1});
+                    break;
+                case drawing::PathSegment::Type::Spline:
+                    words += "s" + std::to_string(s.spline.degree) + "/" + std::to_string(s.spline.control.size());
+                    n.insert(n.end(), s.spline.knots.begin(), s.spline.knots.end());
+                    for (const auto& q : s.spline.control)
+                        n.insert(n.end(), {q.x, q.y});
+                    n.insert(n.end(), s.spline.weights.begin(), s.spline.weights.end());
+                    break;
+                }
+            }
         }
         words += " lines";
         for (const auto& l : e.pattern) {
@@ -126,15 +144,14 @@ public:
     }
     void add(const drawing::Props& p, const drawing::Text& e) override
     {
-        Call c{"TEXT" + props(p) + " \"" + e.utf8 + "\" \"" + e.formatted + "\" font " + e.font +
-                   (e.bold ? " bold" : "") + (e.italic ? " italic" : "") + (e.mtext ? " mtext" : "") + " align" +
-                   std::to_string(e.hAlign) + std::to_string(e.vAlign) + " gen" + std::to_string(e.generation) +
+        Call c{"TEXT" + props(p) + " \"" + e.formatted + "\" font " + e.font + (e.bold ? " bold" : "") +
+                   (e.italic ? " italic" : "") + (e.mtext ? " mtext" : "") + " gen" + std::to_string(e.generation) +
                    " just" + std::to_string(e.hJustify) + std::to_string(e.vJustify) +
                    (e.hasSecond ? " second" : "") + " attach" + std::to_string(e.attachment) + " dir" +
                    std::to_string(e.direction) + " spacing" + std::to_string(e.lineSpacingStyle) + " bg" +
                    std::to_string(e.background.flags) + " columns" + std::to_string(e.columns.type) + "x" +
                    std::to_string(e.columns.count),
-               {p.linetypeScale, e.position.x, e.position.y, e.height, e.rotation, e.widthFactor, e.oblique,
+               {p.linetypeScale, e.height, e.rotation, e.widthFactor, e.oblique,
                 e.first.x, e.first.y, e.second.x, e.second.y, e.referenceWidth, e.lineSpacing}};
         calls.push_back(c);
     }

@@ -5,6 +5,7 @@
 #include "CityPlan.h"
 #include "DwgWriter.h"
 #include "Recorder.h"
+#include "drawing/BoundaryPath.h"
 #include "dwg/DwgReader.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ void PrintTo(Style s, std::ostream* os)
 namespace {
 
 using namespace drawing;
+using drawing::boundary::polylinePath;
 
 Props props(std::uint32_t layer, Colour colour = {}, std::uint32_t linetype = kLinetypeByLayer,
             double scale = 1)
@@ -137,18 +139,18 @@ TEST(WriterRoundTrip, HatchesComeBackWhole)
     writer.addLayer(Layer{"HATCH", {Colour::Index, 1}});
     Hatch hatched;
     hatched.patternName = "ANSI31";
-    hatched.loops = {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{1, 1, 0.5}, {2, 1}, {2, 2}}};
+    hatched.loops = {polylinePath({{0, 0}, {4, 0}, {4, 4}, {0, 4}}), polylinePath({{1, 1, 0.5}, {2, 1}, {2, 2}})};
     hatched.pattern = {PatternLine{0.7853981633974483, {0, 0}, {-0.5, 0.5}, {1, -0.5}},
                        PatternLine{0, {0.25, 0}, {0, 2}, {}}};
     writer.add(props(1), hatched);
     Hatch filled;
     filled.solidFill = true;
-    filled.loops = {{{10, 10}, {12, 10}, {11, 12}}};
+    filled.loops = {polylinePath({{10, 10}, {12, 10}, {11, 12}})};
     writer.add(props(0, {Colour::Index, 4}), filled);
     Hatch gradient;
     gradient.gradient = true;
     gradient.gradientColour = {Colour::Index, 3};
-    gradient.loops = {{{0, 0}, {1, 0}, {0, 1}}};
+    gradient.loops = {polylinePath({{0, 0}, {1, 0}, {0, 1}})};
     writer.add(props(0), gradient);
     const Recorder rec = roundTrip(writer);
     EXPECT_EQ(rec.entities(), (std::vector<std::string>{

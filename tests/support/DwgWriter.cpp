@@ -14,6 +14,70 @@ namespace {
 
 using drawing::Colour;
 
+namespace {
+
+// A hatch path (§20.4.75): all lines as a polyline path, else as edges: an
+// arc as an elliptic edge (major axis u, its minor v as a share of it, the
+// angles of the points where it starts and ends), a spline as it is.
+void writeHatchPath(BitWriter& w, const drawing::Path& loop)
+{
+    using Type = drawing::PathSegment::Type;
+    const bool lines = std::all_of(loop.segments.begin(), loop.segments.end(),
+                                   [](const drawing::PathSegment& s) { return s.type == Type::Line; });
+    if (lines) {
+        w.bl(2);        // a polyline path
+        w.b(false);     // no bulges
+        w.b(true);      // closed
+        w.bl(std::int32_t(loop.segments.size()));
+        for (const drawing::PathSegment& s : loop.segments)
+            w.rd2(s.line.a.x, s.line.a.y);
+        return;
+    }
+    w.bl(0);            // an edge path
+    w.bl(std::int32_t(loop.segments.size()));
+    for (const drawing::PathSegment& s : loop.segments) {
+        switch (s.type) {
+        case Type::Line:
+            w.rc(1);
+            w.rd2(s.line.a.x, s.line.a.y);
+            w.rd2(s.line.b.x, s.line.b.y);
+            break;
+        case Type::Arc: {
+            const drawing::EllipticArc& e = s.arc;
+            const double ratio = std::hypot(e.v.x, e.v.y) / std::hypot(e.u.x, e.u.y);
+            w.rc(3);
+            w.rd2(e.centre.x, e.centre.y);
+            w.rd2(e.u.x, e.u.y);
+            w.bd(ratio);
+            w.bd(std::atan2(ratio * std::sin(e.t0), std::cos(e.t0)));
+            w.bd(std::atan2(ratio * std::sin(e.t1), std::cos(e.t1)));
+            w.b(e.u.x * e.v.y - e.u.y * e.v.x > 0);
+            break;
+        }
+        case Type::Spline: {
+            const drawing::Spline& sp = s.spline;
+            const bool rational = sp.weights.size() == sp.control.size() && !sp.weights.empty();
+            w.rc(4);
+            w.bl(sp.degree);
+            w.b(rational);
+            w.b(false);     // not periodic
+            w.bl(std::int32_t(sp.knots.size()));
+            w.bl(std::int32_t(sp.control.size()));
+            for (double k : sp.knots)
+                w.bd(k);
+            for (std::size_t i = 0; i < sp.control.size(); ++i) {
+                w.rd2(sp.control[i].x, sp.control[i].y);
+                if (rational)
+                    w.bd(sp.weights[i]);
+            }
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace
+
 // Handles of the objects every file has; the drawing's own start at kFirstFree.
 enum : std::uint32_t {
     kBlockControl = 0x1, kLayerControl = 0x2, kStyleControl = 0x3, kLtypeControl = 0x5,
@@ -122,6 +186,25 @@ struct Bounds {
     }
     bool empty() const { return x0 > x1; }
 };
+
+// A hatch segment's points, an arc's whole ellipse (enough for extents).
+void addToBox(Bounds& box, const drawing::PathSegment& s)
+{
+    switch (s.type) {
+    case drawing::PathSegment::Type::Line:
+        box.add(s.line.a.x, s.line.a.y);
+        box.add(s.line.b.x, s.line.b.y);
+        break;
+    case drawing::PathSegment::Type::Arc:
+        box.add(s.arc.centre.x, s.arc.centre.y,
+                std::max(std::hypot(s.arc.u.x, s.arc.u.y), std::hypot(s.arc.v.x, s.arc.v.y)));
+        break;
+    case drawing::PathSegment::Type::Spline:
+        for (const drawing::Point2& p : s.spline.control)
+            box.add(p.x, p.y);
+        break;
+    }
+}
 
 // The whole file, put together by one pass over the kept drawing.
 class FileBuilder {
@@ -350,18 +433,8 @@ void FileBuilder::writeEntity(const DwgWriter::Entity& e, std::uint32_t handle,
         w.b(solid);
         w.b(false);     // not associative
         w.bl(std::int32_t(ha->loops.size()));
-        for (const auto& loop : ha->loops) {
-            const bool bulges = std::any_of(loop.begin(), loop.end(),
-                                            [](const Vertex& x) { return x.bulge != 0; });
-            w.bl(2);    // a polyline path
-            w.b(bulges);
-            w.b(true);  // closed
-            w.bl(std::int32_t(loop.size()));
-            for (const auto& x : loop) {
-                w.rd2(x.x, x.y);
-                if (bulges)
-                    w.bd(x.bulge);
-            }
+        for (const drawing::Path& loop : ha->loops) {
+            writeHatchPath(w, loop);
             w.bl(0);    // no boundary objects
         }
         w.bs(0);        // odd parity
@@ -706,9 +779,9 @@ std::vector<std::uint8_t> FileBuilder::headerVariables() const
         } else if (const auto* in = std::get_if<drawing::Insert>(&e.shape)) {
             box.add(in->position.x, in->position.y);
         } else if (const auto* ha = std::get_if<drawing::Hatch>(&e.shape)) {
-            for (const auto& loop : ha->loops)
-                for (const auto& v : loop)
-                    box.add(v.x, v.y);
+            for (const drawing::Path& loop : ha->loops)
+                for (const drawing::PathSegment& seg : loop.segments)
+                    addToBox(box, seg);
         }
     }
     if (box.empty())
