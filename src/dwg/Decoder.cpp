@@ -4,6 +4,7 @@
 #include "dwg/Entities_p.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace dwg {
 
@@ -272,12 +273,25 @@ void Decoder::decodeEntities(const BlockRecord& record)
         visit(*it);
 }
 
+// A sheet's block (*Paper_Space, *Paper_Space0...) holds that sheet's
+// entities: as the DXF reader does, they go to the sheet's bracket rather
+// than to a block.
 void Decoder::sendBlock(const BlockRecord& record, bool withEntities)
 {
-    sink.beginBlock(record.name, record.base);
+    std::string key = record.name.substr(0, 12);
+    for (char& c : key)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const bool sheet = key == "*PAPER_SPACE";
+    if (sheet)
+        sink.beginLayout(record.name);
+    else
+        sink.beginBlock(record.name, record.base);
     if (withEntities && !record.xref)
         decodeEntities(record);
-    sink.endBlock();
+    if (sheet)
+        sink.endLayout();
+    else
+        sink.endBlock();
 }
 
 dxf::ReadResult Decoder::run()

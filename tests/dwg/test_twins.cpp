@@ -286,10 +286,6 @@ const Difference kDifferences[] = {
      "the DXF writer adds a leader's hook line as a vertex; the DWG stores the leader's own points "
      "and a hook flag (the same leader, with its hook vertex, is the DWG-only row below)"},
     {"AC1015", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "the same leader without the hook vertex"},
-    {"AC1015", true, "WIPEOUT L0 BL lt4294967295 1 271.92",
-     "the DXF reader loses the clipping flag (group 280: its slots keep codes below 100) and hands over "
-     "the whole frame; the DWG reader clips to the wipeout's own outline (the DWG-only row below)"},
-    {"AC1015", false, "WIPEOUT L0 BL lt4294967295 1 271.92", "the same wipeout, clipped to its outline"},
 };
 
 // Kinds the DWG reader does not decode yet: their entities are taken out of

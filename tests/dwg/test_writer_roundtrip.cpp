@@ -154,7 +154,7 @@ TEST(WriterRoundTrip, HatchesComeBackWhole)
     writer.add(props(0), gradient);
     const Recorder rec = roundTrip(writer);
     EXPECT_EQ(rec.entities(), (std::vector<std::string>{
-                                  "HATCH L1 BL pattern [0,0 4,0 4,4 0,4] [1,1,0.5 2,1 2,2] "
+                                  "HATCH L1 BL pattern [0,0 4,0 4,4 0,4] [arc(1.5,1.375 -0.5,-0.375 0.375,-0.5 0..1.85459) 2,1 2,2] "
                                   "{0.785398 0,0 -0.5,0.5 1 -0.5} {0 0.25,0 0,2}",
                                   "HATCH L0 I4 solid [10,10 12,10 11,12]",
                                   "HATCH L0 BL solid [0,0 1,0 0,1]",
