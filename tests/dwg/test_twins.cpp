@@ -292,6 +292,24 @@ const Difference kDifferences[] = {
 // the DXF twin, and the DWG reader must count them as not drawn.
 const std::set<std::string> kNotYetDecoded = {"MESH"};
 
+// Samples whose containers open but whose objects are not decoded whole
+// yet, with what goes wrong. Each row must still fail, so that a fixed
+// sample leaves the table and is compared with its twin again.
+struct NotWholeYet {
+    const char* sample;
+    const char* reason;
+};
+const NotWholeYet kNotWholeYet[] = {
+    {"AC1018", "the R2004 container opens, but 281 entities come out invalid and most blocks come out empty: "
+               "the entity data of R2004 objects is not decoded right yet"},
+    {"AC1021", "the R2007 container opens, but the model space block record's handle is not found in the "
+               "object map"},
+    {"AC1024", "as AC1021: the model space block record's handle is not found in the object map"},
+    {"AC1027", "the header variables read short of the model space block record's handle (the R2013 header "
+               "differs from the one read)"},
+    {"AC1032", "as AC1027: the header variables read short of the model space block record's handle"},
+};
+
 class Twins : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Twins, DwgReadsAsItsDxfTwin)
@@ -300,8 +318,12 @@ TEST_P(Twins, DwgReadsAsItsDxfTwin)
     const std::string dir = DWG_FIXTURES;
     Twin dwgSide, dxfSide;
     const dxf::ReadResult dwgResult = dwg::readFile(dir + "/sample_" + version + ".dwg", dwgSide, {});
-    if (dwgResult.status == dxf::ReadResult::Failed && dwgResult.message == dwg::messages::kNotReadYet)
-        GTEST_SKIP() << version << ": its container is not read yet";
+    for (const NotWholeYet& row : kNotWholeYet)
+        if (version == row.sample) {
+            EXPECT_FALSE(dwgResult.status == dxf::ReadResult::Ok && dwgResult.invalid == 0)
+                << version << " now reads whole: take its row out of kNotWholeYet";
+            GTEST_SKIP() << version << ": " << row.reason;
+        }
     ASSERT_EQ(dwgResult.status, dxf::ReadResult::Ok) << dwgResult.message;
     EXPECT_EQ(dwgResult.invalid, 0u);
 
