@@ -339,6 +339,24 @@ TEST(Open, DroppedDxfFileOpens)
     EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - line_R12.dxf"));
 }
 
+// A DWG drops as a DXF does: the file's content picks its reader.
+TEST(Open, DroppedDwgFileOpens)
+{
+    WriteIni(std::nullopt);
+    Viewer v;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral(DXF_FIXTURES "/../dwg/sample_AC1015.dwg"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&*v, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&*v, &drop);
+    waitForLoad(*v);
+    ASSERT_NE(LoadedDrawing, nullptr);
+    EXPECT_GT(LoadedDrawing->entityCount(), 0u);
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - sample_AC1015.dwg"));
+}
+
 TEST(Open, CtrlOChoosesAFileInADialog)
 {
     WriteIni(std::nullopt);
@@ -349,6 +367,8 @@ TEST(Open, CtrlOChoosesAFileInADialog)
         for (int i = 0; i < 400 && !dialogSeen; ++i) {
             if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 dialogSeen = true;
+                EXPECT_EQ(d->nameFilters(), (QStringList{QStringLiteral("Drawings (*.dxf *.dwg *.DXF *.DWG)"),
+                                                         QStringLiteral("All files (*)")}));
                 d->selectFile(fixture("line_R2000.dxf"));
                 static_cast<QDialog*>(d)->accept();
                 return;
