@@ -4,11 +4,13 @@
 #include "Unit1.h"
 #include "UnitVal.h"
 #include "LayerList.h"
+#include "PictureCache.h"
 #include "Reload.h"
 #include "drawing/Colour.h"
 #include "drawing/Drawing.h"
 #include "drawing/Layers.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <unordered_map>
@@ -47,6 +49,8 @@ void TForm1::ShowDrawing(std::shared_ptr<const drawing::Drawing> d, const QStrin
     LoadedDrawing = std::move(d);
     layerShown_ = std::move(shown);
     drawingPath_ = path;
+    if (pictures_)
+        pictures_->setDrawingFile(QFile::encodeName(path).toStdString());
     if (!keepView && reload_)
         reload_->Watch(path);
 

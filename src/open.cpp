@@ -10,6 +10,7 @@
 
 #include "Unit1.h"
 #include "UnitVal.h"
+#include "ImagePath.h"
 #include "LoadReport.h"
 #include "Texts.h"
 #include "DrawingFonts.h"
@@ -75,6 +76,7 @@ struct TForm1::DrawingLoad {
     // thread once that report has arrived.
     dxf::ReadResult result;
     std::shared_ptr<const drawing::Drawing> drawing;
+    std::size_t imagesMissing = 0;   // picture files the drawing names that are not there
 
     // Queues `call` for the window on the GUI thread, unless the window has
     // let go of this read. The lock only spans the posting, never a read.
@@ -129,6 +131,8 @@ void TForm1::DrawingLoad::run(const std::shared_ptr<DrawingLoad>& job)
                 builder.finish([&](double f) { return progress(kReadShare + f * (1 - kReadShare)); });
             if (!job->drawing)
                 job->result.status = dxf::ReadResult::Cancelled;
+            else
+                job->imagesMissing = imagepath::missing(job->drawing->imageFiles(), job->file);
         }
     } catch (const std::bad_alloc&) {
         job->result = {};
@@ -255,7 +259,7 @@ void TForm1::LoadEnded(unsigned id)
     setWindowTitle(QString::fromUtf8(texts::kCaption) + QString::fromUtf8(texts::kCaptionFileSeparator) + name);
     dispBai(0, 0, 1);
     LabelMess->SetElidedText(QString::fromStdString(report::loadReport(
-        name.toStdString(), LoadedDrawing->entityCount(), r.skipped, r.skippedKinds, r.invalid)));
+        name.toStdString(), LoadedDrawing->entityCount(), r.skipped, r.skippedKinds, r.invalid, job->imagesMissing)));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

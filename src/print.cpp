@@ -46,7 +46,7 @@ void TForm1::ExportView()
     const QString path = AskExportFile ? AskExportFile() : QString();
     if (path.isEmpty())
         return;
-    const QString message = exporting::write(path, {LoadedDrawing, layerShown_},
+    const QString message = exporting::write(path, {LoadedDrawing, layerShown_, QFile::encodeName(drawingPath_).toStdString()},
                                              {WinX1, WinY1, WinScale, Panel1->width(), Panel1->height()});
     if (!message.isEmpty())
         ShowMessage(message);
@@ -65,6 +65,6 @@ void TForm1::PrintView()
                                   QStringLiteral(".pdf"));
     }
     if (AskPrinter && AskPrinter(printer))
-        exporting::print(printer, {LoadedDrawing, layerShown_},
+        exporting::print(printer, {LoadedDrawing, layerShown_, QFile::encodeName(drawingPath_).toStdString()},
                          {WinX1, WinY1, WinScale, Panel1->width(), Panel1->height()});
 }

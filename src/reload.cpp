@@ -1,6 +1,7 @@
 #include "Reload.h"
 
 #include "DrawingFonts.h"
+#include "ImagePath.h"
 #include "LoadReport.h"
 #include "Texts.h"
 #include "Unit1.h"
@@ -24,6 +25,7 @@ struct DrawingReload::Read {
     // thread once that report has arrived.
     dxf::ReadResult result;
     std::shared_ptr<const drawing::Drawing> drawing;
+    std::size_t imagesMissing = 0;   // picture files the drawing names that are not there
 
     // Queues the end's report for the owner on the GUI thread, unless the
     // owner has let go. The lock spans only the posting, never a read.
@@ -169,6 +171,8 @@ void DrawingReload::StartRead()
             job->result = read(file, builder, [&job](double) { return !job->cancel; });
             if (job->result.status == dxf::ReadResult::Ok)
                 job->drawing = builder.finish();
+            if (job->drawing)
+                job->imagesMissing = imagepath::missing(job->drawing->imageFiles(), file);
         } catch (const std::bad_alloc&) {
             job->result.status = dxf::ReadResult::Failed;
             job->result.message = dxf::messages::kNoMemory;
@@ -202,5 +206,5 @@ void DrawingReload::ReadEnded(unsigned id)
     form_->ShowDrawing(job->drawing, path_, true);
     // The same report as an open gives.
     form_->LabelMess->SetElidedText(QString::fromStdString(report::loadReport(
-        name.toStdString(), job->drawing->entityCount(), r.skipped, r.skippedKinds, r.invalid)));
+        name.toStdString(), job->drawing->entityCount(), r.skipped, r.skippedKinds, r.invalid, job->imagesMissing)));
 }
