@@ -1,10 +1,15 @@
 #include "DrawingPainter.h"
 
+#include "PolygonClip.h"
+
 #include <QFontMetricsF>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -12,6 +17,11 @@ QColor colour(std::uint32_t argb)
 {
     return QColor::fromRgba(argb);
 }
+
+// A picture's pixel drawn wider than this many device pixels is filled as
+// its own square, when no more than so many of them show.
+constexpr double kSquarePixels = 64;
+constexpr double kSquaresAtMost = 4096;
 
 }  // namespace
 
@@ -160,15 +170,44 @@ void DrawingPainter::image(const drawing::ImageDraw& d)
     const double right = std::min<double>(std::ceil(part.right() * kx), p.image.width());
     const double bottom = std::min<double>(std::ceil(part.bottom() * ky), p.image.height());
     const QRectF source(left, top, right - left, bottom - top);
-    const QRectF target(left / kx, top / ky, source.width() / kx, source.height() / ky);
     painter_.save();
     painter_.setClipPath(clip, Qt::IntersectClip);
-    painter_.setTransform(toPanel, true);
+    // Device pixels per pixel of the copy.
+    const double magnified = scale * deviceScale / std::max(kx, ky);
+    if (magnified > kSquarePixels && source.width() * source.height() <= kSquaresAtMost) {
+        // Far in, a copy's pixel spans more than the engine's coordinates
+        // hold: each visible one is filled as its square, cut to the
+        // clip's box first.
+        const QRectF b = clip.boundingRect();
+        const lines::Rect r{b.left(), b.top(), b.right(), b.bottom()};
+        painter_.setPen(Qt::NoPen);
+        for (int j = int(top); j < int(bottom); ++j)
+            for (int i = int(left); i < int(right); ++i) {
+                std::vector<drawing::PixelPoint> square;
+                for (const auto& [cx, cy] : {std::pair{i, j}, std::pair{i + 1, j}, std::pair{i + 1, j + 1}, std::pair{i, j + 1}}) {
+                    const double x = cx / kx, y = cy / ky;
+                    square.push_back({d.m00 * x + d.m01 * y + d.tx, d.m10 * x + d.m11 * y + d.ty});
+                }
+                square = drawing::clipLoop(std::move(square), r);
+                if (square.size() < 3)
+                    continue;
+                QPolygonF polygon;
+                for (const drawing::PixelPoint& q : square)
+                    polygon << QPointF(q.x, q.y);
+                painter_.setBrush(p.image.pixelColor(i, j));
+                painter_.drawPolygon(polygon);
+            }
+        painter_.restore();
+        return;
+    }
+    // Mapped from the part's corner, so the engine's translation stays
+    // near the panel however far in the view is.
+    painter_.setTransform(QTransform::fromTranslate(left / kx, top / ky) * toPanel, true);
     // A copy made for this scale is drawn pixel for pixel; one made for
     // another (until this one arrives) is smoothed when reduced, and
     // enlarged, its pixels show as squares.
-    painter_.setRenderHint(QPainter::SmoothPixmapTransform, scale * deviceScale < kx * 0.98);
-    painter_.drawImage(target, p.image, source);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, magnified < 0.98);
+    painter_.drawImage(QRectF(0, 0, source.width() / kx, source.height() / ky), p.image, source);
     painter_.restore();
 }
 

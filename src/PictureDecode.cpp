@@ -58,7 +58,7 @@ int scaleStep(QSize decoded, double pixelWidth, double pixelHeight, double scale
 int adjusted(int v, int brightness, int contrast, int fade)
 {
     double x = (v - 127.5) * (contrast / 50.0) + 127.5;
-    x += (brightness - 50) * (255.0 / 50.0);
+    x += (brightness - 50) * 255.0 / 50.0;
     x = std::clamp(x, 0.0, 255.0);
     x += (255 - x) * (fade / 100.0);
     return int(std::lround(std::clamp(x, 0.0, 255.0)));

@@ -47,8 +47,9 @@ Recorder draw(const std::function<void(DrawingBuilder&)>& build, RenderOptions o
 std::string described(const ImageDraw& d)
 {
     std::ostringstream s;
-    s << d.pixelWidth << "x" << d.pixelHeight << " [" << d.m00 << " " << d.m01 << " " << d.m10 << " " << d.m11
-      << "] +" << d.tx << "," << d.ty << " clip";
+    // + 0.0: a negative zero reads as zero.
+    s << d.pixelWidth << "x" << d.pixelHeight << " [" << d.m00 + 0.0 << " " << d.m01 + 0.0 << " " << d.m10 + 0.0
+      << " " << d.m11 + 0.0 << "] +" << d.tx << "," << d.ty << " clip";
     for (const PixelPoint& p : d.clip)
         s << " " << p.x << "," << p.y;
     s << " b" << d.brightness << " c" << d.contrast << " f" << d.fade;
@@ -63,6 +64,7 @@ TEST(RenderImages, PictureMapsItsPixelsOntoTheFrame)
         const char* name;
         std::function<void(DrawingBuilder&)> build;
         std::string file, expected;
+        std::size_t frameSides = 4;
     };
     const Case cases[] = {
         {"named at once", [](DrawingBuilder& b) { b.add(Props{}, picture("scan.png")); }, "scan.png",
@@ -86,7 +88,7 @@ TEST(RenderImages, PictureMapsItsPixelsOntoTheFrame)
              e.boundary = {{200, 100}, {200, 140}, {180, 100}};
              b.add(Props{}, e);
          },
-         "scan.png", "4x2 [0 10 -10 0] +180,200 clip 200,200 200,160 180,200 b50 c50 f0"},
+         "scan.png", "4x2 [0 10 -10 0] +180,200 clip 200,200 200,160 180,200 b50 c50 f0", 3},
         {"in a block, through its insert (scale 2)",
          [](DrawingBuilder& b) {
              b.beginBlock("B", {100, 100});
@@ -109,7 +111,7 @@ TEST(RenderImages, PictureMapsItsPixelsOntoTheFrame)
         // Under its frame, which is drawn too.
         ASSERT_FALSE(r.calls.empty());
         EXPECT_EQ(r.calls.front().first, 'i');
-        EXPECT_EQ(r.allSegments().size(), 4u);
+        EXPECT_EQ(r.allSegments().size(), c.frameSides);
     }
 }
 

@@ -132,8 +132,9 @@ TEST(Pictures, DrawnOnceDecodedClippedAndAdjusted)
                    dir.filePath(QStringLiteral("pictures_R2018.dxf"))});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    if (panel.devicePixelRatio() == 1)
+    if (panel.devicePixelRatio() == 1) {
         EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_RGB32), panel.convertToFormat(QImage::Format_RGB32));
+    }
     LoadedDrawing.reset();
 }
 
@@ -203,7 +204,7 @@ TEST(Pictures, HostileFilesAndExtremeViews)
     const std::string drawingFile = dir.filePath(QStringLiteral("plan.dxf")).toStdString();
     // A PNG header of 200000 × 200000 pixels and no data.
     const unsigned char huge[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                  0, 3, 0x0D, 0x40, 0, 3, 0x0D, 0x40, 8, 2, 0, 0, 0, 0x8D, 0x7B, 0x2F, 0x6C};
+                                  0, 3, 0x0D, 0x40, 0, 3, 0x0D, 0x40, 8, 2, 0, 0, 0, 0x76, 0x59, 0x1F, 0x5D};
     QFile f(dir.filePath(QStringLiteral("huge.png")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(reinterpret_cast<const char*>(huge), sizeof huge);
