@@ -4,6 +4,7 @@
 #include "Unit1.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 #include <deque>
 #include <map>
@@ -11,10 +12,16 @@
 #include <thread>
 #include <tuple>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
 // What the cache may hold, decoded files and their copies together.
 constexpr long long kBudgetBytes = 512LL << 20;
+// The worker's priority below the program's own (nice steps).
+constexpr int kWorkerNice = 10;
 
 struct LevelKey {
     int step, brightness, contrast, fade;   // step: pictures::scaleStep
@@ -194,16 +201,22 @@ Picture PictureCache::picture(const PictureRequest& r)
     s.files.emplace(r.file, File{});
     if (!s.workerRunning) {
         s.workerRunning = true;
-        // Counted with the drawing reads, so that the program's end gives a
-        // decode under way its time as it gives a read.
-        DrawingReadStarts();
-        std::thread([shared = shared_] { work(shared); }).detach();
+        // Once the redraw that asked is over: the decode does not compete
+        // with it for the processor. Counted with the drawing reads, so
+        // that the program's end gives a decode under way its time as it
+        // gives a read.
+        QTimer::singleShot(0, this, [shared = shared_] {
+            DrawingReadStarts();
+            std::thread([shared] { work(shared); }).detach();
+        });
     }
     return out;
 }
 
 void PictureCache::work(const std::shared_ptr<Shared>& shared)
 {
+    // Background work: the GUI thread, and the reads, go first.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
     Shared& s = *shared;
     std::unique_lock<std::mutex> lock(s.mutex);
     while (!s.jobs.empty() && s.owner) {
