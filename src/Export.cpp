@@ -1,6 +1,7 @@
 #include "Export.h"
 
 #include "DrawingPainter.h"
+#include "PictureDecode.h"
 #include "Texts.h"
 #include "Unit1.h"
 #include "drawing/Drawing.h"
@@ -14,6 +15,8 @@
 #include <QPrinter>
 #include <QSvgGenerator>
 
+#include <map>
+
 namespace exporting {
 
 namespace {
@@ -25,6 +28,29 @@ constexpr double kVectorChord = 0.1;
 // A PDF page in points (1/72 inch), the PDF's own unit.
 constexpr int kPointsPerInch = 72;
 
+// Pictures decoded as they are asked for, each file once per export.
+class DecodedPictures : public PictureSource {
+public:
+    explicit DecodedPictures(const std::string& drawingFile) : drawingFile_(drawingFile) {}
+    Picture picture(const PictureRequest& r) override
+    {
+        auto it = decoded_.find(r.file);
+        if (it == decoded_.end())
+            it = decoded_.emplace(r.file, pictures::decode(r.file, drawingFile_)).first;
+        Picture p;
+        p.missing = it->second.isNull();
+        if (!p.missing)
+            p.image = pictures::level(it->second,
+                                      pictures::scaleStep(it->second.size(), r.pixelWidth, r.pixelHeight, r.scale),
+                                      r.brightness, r.contrast, r.fade);
+        return p;
+    }
+
+private:
+    std::string drawingFile_;
+    std::map<std::string, QImage> decoded_;
+};
+
 // Draws the scene for a panel of w × h units at (x1, y1) and `scale` units
 // per world unit into the painter's current coordinates.
 void paintScene(QPainter& p, const Scene& scene, double x1, double y1, double scale, int w, int h, bool vector)
@@ -35,12 +61,13 @@ void paintScene(QPainter& p, const Scene& scene, double x1, double y1, double sc
         PaintFigure(p, x1, y1, scale, h);
         return;
     }
+    DecodedPictures pictures(scene.drawingFile);
     // A bitmap exactly as the panel draws it; a vector file at its finer
     // tolerance and every segment at full detail.
     o.levelOfDetail = !vector;
     o.shown = scene.shown.empty() ? nullptr : &scene.shown;
     if (!vector) {
-        paintDrawing(p, *scene.drawing, {x1, y1, scale, double(h), w, h}, o);
+        paintDrawing(p, *scene.drawing, {x1, y1, scale, double(h), w, h}, o, &pictures);
         return;
     }
     // The pass keeps a few units' margin around the page; a vector file
@@ -48,7 +75,7 @@ void paintScene(QPainter& p, const Scene& scene, double x1, double y1, double sc
     o.chord = kVectorChord;
     p.save();
     p.setClipRect(QRectF(0, 0, w, h));
-    paintDrawing(p, *scene.drawing, {x1, y1, scale, double(h), w, h}, o);
+    paintDrawing(p, *scene.drawing, {x1, y1, scale, double(h), w, h}, o, &pictures);
     p.restore();
 }
 

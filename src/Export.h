@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -30,6 +31,9 @@ std::optional<Format> formatOf(const QString& path);
 struct Scene {
     std::shared_ptr<const drawing::Drawing> drawing;
     std::vector<std::uint8_t> shown;
+    // The file it was read from (bytes): its raster images' files are
+    // looked for from its folder, and decoded before they are drawn.
+    std::string drawingFile;
 };
 
 // The view: world (x1, y1) at the bottom-left corner of a panel of

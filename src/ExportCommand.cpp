@@ -83,7 +83,8 @@ int RunExportCommand(int argc, char** argv)
     if (!fitted)
         return fail(QString::fromUtf8(texts::kExportBadSize), kUsage);
     const QString message =
-        exporting::write(out, {drawing, {}}, {fitted->X1, fitted->Y1, fitted->Scale, w, h, box});
+        exporting::write(out, {drawing, {}, QFile::encodeName(input).toStdString()},
+                         {fitted->X1, fitted->Y1, fitted->Scale, w, h, box});
     if (!message.isEmpty())
         return fail(message, kFailed);
     return 0;

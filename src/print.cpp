@@ -39,7 +39,7 @@ void TForm1::ExportView()
     const QString path = AskExportFile ? AskExportFile() : QString();
     if (path.isEmpty())
         return;
-    const QString message = exporting::write(path, {LoadedDrawing, layerShown_},
+    const QString message = exporting::write(path, {LoadedDrawing, layerShown_, QFile::encodeName(drawingPath_).toStdString()},
                                              {WinX1, WinY1, WinScale, Panel1->width(), Panel1->height(), std::nullopt});
     if (!message.isEmpty())
         ShowMessage(message);
@@ -58,6 +58,6 @@ void TForm1::PrintView()
                                   QStringLiteral(".pdf"));
     }
     if (AskPrinter && AskPrinter(printer))
-        exporting::print(printer, {LoadedDrawing, layerShown_},
+        exporting::print(printer, {LoadedDrawing, layerShown_, QFile::encodeName(drawingPath_).toStdString()},
                          {WinX1, WinY1, WinScale, Panel1->width(), Panel1->height(), std::nullopt});
 }

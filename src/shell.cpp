@@ -128,6 +128,7 @@ void TForm1::CreateControls()
     };
     CreateOpenControls();
     CreateExportControls();
+    CreatePictureCache();
 }
 
 // Docks the controls the way the form describes them: from the bottom up the

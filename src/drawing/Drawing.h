@@ -48,6 +48,8 @@ public:
     // Entities kept: those of model space and of every block definition
     // (an insert counts once, whatever it repeats).
     std::size_t entityCount() const;
+    // The picture files the images name, each once, in the order first met.
+    std::vector<std::string> imageFiles() const;
 
     const Model& model() const { return *model_; }
 
@@ -80,6 +82,7 @@ public:
     void add(const Props&, const Mesh&) override;
     void add(const Props&, const XLine&) override;
     void add(const Props&, const Image&) override;
+    void addImageFile(const std::string& definition, const std::string& file) override;
     void setHeader(const Header&) override;
     void addLinetype(const Linetype&) override;
 
