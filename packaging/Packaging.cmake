@@ -57,7 +57,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The status texts are Japanese; without a font that has their glyphs they
 # show as boxes.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic")
+# Raster images in TIFF need Qt's extra image plugins (PNG, JPEG and BMP
+# come with Qt itself).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic, qt6-image-formats-plugins")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer for two-dimensional DXF and DWG drawings")
 # CPack puts the summary first and indents the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small desktop program that fits a drawing into its window and lets the

@@ -189,6 +189,20 @@ def image(doc, msp):
     msp.add_image(insert=(10, 20), size_in_units=(8, 4), image_def=image_def, rotation=0)
 
 
+def pictures(doc, msp):
+    """Three images of one 4 x 2 pixel picture (pictures.png, beside the
+    drawing; the tests make it), each pixel 10 units square: the first cut
+    to a triangle over its lower left, the second brighter, the third with
+    less contrast and faded half way."""
+    image_def = doc.add_image_def(filename="pictures.png", size_in_pixel=(4, 2))
+    first = msp.add_image(insert=(0, 0), size_in_units=(40, 20), image_def=image_def, rotation=0)
+    first.set_boundary_path([(-0.5, -0.5), (3.5, 1.5), (-0.5, 1.5)])
+    msp.add_image(insert=(50, 0), size_in_units=(40, 20), image_def=image_def, rotation=0,
+                  dxfattribs={"brightness": 75})
+    msp.add_image(insert=(100, 0), size_in_units=(40, 20), image_def=image_def, rotation=0,
+                  dxfattribs={"contrast": 25, "fade": 50})
+
+
 def mleader(doc, msp):
     from ezdxf.render import mleader as ml
     builder = msp.add_multileader_mtext("Standard")
@@ -398,6 +412,11 @@ def main():
     msp.add_text("図面テキスト", dxfattribs={"height": 1}).set_placement((1, 1))
     msp.add_text("\\U+00B0C", dxfattribs={"height": 1}).set_placement((1, 3))
     doc.saveas(os.path.join(out, "ansi932_R12.dxf"))
+
+    # Raster images whose picture the tests put beside the drawing.
+    doc = ezdxf.new("R2018")
+    pictures(doc, doc.modelspace())
+    doc.saveas(os.path.join(out, "pictures_R2018.dxf"))
 
     # Many entities, for reading in two halves at once.
     import subprocess

@@ -9,6 +9,7 @@ PACKAGES=(
   g++ make cmake pkg-config
   qt6-base-dev                       # Qt 6 Widgets (and print support)
   qt6-svg-dev                        # SVG export
+  qt6-image-formats-plugins          # raster images in TIFF (PNG, JPEG and BMP come with Qt)
   librsvg2-bin poppler-utils         # export tests: SVG and PDF rasterised to compare with the PNG
   libgtest-dev libbenchmark-dev      # test suite and benchmarks
   libdxflib-dev                      # the reader tests' oracle and the benchmarks' reference

@@ -1,4 +1,5 @@
 #include "DrawingLoad.h"
+#include "ImagePath.h"
 
 #include "drawing/Drawing.h"
 #include "dxf/ReadMessages.h"
@@ -35,7 +36,10 @@ Outcome loadDrawing(const std::string& file, const ReadFunction& read, const dra
         if (!out.drawing) {
             out.result = {};
             out.result.status = dxf::ReadResult::Cancelled;
+            return out;
         }
+        // Looked for here, off the GUI thread: a picture's folder may be slow.
+        out.imagesMissing = imagepath::missing(out.drawing->imageFiles(), file);
         return out;
     } catch (const std::bad_alloc&) {
         return failed(dxf::messages::kNoMemory);

@@ -24,6 +24,7 @@ using ReadFunction =
 struct Outcome {
     dxf::ReadResult result;                            // status Ok exactly when there is a drawing
     std::shared_ptr<const drawing::Drawing> drawing;   // the model built
+    std::size_t imagesMissing = 0;   // picture files the drawing names that are not there
 };
 
 // The read's share of the whole load's progress; building the model has the

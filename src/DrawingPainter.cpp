@@ -1,9 +1,15 @@
 #include "DrawingPainter.h"
 
+#include "PolygonClip.h"
+
 #include <QFontMetricsF>
 #include <QPainterPath>
+#include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -12,9 +18,14 @@ QColor colour(std::uint32_t argb)
     return QColor::fromRgba(argb);
 }
 
+// A picture's pixel drawn wider than this many device pixels is filled as
+// its own square, when no more than so many of them show.
+constexpr double kSquarePixels = 64;
+constexpr double kSquaresAtMost = 4096;
+
 }  // namespace
 
-DrawingPainter::DrawingPainter(QPainter& painter) : painter_(painter) {}
+DrawingPainter::DrawingPainter(QPainter& painter, PictureSource* pictures) : painter_(painter), pictures_(pictures) {}
 
 void DrawingPainter::lines(std::uint32_t argb, const drawing::PixelSegment* s, std::size_t n)
 {
@@ -123,13 +134,112 @@ void DrawingPainter::text(const drawing::TextRun& t)
     painter_.restore();
 }
 
+void DrawingPainter::image(const drawing::ImageDraw& d)
+{
+    if (!pictures_ || !d.file || d.clip.size() < 3)
+        return;
+    QPainterPath clip;
+    clip.moveTo(d.clip[0].x, d.clip[0].y);
+    for (std::size_t i = 1; i < d.clip.size(); ++i)
+        clip.lineTo(d.clip[i].x, d.clip[i].y);
+    clip.closeSubpath();
+    // Device pixels per panel pixel (vector export draws finer than the pass).
+    const QTransform& device = painter_.deviceTransform();
+    const double deviceScale = std::sqrt(std::abs(device.determinant()));
+    const double scale = std::max(std::hypot(d.m00, d.m10), std::hypot(d.m01, d.m11));
+    const Picture p = pictures_->picture(
+        {*d.file, d.pixelWidth, d.pixelHeight, scale * deviceScale, d.brightness, d.contrast, d.fade});
+    if (p.missing) {
+        missingPicture(d, clip);
+        return;
+    }
+    if (p.image.isNull())
+        return;
+    const QTransform toPanel(d.m00, d.m10, d.m01, d.m11, d.tx, d.ty);
+    bool invertible = false;
+    const QTransform back = toPanel.inverted(&invertible);
+    if (!invertible)
+        return;
+    // Only the part of the picture under the clip's box is handed to the
+    // engine, in whole pixels of the copy drawn.
+    const QRectF part = back.mapRect(clip.boundingRect()).intersected(QRectF(0, 0, d.pixelWidth, d.pixelHeight));
+    if (part.isEmpty())
+        return;
+    const double kx = p.image.width() / d.pixelWidth, ky = p.image.height() / d.pixelHeight;
+    const double left = std::floor(part.left() * kx), top = std::floor(part.top() * ky);
+    const double right = std::min<double>(std::ceil(part.right() * kx), p.image.width());
+    const double bottom = std::min<double>(std::ceil(part.bottom() * ky), p.image.height());
+    const QRectF source(left, top, right - left, bottom - top);
+    painter_.save();
+    painter_.setClipPath(clip, Qt::IntersectClip);
+    // Device pixels per pixel of the copy.
+    const double magnified = scale * deviceScale / std::max(kx, ky);
+    if (magnified > kSquarePixels && source.width() * source.height() <= kSquaresAtMost) {
+        // Far in, a copy's pixel spans more than the engine's coordinates
+        // hold: each visible one is filled as its square, cut to the
+        // clip's box first.
+        const QRectF b = clip.boundingRect();
+        const lines::Rect r{b.left(), b.top(), b.right(), b.bottom()};
+        painter_.setPen(Qt::NoPen);
+        for (int j = int(top); j < int(bottom); ++j)
+            for (int i = int(left); i < int(right); ++i) {
+                std::vector<drawing::PixelPoint> square;
+                for (const auto& [cx, cy] : {std::pair{i, j}, std::pair{i + 1, j}, std::pair{i + 1, j + 1}, std::pair{i, j + 1}}) {
+                    const double x = cx / kx, y = cy / ky;
+                    square.push_back({d.m00 * x + d.m01 * y + d.tx, d.m10 * x + d.m11 * y + d.ty});
+                }
+                square = drawing::clipLoop(std::move(square), r);
+                if (square.size() < 3)
+                    continue;
+                QPolygonF polygon;
+                for (const drawing::PixelPoint& q : square)
+                    polygon << QPointF(q.x, q.y);
+                painter_.setBrush(p.image.pixelColor(i, j));
+                painter_.drawPolygon(polygon);
+            }
+        painter_.restore();
+        return;
+    }
+    // Mapped from the part's corner, so the engine's translation stays
+    // near the panel however far in the view is.
+    painter_.setTransform(QTransform::fromTranslate(left / kx, top / ky) * toPanel, true);
+    // A copy made for this scale is drawn pixel for pixel; one made for
+    // another (until this one arrives) is smoothed when reduced, and
+    // enlarged, its pixels show as squares.
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, magnified < 0.98);
+    painter_.drawImage(QRectF(0, 0, source.width() / kx, source.height() / ky), p.image, source);
+    painter_.restore();
+}
+
+// The frame stays; the file's name (its last part) is written across its
+// middle, in the frame's colour, as large as fits up to a label's size.
+void DrawingPainter::missingPicture(const drawing::ImageDraw& d, const QPainterPath& clip)
+{
+    const std::string& named = *d.file;
+    const std::size_t cut = named.find_last_of("/\\");
+    const QString name = QString::fromUtf8(named.substr(cut == std::string::npos ? 0 : cut + 1).c_str());
+    const QRectF box = clip.boundingRect();
+    const int pixels = int(std::min(14.0, box.height() / 3));
+    if (pixels < 6 || name.isEmpty())
+        return;
+    QFont font = painter_.font();
+    font.setPixelSize(pixels);
+    const QString shown = QFontMetricsF(font).elidedText(name, Qt::ElideMiddle, box.width() - 4);
+    painter_.save();
+    painter_.setClipPath(clip, Qt::IntersectClip);
+    painter_.setFont(font);
+    painter_.setPen(colour(d.argb));
+    painter_.drawText(box, Qt::AlignCenter, shown);
+    painter_.restore();
+}
+
 drawing::RenderStats paintDrawing(QPainter& painter, const drawing::Drawing& drawing, const drawing::View& view,
-                                  drawing::RenderOptions options)
+                                  drawing::RenderOptions options, PictureSource* pictures)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setOpacity(1.0);
-    DrawingPainter out(painter);
+    DrawingPainter out(painter, pictures);
     const drawing::RenderStats stats = drawing::render(drawing, view, out, options);
     painter.restore();
     return stats;

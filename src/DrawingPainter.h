@@ -2,32 +2,41 @@
 // Paints what the drawing pass hands out with one QPainter: one drawLines or
 // drawPoints per colour group, one path per filled polygon, one drawText per
 // text line. The drawing is drawn crisp, one pixel wide and without
-// antialiasing, as CAD programs draw thin lines.
+// antialiasing, as CAD programs draw thin lines. Raster images come from a
+// PictureSource; without one only their frames are drawn.
 
 #include "DrawingFonts.h"
+#include "PictureSource.h"
 #include "Render.h"
 
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <vector>
 
 class DrawingPainter : public drawing::Output {
 public:
-    explicit DrawingPainter(QPainter& painter);
+    explicit DrawingPainter(QPainter& painter, PictureSource* pictures = nullptr);
 
     void lines(std::uint32_t argb, const drawing::PixelSegment* s, std::size_t n) override;
     void points(std::uint32_t argb, const drawing::PixelPoint* p, std::size_t n) override;
     void polygon(std::uint32_t argb, const std::vector<std::vector<drawing::PixelPoint>>& loops) override;
     void text(const drawing::TextRun& t) override;
+    // The picture cut to its boundary; a file that cannot be shown has its
+    // name written in the frame instead.
+    void image(const drawing::ImageDraw& d) override;
 
 private:
+    void missingPicture(const drawing::ImageDraw& d, const QPainterPath& clip);
+
     // The image the painter draws into when a dot of this colour can be
     // stored straight into its pixel; null otherwise.
     QImage* directImage(std::uint32_t argb) const;
 
     QPainter& painter_;
+    PictureSource* pictures_;
     std::vector<QLineF> lines_;
     std::vector<QPointF> points_;
     DrawingFonts fonts_;
@@ -36,4 +45,4 @@ private:
 // Draws the drawing for the view into the painter's device (bitmap pixels
 // = panel pixels); the painter's state is left as it was.
 drawing::RenderStats paintDrawing(QPainter& painter, const drawing::Drawing& drawing, const drawing::View& view,
-                                  drawing::RenderOptions options = {});
+                                  drawing::RenderOptions options = {}, PictureSource* pictures = nullptr);

@@ -139,5 +139,6 @@ void DrawingReload::ReadEnded(const loading::Outcome& outcome)
     form_->ShowDrawing(outcome.drawing, path_, true);
     // The same report as an open gives.
     form_->LabelMess->SetElidedText(QString::fromStdString(report::loadReport(
-        name.toStdString(), outcome.drawing->entityCount(), r.skipped, r.skippedKinds, r.invalid)));
+        name.toStdString(), outcome.drawing->entityCount(), r.skipped, r.skippedKinds, r.invalid,
+        outcome.imagesMissing)));
 }

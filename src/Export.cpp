@@ -2,6 +2,7 @@
 
 #include "DrawingPainter.h"
 #include "SheetExport.h"
+#include "PictureDecode.h"
 #include "Texts.h"
 #include "Unit1.h"
 #include "drawing/Drawing.h"
@@ -15,6 +16,8 @@
 #include <QPrinter>
 #include <QSvgGenerator>
 
+#include <map>
+
 namespace exporting {
 
 namespace {
@@ -25,6 +28,29 @@ namespace {
 constexpr double kVectorChord = 0.1;
 // A PDF page in points (1/72 inch), the PDF's own unit.
 constexpr int kPointsPerInch = 72;
+
+// Pictures decoded as they are asked for, each file once per export.
+class DecodedPictures : public PictureSource {
+public:
+    explicit DecodedPictures(const std::string& drawingFile) : drawingFile_(drawingFile) {}
+    Picture picture(const PictureRequest& r) override
+    {
+        auto it = decoded_.find(r.file);
+        if (it == decoded_.end())
+            it = decoded_.emplace(r.file, pictures::decode(r.file, drawingFile_)).first;
+        Picture p;
+        p.missing = it->second.isNull();
+        if (!p.missing)
+            p.image = pictures::level(it->second,
+                                      pictures::scaleStep(it->second.size(), r.pixelWidth, r.pixelHeight, r.scale),
+                                      r.brightness, r.contrast, r.fade);
+        return p;
+    }
+
+private:
+    std::string drawingFile_;
+    std::map<std::string, QImage> decoded_;
+};
 
 // A page of w × h units showing the view's world box fitted as a fit does.
 void paintFitted(QPainter& p, const Scene& scene, const View& v, int w, int h)
@@ -59,8 +85,9 @@ void paintScene(QPainter& p, const Scene& scene, double x1, double y1, double sc
     // Plotted: lines at their lineweight in millimetres.
     o.lineweights = true;
     const drawing::View view{x1, y1, scale, h, int(std::ceil(w)), int(std::ceil(h))};
+    DecodedPictures pictures(scene.drawingFile);
     if (!vector) {
-        paintDrawing(p, *scene.drawing, view, o);
+        paintDrawing(p, *scene.drawing, view, o, &pictures);
         return;
     }
     // The pass keeps a few units' margin around the page; a vector file
@@ -68,7 +95,7 @@ void paintScene(QPainter& p, const Scene& scene, double x1, double y1, double sc
     o.chord = kVectorChord;
     p.save();
     p.setClipRect(QRectF(0, 0, w, h));
-    paintDrawing(p, *scene.drawing, view, o);
+    paintDrawing(p, *scene.drawing, view, o, &pictures);
     p.restore();
 }
 

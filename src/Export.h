@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -33,6 +34,9 @@ struct Scene {
     // -1 model space; i sheet i of the drawing, which a PDF page or a
     // printer's page shows on its paper at its plot scale (SheetExport.h).
     int sheet = -1;
+    // The file it was read from (bytes): its raster images' files are
+    // looked for from its folder, and decoded before they are drawn.
+    std::string drawingFile;
 };
 
 // The view: world (x1, y1) at the bottom-left corner of a panel of

@@ -33,7 +33,7 @@ int fail(const QString& message, int status)
 }
 
 // --layout: the layouts named, each as the author set it up.
-int RunLayoutExport(const QString& out, const std::shared_ptr<const drawing::Drawing>& drawing,
+int RunLayoutExport(const QString& out, const QString& input, const std::shared_ptr<const drawing::Drawing>& drawing,
                     const QString& name, int w, int h)
 {
     const auto layouts = exporting::layoutsNamed(*drawing, name);
@@ -42,7 +42,8 @@ int RunLayoutExport(const QString& out, const std::shared_ptr<const drawing::Dra
                         exporting::layoutNames(*drawing),
                     kUsage);
     const QString message =
-        exporting::writeLayouts(out, {drawing, {}, -1}, *layouts, w, h, name == QLatin1String("all"));
+        exporting::writeLayouts(out, {drawing, {}, -1, QFile::encodeName(input).toStdString()}, *layouts, w, h,
+                                name == QLatin1String("all"));
     return message.isEmpty() ? 0 : fail(message, kFailed);
 }
 
@@ -94,7 +95,7 @@ int RunExportCommand(int argc, char** argv)
     const auto& drawing = loaded.drawing;
 
     if (layout)
-        return RunLayoutExport(out, drawing, *layout, w, h);
+        return RunLayoutExport(out, input, drawing, *layout, w, h);
 
     // Fitted as the window fits it at start, with the layers the file shows
     // (a page fits the same extents); an empty drawing takes the built-in
@@ -105,7 +106,8 @@ int RunExportCommand(int argc, char** argv)
     if (!fitted)
         return fail(QString::fromUtf8(texts::kExportBadSize), kUsage);
     const QString message =
-        exporting::write(out, {drawing, {}}, {fitted->X1, fitted->Y1, fitted->Scale, w, h, box});
+        exporting::write(out, {drawing, {}, -1, QFile::encodeName(input).toStdString()},
+                         {fitted->X1, fitted->Y1, fitted->Scale, w, h, box});
     if (!message.isEmpty())
         return fail(message, kFailed);
     return 0;

@@ -159,6 +159,9 @@ public:
     TLayerList* LayerList() const { return layerList_; }
     // The file the drawing shown was read from; empty for the built-in figure.
     const QString& DrawingPath() const { return drawingPath_; }
+    // The pictures of its raster images, decoded off the GUI thread; a
+    // redraw follows each that arrives (render.cpp).
+    class PictureCache* Pictures() const { return pictures_; }
     // Reading that file again when it changes, and at F5 (DrawingReload.h).
     DrawingReload* Reload() const { return reload_; }
     // Export and print of the current view (print.cpp): Ctrl+E asks for a
@@ -205,6 +208,8 @@ private:
     // render.cpp: the view state's part of a resize, now or caught up with
     // once a middle-button drag that ignored it has ended.
     void TakePanelSize();
+    void CreatePictureCache();
+    void PicturesArrived();
     void CatchUpResize();
     void ShowLastRedraw();
 
@@ -260,6 +265,8 @@ private:
     TLayerList* layerList_ = nullptr;        // in Panel0 once a drawing is shown
     QString drawingPath_;
     DrawingReload* reload_ = nullptr;        // owned by the window
+    class PictureCache* pictures_ = nullptr; // owned by the window
+    bool pictureRedraw_ = false;             // a redraw for arrived pictures is queued
     int panel0Wanted_ = 0;       // the width Panel0 was dragged to (0: not dragged this session)
     int panel0DragStart_ = 0;    // Panel0's width when the drag began
 

@@ -5,11 +5,13 @@
 #include "UnitVal.h"
 #include "LayerList.h"
 #include "DrawingReload.h"
+#include "PictureCache.h"
 #include "core/AsciiCase.h"
 #include "drawing/Colour.h"
 #include "drawing/Drawing.h"
 #include "drawing/Layers.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <unordered_map>
@@ -44,6 +46,8 @@ void TForm1::ShowDrawing(std::shared_ptr<const drawing::Drawing> d, const QStrin
     LoadedDrawing = std::move(d);
     layerShown_ = std::move(shown);
     drawingPath_ = path;
+    if (pictures_)
+        pictures_->setDrawingFile(QFile::encodeName(path).toStdString());
     if (!keepView && reload_)
         reload_->Watch(path);
 

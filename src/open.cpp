@@ -142,7 +142,7 @@ void TForm1::LoadEnded(const std::string& file, const loading::Outcome& outcome)
     ShowDrawing(outcome.drawing, QFile::decodeName(QByteArray::fromStdString(file)));
     dispBai(0, 0, 1);
     LabelMess->SetElidedText(QString::fromStdString(report::loadReport(
-        name.toStdString(), LoadedDrawing->entityCount(), r.skipped, r.skippedKinds, r.invalid)));
+        name.toStdString(), LoadedDrawing->entityCount(), r.skipped, r.skippedKinds, r.invalid, outcome.imagesMissing)));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

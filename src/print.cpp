@@ -41,7 +41,7 @@ void TForm1::ExportView()
     const QString path = AskExportFile ? AskExportFile() : QString();
     if (path.isEmpty())
         return;
-    const QString message = exporting::write(path, {LoadedDrawing, layerShown_, sheetShown_},
+    const QString message = exporting::write(path, {LoadedDrawing, layerShown_, sheetShown_, QFile::encodeName(drawingPath_).toStdString()},
                                              {WinX1, WinY1, WinScale, Panel1->width(), Panel1->height(), std::nullopt});
     if (!message.isEmpty())
         ShowMessage(message);
@@ -49,7 +49,7 @@ void TForm1::ExportView()
 
 void TForm1::PrintView()
 {
-    const exporting::Scene scene{LoadedDrawing, layerShown_, sheetShown_};
+    const exporting::Scene scene{LoadedDrawing, layerShown_, sheetShown_, QFile::encodeName(drawingPath_).toStdString()};
     QPrinter printer;
     printer.setPageOrientation(QPageLayout::Landscape);
     // A sheet is printed on its own paper: the dialog offers it.

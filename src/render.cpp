@@ -7,6 +7,7 @@
 #include "DrawingPainter.h"
 #include "LineMath.h"
 #include "PaintArea.h"
+#include "PictureCache.h"
 #include "Texts.h"
 #include "TimeFormat.h"
 #include "ViewMath.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QTime>
+#include <QTimer>
 
 namespace {
 
@@ -159,7 +161,7 @@ void TForm1::dispDraw()
         o.sheet = SheetShown();
         if (QPainter* painter = canvas.Painter())
             paintDrawing(*painter, *LoadedDrawing,
-                         {WinX1, WinY1, WinScale, PanelH, canvas.Width(), canvas.Height()}, o);
+                         {WinX1, WinY1, WinScale, PanelH, canvas.Width(), canvas.Height()}, o, pictures_);
     } else {
         canvas.Stroke.Color = kBlue;
         canvas.Stroke.Thickness = 4;
@@ -176,6 +178,34 @@ void TForm1::dispDraw()
     const qint64 elapsed = timer.elapsed();
     RepBmp = im->MakeScreenshot();
     Label2->SetText(QString::fromUtf8(texts::kDrawDone) + elapsedText(elapsed));
+}
+
+void TForm1::CreatePictureCache()
+{
+    pictures_ = new PictureCache(this);
+    // Several pictures arriving together are drawn in one redraw.
+    connect(pictures_, &PictureCache::ready, this, [this] {
+        if (!pictureRedraw_) {
+            pictureRedraw_ = true;
+            QTimer::singleShot(0, this, [this] { PicturesArrived(); });
+        }
+    });
+}
+
+// A picture has arrived: the view is drawn again, unless a gesture is
+// painting its own preview (its end redraws) or a rubber band is shown
+// (a redraw would wipe it); then it is tried again shortly.
+void TForm1::PicturesArrived()
+{
+    pictureRedraw_ = false;
+    if (!LoadedDrawing || !(WinScale > 0))
+        return;
+    if (WrkBmp || gestureButton_ != Qt::NoButton) {
+        pictureRedraw_ = true;
+        QTimer::singleShot(100, this, [this] { PicturesArrived(); });
+        return;
+    }
+    dispDraw();
 }
 
 void TForm1::Panel1Resize(QObject*)

@@ -143,10 +143,10 @@ void TForm1::ShowCaption()
     QString caption = QString::fromUtf8(texts::kCaption);
     if (!drawingPath_.isEmpty())
         caption += QString::fromUtf8(texts::kCaptionFileSeparator) + QFileInfo(drawingPath_).fileName();
-    if (!sheetNames_.empty())
+    // Model space keeps the caption it always had; a sheet adds its name.
+    if (sheetShown_ >= 0 && std::size_t(sheetShown_) < sheetNames_.size())
         caption += QString::fromUtf8(texts::kCaptionFileSeparator) +
-                   (sheetShown_ < 0 ? QString::fromUtf8(texts::kModelLayout)
-                                    : QString::fromStdString(sheetNames_[std::size_t(sheetShown_)]));
+                   QString::fromStdString(sheetNames_[std::size_t(sheetShown_)]);
     setWindowTitle(caption);
 }
 

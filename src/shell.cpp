@@ -129,6 +129,7 @@ void TForm1::CreateControls()
     };
     CreateOpenControls();
     CreateExportControls();
+    CreatePictureCache();
 }
 
 // Docks the controls the way the form describes them: from the bottom up the

@@ -5,7 +5,8 @@
 namespace report {
 
 std::string loadReport(const std::string& name, std::size_t entities, std::size_t notDrawn,
-                       const std::vector<std::string>& notDrawnKinds, std::size_t invalid)
+                       const std::vector<std::string>& notDrawnKinds, std::size_t invalid,
+                       std::size_t imagesMissing)
 {
     std::string s = name + texts::kReportNameEnd + std::to_string(entities) +
                     (entities == 1 ? texts::kReportEntity : texts::kReportEntities);
@@ -20,6 +21,9 @@ std::string loadReport(const std::string& name, std::size_t entities, std::size_
     }
     if (invalid > 0)
         s += texts::kReportPart + std::to_string(invalid) + texts::kReportInvalid;
+    if (imagesMissing > 0)
+        s += texts::kReportPart + std::to_string(imagesMissing) +
+             (imagesMissing == 1 ? texts::kReportImageMissing : texts::kReportImagesMissing);
     return s;
 }
 

@@ -9,9 +9,11 @@
 namespace report {
 
 // "NAME: N entities", followed where they are not zero by
-// "; K not drawn (KIND, KIND)" and "; M invalid" (texts in Texts.h). The
-// parenthesis is left out when no kind is named. `name` is UTF-8.
+// "; K not drawn (KIND, KIND)", "; M invalid" and "; P image files not
+// found" (texts in Texts.h). The parenthesis is left out when no kind is
+// named. `name` is UTF-8.
 std::string loadReport(const std::string& name, std::size_t entities, std::size_t notDrawn,
-                       const std::vector<std::string>& notDrawnKinds, std::size_t invalid);
+                       const std::vector<std::string>& notDrawnKinds, std::size_t invalid,
+                       std::size_t imagesMissing = 0);
 
 }  // namespace report

@@ -38,6 +38,8 @@ inline constexpr const char* kReportKindsOpen = " (";
 inline constexpr const char* kReportKindsSeparator = ", ";
 inline constexpr const char* kReportKindsClose = ")";
 inline constexpr const char* kReportInvalid = " invalid";
+inline constexpr const char* kReportImageMissing = " image file not found";
+inline constexpr const char* kReportImagesMissing = " image files not found";
 
 // Pointer readout: "X:" x "，Y:" y, the separator starting with U+FF0C.
 inline constexpr const char* kReadoutX = "X:";

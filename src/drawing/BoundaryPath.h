@@ -116,7 +116,7 @@ inline Point2 splineEnd(const Spline& e, bool atEnd)
 {
     const int p = e.degree;
     const std::size_t n = e.control.size();
-    const bool curve = p >= 1 && p <= 25 && n > std::size_t(p) && e.knots.size() == n + std::size_t(p) + 1 &&
+    const bool curve = p >= 1 && n > std::size_t(p) && e.knots.size() == n + std::size_t(p) + 1 &&
                        (e.weights.empty() || e.weights.size() == n) &&
                        std::is_sorted(e.knots.begin(), e.knots.end()) &&
                        std::all_of(e.weights.begin(), e.weights.end(), [](double w) { return w > 0; }) &&
@@ -134,7 +134,8 @@ inline Point2 splineEnd(const Spline& e, bool atEnd)
     while (span + 1 < n && k[span + 1] <= t)
         ++span;
     const bool rational = e.weights.size() == n;
-    double x[26], y[26], w[26];
+    // Any degree: the knots and points checked above bound it.
+    std::vector<double> x(std::size_t(p) + 1), y(x), w(x);
     for (int j = 0; j <= p; ++j) {
         const std::size_t i = span - std::size_t(p) + std::size_t(j);
         const double wi = rational ? e.weights[i] : 1;

@@ -74,6 +74,20 @@ std::optional<Bounds> Drawing::sheetExtents(std::size_t sheet) const
     return sheetContentBounds(*model_, sh);
 }
 
+std::vector<std::string> Drawing::imageFiles() const
+{
+    std::vector<std::string> files;
+    auto take = [&](const Space& s) {
+        for (const ImageItem& im : s.images)
+            if (std::find(files.begin(), files.end(), im.file) == files.end())
+                files.push_back(im.file);
+    };
+    take(model_->modelSpace);
+    for (const Space& b : model_->blocks)
+        take(b);
+    return files;
+}
+
 namespace {
 
 using angles::kTwoPi;
@@ -153,6 +167,25 @@ struct DrawingBuilder::State {
             described.push_back(false);
         }
         return it->second;
+    }
+
+    std::unordered_map<std::string, std::string> imageFiles;   // definition -> file
+
+    // Images that named their definition get its file; those whose
+    // definition never came name no file and are left to their frame.
+    void nameImageFiles(Space& space)
+    {
+        auto& images = space.images;
+        for (ImageItem& im : images) {
+            if (!im.file.empty())
+                continue;
+            const auto it = imageFiles.find(im.definition);
+            if (it != imageFiles.end())
+                im.file = it->second;
+            im.definition.clear();
+        }
+        images.erase(std::remove_if(images.begin(), images.end(), [](const ImageItem& im) { return im.file.empty(); }),
+                     images.end());
     }
 
     explicit State(const FontMetrics& fm) : metrics(fm)
@@ -574,12 +607,41 @@ void DrawingBuilder::add(const Props& p, const Image& e)
             s_->put({q.x, q.y});
         return;
     }
-    // An image is drawn as its frame.
+    // The frame is drawn whether or not the picture is.
     Polyline pl;
     pl.closed = true;
     for (const Point2& q : outline)
         pl.vertices.push_back({q.x, q.y, 0});
     add(p, pl);
+    if (!e.shown || outline.size() < 3 || (e.file.empty() && e.definition.empty()) ||
+        !allFinite(e.origin.x, e.origin.y, e.u.x, e.u.y, e.v.x, e.v.y) ||
+        !allFinite(e.pixelWidth, e.pixelHeight) || !(e.pixelWidth >= 1) || !(e.pixelHeight >= 1) ||
+        e.u.x * e.v.y - e.u.y * e.v.x == 0)
+        return;
+    ImageItem im;
+    im.style = s_->style(p);
+    im.file = e.file;
+    im.definition = e.file.empty() ? e.definition : std::string();
+    im.origin = e.origin;
+    im.u = e.u;
+    im.v = e.v;
+    im.pixelWidth = e.pixelWidth;
+    im.pixelHeight = e.pixelHeight;
+    std::optional<Bounds> box;
+    for (const Point2& q : outline)
+        include(box, q.x, q.y);
+    im.box = *box;
+    im.boundary = std::move(outline);
+    im.brightness = std::clamp(e.brightness, 0, 100);
+    im.contrast = std::clamp(e.contrast, 0, 100);
+    im.fade = std::clamp(e.fade, 0, 100);
+    s_->space->images.push_back(std::move(im));
+}
+
+void DrawingBuilder::addImageFile(const std::string& definition, const std::string& file)
+{
+    if (!definition.empty() && !file.empty())
+        s_->imageFiles.emplace(definition, file);
 }
 
 void DrawingBuilder::beginLayout(const std::string& block)
@@ -846,6 +908,9 @@ std::shared_ptr<const Drawing> DrawingBuilder::finish(const std::function<bool(d
 {
     std::shared_ptr<const Drawing> drawing;
     try {
+        s_->nameImageFiles(s_->m->modelSpace);
+        for (Space& block : s_->m->blocks)
+            s_->nameImageFiles(block);
         s_->finishSpaces(progress);
         // Told once complete, so the last report is always the whole.
         if (progress && !progress(1.0))

@@ -69,6 +69,8 @@ public:
     // Entities kept: those of model space, of every sheet and of every
     // block definition (an insert counts once, whatever it repeats).
     std::size_t entityCount() const;
+    // The picture files the images name, each once, in the order first met.
+    std::vector<std::string> imageFiles() const;
 
     // The sheets in tab order; model space is not one of them.
     std::vector<SheetInfo> sheets() const;
@@ -109,6 +111,7 @@ public:
     void add(const Props&, const Mesh&) override;
     void add(const Props&, const XLine&) override;
     void add(const Props&, const Image&) override;
+    void addImageFile(const std::string& definition, const std::string& file) override;
     void setHeader(const Header&) override;
     void addLinetype(const Linetype&) override;
     void beginLayout(const std::string& block) override;

@@ -130,11 +130,24 @@ struct XLine {
     bool ray = false;
 };
 // IMAGE and WIPEOUT: the picture's frame (origin and the u/v vectors of its
-// whole extent) and its clip boundary as a closed outline in world units.
+// whole extent) and its clip boundary as a closed outline in world units
+// (the frame itself when clipping is off).
 struct Image {
     Point2 origin, u, v;           // corners origin, +u, +u+v, +v
     std::vector<Point2> boundary;  // clip outline, at least 3 points
     bool wipeout = false;          // fills its boundary with the background
+
+    // IMAGE: the picture. Its top-left pixel corner sits at origin + v, its
+    // rows run along -v and its columns along u; `pixelWidth` × `pixelHeight`
+    // pixels span the frame.
+    std::string file{};            // the picture's file as the drawing names it, UTF-8
+    // When the reader meets the file's name only after the image (a DXF
+    // file's IMAGEDEF objects come last): the definition's handle, and
+    // `file` empty until Sink::addImageFile names it.
+    std::string definition{};
+    double pixelWidth = 0, pixelHeight = 0;
+    int brightness = 50, contrast = 50, fade = 0;   // 0..100 each
+    bool shown = true;             // the display flag: false draws the frame only
 };
 // One line family of a hatch pattern, in world units: lines through `base`
 // at `angle`, repeated by `offset`; `dashes` as in `Linetype::pattern`.
@@ -325,6 +338,12 @@ public:
     virtual void add(const Props&, const Mesh&) = 0;
     virtual void add(const Props&, const XLine&) = 0;
     virtual void add(const Props&, const Image&) = 0;
+    // The file an image definition names (see Image::definition); any
+    // time before the read ends, before or after the images that use it.
+    virtual void addImageFile(const std::string& definition, const std::string& file)
+    {
+        (void)definition, (void)file;
+    }
 
     // Sheets. Between beginLayout and endLayout the entities (and
     // viewports) belong to the sheet whose block record is `block`; a

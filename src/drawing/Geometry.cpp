@@ -97,7 +97,8 @@ void piecesBounds(const double* points, int degree, std::uint32_t pieces, const 
                   std::optional<Bounds>& out)
 {
     const std::size_t per = std::size_t(degree + 1) * 3;
-    double piece[3 * 16];
+    PieceBuffer buffer(degree);
+    double* piece = buffer.data();
     for (std::uint32_t k = 0; k < pieces; ++k) {
         const double* src = points + k * per;
         for (int i = 0; i <= degree; ++i) {

@@ -47,6 +47,8 @@ void Pass::xlines(const Space& s, const Affine& a, const ColourContext& c)
 
 void Pass::drawSpace(const Space& s, const Affine& a, const ColourContext& c)
 {
+    if (!s.images.empty())
+        images(s, a, c);
     if (!s.xlines.empty())
         xlines(s, a, c);
     if (s.nodes.empty())

@@ -75,6 +75,20 @@ struct XLineItem {
     bool ray = false;
 };
 
+// IMAGE: the picture, drawn under the other entities of its space (its
+// frame is an item of its own), and kept out of the index: a drawing holds
+// few of them.
+struct ImageItem {
+    std::uint32_t style = 0;
+    std::string file;                // as the drawing names it, UTF-8
+    std::string definition;          // while building: the file is still to be named
+    Point2 origin, u, v;             // as in Image
+    double pixelWidth = 0, pixelHeight = 0;
+    std::vector<Point2> boundary;    // the clip outline, world units
+    Bounds box{};                    // around the boundary
+    int brightness = 50, contrast = 50, fade = 0;
+};
+
 struct Node {
     Bounds box;
     std::uint32_t first = 0;   // first child: an item (bottom level) or a node
@@ -98,6 +112,7 @@ struct Space {
     std::vector<double> data;
     std::vector<TextItem> texts;
     std::vector<XLineItem> xlines;
+    std::vector<ImageItem> images;
     // Level by level from the bottom (groups of items) to the root, which is
     // last. Empty for an empty space.
     std::vector<Node> nodes;

@@ -47,6 +47,21 @@ struct TextRun {
     double tracking = 1;
 };
 
+// A raster image as the pass hands it out: the painter finds the picture
+// (its file named as the drawing names it), adjusts it and draws it under
+// `toPanel`, cut to `clip`. Image pixels run x right and y down from the
+// picture's top-left corner, pixel (i, j) covering [i, i+1] × [j, j+1] of
+// the pixelWidth × pixelHeight picture.
+struct ImageDraw {
+    const std::string* file = nullptr;   // UTF-8, as the drawing names it
+    double pixelWidth = 0, pixelHeight = 0;
+    // Image pixel (x, y) to panel pixel (m00·x + m01·y + tx, m10·x + m11·y + ty).
+    double m00 = 1, m01 = 0, m10 = 0, m11 = 1, tx = 0, ty = 0;
+    std::vector<PixelPoint> clip;   // the clip boundary on the panel, cut near the bitmap
+    int brightness = 50, contrast = 50, fade = 0;   // 0..100
+    std::uint32_t argb = 0;         // the frame's colour, for a picture that cannot be shown
+};
+
 // What the pass hands out; every array is valid during the call only.
 // Segments and polygons are already clipped near the bitmap, so a painter
 // working in single precision draws them faithfully.
@@ -68,6 +83,8 @@ public:
     // Texts that follow are cut to this closed outline in pixels (a
     // viewport's); empty: not cut. Lines, dots and fills come already cut.
     virtual void clipTexts(const std::vector<PixelPoint>& outline) { (void)outline; }
+    // Covers what came before it and is covered by what comes after.
+    virtual void image(const ImageDraw& im) { (void)im; }
 };
 
 // The view: world (x1, y1) at the panel's bottom-left corner, `scale` pixels
@@ -111,7 +128,7 @@ struct RenderOptions {
 };
 
 struct RenderStats {
-    std::size_t segments = 0, points = 0, polygons = 0, texts = 0;
+    std::size_t segments = 0, points = 0, polygons = 0, texts = 0, images = 0;
     std::size_t itemsVisited = 0, nodesVisited = 0;
     std::size_t coarseNodes = 0;   // nodes drawn in their coarse form
 };

@@ -10,6 +10,7 @@
 #include "WideOutline.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace drawing {
 
@@ -27,6 +28,11 @@ thread_local std::vector<std::uint64_t> tDotted;
 std::uint32_t backgroundArgb(std::uint32_t rgb)
 {
     return 0xFF000000 | (rgb & 0xFFFFFF);
+}
+
+bool finiteAll(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 }  // namespace
@@ -414,6 +420,55 @@ void Pass::wipeout(Batch& b, const Item& it, const double* d, const Affine& a)
     fill(o_.background, loops);
     if (m_.header.wipeoutFrame)
         polyline(batch(argb), d, it.count, 2, true, a, nullptr);
+}
+
+// A picture covers what was drawn before it, so whatever is pending goes
+// out first. Pictures wholly off the panel, or under a pixel, are left out
+// (the frame stands for them).
+void Pass::images(const Space& s, const Affine& a, const ColourContext& c)
+{
+    for (const ImageItem& im : s.images) {
+        if (anyHidden_ && !isShown(effectiveLayer(m_.styles[im.style], c)))
+            continue;
+        std::optional<Bounds> box;
+        std::vector<PixelPoint> clip;
+        clip.reserve(im.boundary.size());
+        for (const Point2& q : im.boundary) {
+            const Point2 p = a.apply(q.x, q.y);
+            include(box, p.x, p.y);
+            clip.push_back({p.x, p.y});
+        }
+        if (!box || !finiteAll({box->x1, box->y1, box->x2, box->y2}) || !touches(*box, nearBox_) ||
+            (box->x2 - box->x1 < 1 && box->y2 - box->y1 < 1))
+            continue;
+        ++stats.itemsVisited;
+        ImageDraw d;
+        d.clip = clipLoop(std::move(clip), near_);
+        if (d.clip.size() < 3)
+            continue;
+        // World: origin + u·x/W + v·(1 − y/H).
+        const Point2 top = a.apply(im.origin.x + im.v.x, im.origin.y + im.v.y);
+        const Point2 du = a.linear(im.u.x / im.pixelWidth, im.u.y / im.pixelWidth);
+        const Point2 dv = a.linear(-im.v.x / im.pixelHeight, -im.v.y / im.pixelHeight);
+        if (!finiteAll({top.x, top.y, du.x, du.y, dv.x, dv.y}))
+            continue;
+        d.file = &im.file;
+        d.pixelWidth = im.pixelWidth;
+        d.pixelHeight = im.pixelHeight;
+        d.m00 = du.x;
+        d.m10 = du.y;
+        d.m01 = dv.x;
+        d.m11 = dv.y;
+        d.tx = top.x;
+        d.ty = top.y;
+        d.brightness = im.brightness;
+        d.contrast = im.contrast;
+        d.fade = im.fade;
+        d.argb = batchOfStyle(im.style, c).argb;
+        flushAll();
+        out_->image(d);
+        ++stats.images;
+    }
 }
 
 // Clips each loop to the padded panel; a loop smaller than a pixel is a dot.

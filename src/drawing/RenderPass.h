@@ -187,6 +187,8 @@ private:
     // --- the index walk and level of detail (IndexWalk.cpp) ----------------------
     void drawSpace(const Space& s, const Affine& a, const ColourContext& c);
     void xlines(const Space& s, const Affine& a, const ColourContext& c);
+    // The space's pictures, under the rest of it.
+    void images(const Space& s, const Affine& a, const ColourContext& c);
     void coarseNode(const Space& s, std::uint32_t ni, const Affine& a);
     void centreDot(Batch& b, const Bounds& box, const Affine& a);
 

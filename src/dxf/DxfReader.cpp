@@ -1,7 +1,7 @@
 // The sections of a DXF file: HEADER for the settings the drawing needs,
 // TABLES for linetypes, layers, text styles and block records, BLOCKS and
-// ENTITIES for the geometry, OBJECTS for the wipeout frame. Everything else
-// is skipped a group at a time.
+// ENTITIES for the geometry, OBJECTS for the wipeout frame and the images'
+// files. Everything else is skipped a group at a time.
 
 #include "DxfReader.h"
 
@@ -94,7 +94,20 @@ private:
     bool wipeoutVariables_ = false;
     bool wipeoutFrameSeen_ = false;
     LayoutObject layout_;
+    // An IMAGEDEF: its handle (5) and file (1), handed over at its end.
+    bool imageDef_ = false;
+    std::string imageDefHandle_, imageDefFile_;
+    void endImageDef();
 };
+
+void SectionReader::endImageDef()
+{
+    if (imageDef_ && !imageDefHandle_.empty() && !imageDefFile_.empty())
+        cx_.sink.addImageFile(upperKey(imageDefHandle_), cx_.decode(imageDefFile_));
+    imageDef_ = false;
+    imageDefHandle_.clear();
+    imageDefFile_.clear();
+}
 
 void SectionReader::headerGroup(const Group& g)
 {
@@ -260,8 +273,10 @@ ReadResult SectionReader::read()
                     entities_.flush();
                     cx_.closePaperSpace();
                 }
-                if (section == Section::Objects)
+                if (section == Section::Objects) {
                     layout_.finish(cx_);
+                    endImageDef();
+                }
                 section = Section::None;
                 continue;
             }
@@ -308,11 +323,17 @@ ReadResult SectionReader::read()
             } else {
                 layout_.group(g);
             }
-            if (g.code == 0)
+            if (g.code == 0) {
+                endImageDef();
                 wipeoutVariables_ = g.trimmed() == "WIPEOUTVARIABLES";
-            else if (wipeoutVariables_ && g.code == 70) {
+                imageDef_ = g.trimmed() == "IMAGEDEF";
+            } else if (wipeoutVariables_ && g.code == 70) {
                 cx_.header.wipeoutFrame = g.integerOr(1) != 0;
                 wipeoutFrameSeen_ = true;
+            } else if (imageDef_ && g.code == 5 && imageDefHandle_.empty()) {
+                imageDefHandle_.assign(g.trimmed());
+            } else if (imageDef_ && g.code == 1 && imageDefFile_.empty()) {
+                imageDefFile_.assign(g.value);
             }
             break;
         case Section::None:
@@ -325,6 +346,7 @@ ReadResult SectionReader::read()
     if (source_.changed())
         return fail(ReadResult::Changed, messages::kChanged);
     // Whatever the sections left open.
+    endImageDef();
     endHeader();
     closeBlock();
     entities_.flush();

@@ -311,6 +311,15 @@ void EntityReader::kindGroup(const Group& g)
             s.imageClipping = g.integerOr(0) != 0;
             return;
         }
+        if (c >= 281 && c <= 283) {
+            s.imageAdjust[c - 281] = int(std::clamp<long long>(g.integerOr(c == 283 ? 0 : 50), 0, 100));
+            return;
+        }
+        if (c == 340) {   // the IMAGEDEF's handle
+            if (s.name2.empty())
+                s.name2.assign(g.trimmed());
+            return;
+        }
         if (c == 14 || c == 24) {
             const double v = number(g, s.bad);
             if (c == 14)
@@ -1054,6 +1063,15 @@ void EntityReader::emitImage(bool wipeout)
         return cx_.invalid();
     drawing::Image e;
     e.wipeout = wipeout;
+    if (!wipeout) {
+        e.definition = upperKey(s.name2);
+        e.pixelWidth = width;
+        e.pixelHeight = height;
+        e.brightness = s.imageAdjust[0];
+        e.contrast = s.imageAdjust[1];
+        e.fade = s.imageAdjust[2];
+        e.shown = (v.i(70, 1) & 1) != 0;
+    }
     e.origin = ins;
     e.u = {u.x * width, u.y * width};
     e.v = {w.x * height, w.y * height};

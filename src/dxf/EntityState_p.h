@@ -109,6 +109,7 @@ struct EntityReader::State {
     std::vector<drawing::Point2> points, points2;
     std::vector<double> numbers, numbers2;
     bool imageClipping = false;   // IMAGE, WIPEOUT: 280, clip to the boundary in `points`
+    int imageAdjust[3] = {50, 50, 0};   // IMAGE: 281 brightness, 282 contrast, 283 fade
     // Kinds not drawn: the graphics of the 310 groups right after a 92.
     std::vector<std::uint8_t> proxyGraphics;
     int proxyPhase = 0;   // 0 none yet, 1 reading them, 2 read
@@ -215,6 +216,8 @@ struct EntityReader::State {
         numbers.clear();
         numbers2.clear();
         imageClipping = false;
+        imageAdjust[0] = imageAdjust[1] = 50;
+        imageAdjust[2] = 0;
         if (!proxyGraphics.empty())
             proxyGraphics.clear();
         proxyPhase = 0;

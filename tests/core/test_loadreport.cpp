@@ -14,6 +14,7 @@ TEST(LoadReport, WholeLines)
         std::vector<std::string> kinds;
         std::size_t invalid;
         const char* line;
+        std::size_t imagesMissing = 0;
     };
     const Row rows[] = {
         {"nothing left out", 1200, 0, {}, 0, "plan.dxf: 1200 entities"},
@@ -23,10 +24,13 @@ TEST(LoadReport, WholeLines)
         {"one entity, one invalid", 1, 0, {}, 1, "plan.dxf: 1 entity; 1 invalid"},
         {"empty drawing", 0, 0, {}, 0, "plan.dxf: 0 entities"},
         {"kinds not named", 7, 2, {}, 0, "plan.dxf: 7 entities; 2 not drawn"},
+        {"one image file not found", 3, 0, {}, 0, "plan.dxf: 3 entities; 1 image file not found", 1},
+        {"everything and two image files", 9, 1, {"HELIX"}, 1,
+         "plan.dxf: 9 entities; 1 not drawn (HELIX); 1 invalid; 2 image files not found", 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(report::loadReport("plan.dxf", r.entities, r.notDrawn, r.kinds, r.invalid), r.line);
+        EXPECT_EQ(report::loadReport("plan.dxf", r.entities, r.notDrawn, r.kinds, r.invalid, r.imagesMissing), r.line);
     }
 }
 

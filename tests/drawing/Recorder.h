@@ -4,6 +4,7 @@
 #include "Render.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 struct Recorder : drawing::Output {
@@ -11,8 +12,10 @@ struct Recorder : drawing::Output {
     std::map<std::uint32_t, std::vector<drawing::PixelPoint>> dots;
     std::vector<std::pair<std::uint32_t, std::vector<std::vector<drawing::PixelPoint>>>> polygons;
     std::vector<drawing::TextRun> texts;
+    std::vector<drawing::ImageDraw> images;   // `file` points into imageFiles
+    std::vector<std::string> imageFiles;
     // Each call in the order made: 'l' lines, 'p' points, 'f' a fill, 't' a
-    // text, with the colour.
+    // text, 'i' an image, with the colour.
     std::vector<std::pair<char, std::uint32_t>> calls;
 
     void lines(std::uint32_t argb, const drawing::PixelSegment* s, std::size_t n) override
@@ -34,6 +37,13 @@ struct Recorder : drawing::Output {
     {
         texts.push_back(t);
         calls.emplace_back('t', t.argb);
+    }
+    void image(const drawing::ImageDraw& im) override
+    {
+        images.push_back(im);
+        imageFiles.push_back(im.file ? *im.file : std::string("(none)"));
+        images.back().file = nullptr;
+        calls.emplace_back('i', im.argb);
     }
 
     std::vector<drawing::PixelSegment> allSegments() const

@@ -207,7 +207,15 @@ public:
                         pt(e.u) + " v " + pt(e.v) + " clip";
         for (const auto& c : e.boundary)
             s += " " + pt(c);
+        if (!e.wipeout)
+            s += " file '" + e.file + "' def '" + e.definition + "' " + num(e.pixelWidth) + "x" + num(e.pixelHeight) +
+                 " b" + std::to_string(e.brightness) + " c" + std::to_string(e.contrast) + " f" +
+                 std::to_string(e.fade) + (e.shown ? "" : " hidden");
         calls.push_back(s);
+    }
+    void addImageFile(const std::string& definition, const std::string& file) override
+    {
+        calls.push_back("IMAGEFILE " + definition + " '" + file + "'");
     }
 
     static std::string num(double v)

@@ -45,6 +45,7 @@ const std::map<std::string, const char*> kDifferences = {
     {"wipeout_R2018.dxf", "WIPEOUT is read"},
     {"image_R2000.dxf", "IMAGE is read as its frame"},
     {"image_R2018.dxf", "IMAGE is read as its frame"},
+    {"pictures_R2018.dxf", "IMAGE is read, with its picture file from IMAGEDEF"},
     {"mleader_R2000.dxf", "MULTILEADER is read: leader lines, arrowhead, landing and text"},
     {"mleader_R2018.dxf", "MULTILEADER is read: leader lines, arrowhead, landing and text"},
     {"sheets_R2018.dxf", "sheets are read: paper-space entities, viewports and layouts"},

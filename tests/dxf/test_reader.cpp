@@ -419,7 +419,9 @@ TEST(DxfReader, NewKindsReachTheSink)
         {"polymesh_R2000.dxf", {"MESH L0 BL 0,0-2,0 0,0-0,3 2,0-4,0 2,0-2,3 4,0-4,3 0,3-2,3 2,3-4,3"}},
         {"mesh_R2018.dxf", {"MESH L0 BL 0,0-2,0 2,0-2,2 2,2-0,2 0,2-0,0"}},
         {"xlines_R2018.dxf", {"XLINE L0 BL 1,1 dir 0,1", "RAY L0 BL 5,5 dir -1,0"}},
-        {"image_R2018.dxf", {"IMAGE L0 BL 10,20 u 8,0 v 0,4 clip 10,24 18,24 18,20 10,20"}},
+        {"image_R2018.dxf",
+         {"IMAGE L0 BL 10,20 u 8,0 v 0,4 clip 10,24 18,24 18,20 10,20 file '' def '8C' 200x100 b50 c50 f0",
+          "IMAGEFILE 8C 'picture.png'"}},
         {"widths_R2000.dxf",
          {"POLYLINE L0 BL open 0,0 w0.5-0.5 5,0 w0.5-0.5 5,5 w0.5-0.5", "POLYLINE L0 BL open 0,10 w0-1 5,10 w1-0 5,15",
           "POLYLINE L0 BL open 0,20 w2-0 5,20 w2-0"}},
@@ -450,6 +452,40 @@ TEST(DxfReader, NewKindsReachTheSink)
     const Parsed wipe = parseFile("wipeout_R2018.dxf");
     EXPECT_EQ(wipe.rec.header, "HEADER AC1032 ltscale 1 pdmode 0 pdsize 0 noframe");
     EXPECT_EQ(parseFile("linetypes_R2018.dxf").rec.header, "HEADER AC1032 ltscale 0.5 pdmode 0 pdsize 0 frame");
+}
+
+// An IMAGE names its IMAGEDEF by handle; the definition, with the file's
+// name, comes later in OBJECTS and is handed over on its own. The
+// adjustments are kept within 0..100 and the display flag's bit 0 says
+// whether the picture shows.
+TEST(DxfReader, ImagesNameTheirDefinitionAndFile)
+{
+    const std::string image = "0\nIMAGE\n10\n0\n20\n0\n11\n1\n21\n0\n12\n0\n22\n1\n13\n4\n23\n2\n";
+    const std::string objects = "0\nSECTION\n2\nOBJECTS\n0\nIMAGEDEF\n5\n2a\n330\n1F\n1\nscans/Pl\xE4n 1.png\n"
+                                "10\n4\n20\n2\n0\nIMAGEDEF\n5\n2B\n0\nENDSEC\n";
+    struct Case {
+        const char* name;
+        std::string groups;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"defaults", image + "340\n2A\n",
+         "IMAGE L0 BL 0,0 u 4,0 v 0,2 clip 0,2 4,2 4,0 0,0 file '' def '2A' 4x2 b50 c50 f0"},
+        {"adjustments and a lower-case handle",
+         image + "70\n7\n281\n80\n282\n30\n283\n25\n340\n2a\n",
+         "IMAGE L0 BL 0,0 u 4,0 v 0,2 clip 0,2 4,2 4,0 0,0 file '' def '2A' 4x2 b80 c30 f25"},
+        {"adjustments out of range are clamped", image + "281\n-5\n282\n250\n340\n2A\n",
+         "IMAGE L0 BL 0,0 u 4,0 v 0,2 clip 0,2 4,2 4,0 0,0 file '' def '2A' 4x2 b0 c100 f0"},
+        {"display flag off: frame only", image + "70\n6\n340\n2A\n",
+         "IMAGE L0 BL 0,0 u 4,0 v 0,2 clip 0,2 4,2 4,0 0,0 file '' def '2A' 4x2 b50 c50 f0 hidden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parsed p = readText(kHead + c.groups + "0\nENDSEC\n" + objects + "0\nEOF\n");
+        EXPECT_EQ(p.result.status, dxf::ReadResult::Ok) << p.result.message;
+        // The definition without a file names nothing.
+        EXPECT_EQ(p.rec.entities(), (Lines{c.expected, "IMAGEFILE 2A 'scans/Pl\xC3\xA4n 1.png'"}));
+    }
 }
 
 TEST(DxfReader, TextsCarryTheirLayoutData)

@@ -138,7 +138,7 @@ TEST(Layouts, ListInTabOrderAndAClickSwitchesWithoutTakingFocus)
     TSheetList& list = *v->SheetList();
     EXPECT_EQ(rows(list), (QStringList{"Model", "Plan A", "Plan B"}));
     EXPECT_EQ(list.CurrentRow(), 0);
-    EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - plan.dxf - Model"));
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - plan.dxf"));
     // Above the layer list, which keeps the rest of Panel0.
     EXPECT_EQ(list.y(), 0);
     EXPECT_EQ(v->LayerList()->y(), list.height());
@@ -161,7 +161,7 @@ TEST(Layouts, ListInTabOrderAndAClickSwitchesWithoutTakingFocus)
 
     clickLayout(*v, 0);
     EXPECT_EQ(v->SheetShown(), -1);
-    EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - plan.dxf - Model"));
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Form1 - plan.dxf"));
     EXPECT_EQ(DataX2, 100);
     EXPECT_EQ(DataY2, 50);
 }
@@ -276,7 +276,7 @@ TEST(LayoutExport, APdfPageIsTheSheetsPaperAsPlotted)
     const QString out = dir.filePath(QStringLiteral("all.pdf"));
     const auto all = exporting::layoutsNamed(*d, QStringLiteral("all"));
     ASSERT_TRUE(all);
-    ASSERT_EQ(exporting::writeLayouts(out, {d, {}, -1}, *all, 640, 400, true), QString());
+    ASSERT_EQ(exporting::writeLayouts(out, {d, {}, -1, {}}, *all, 640, 400, true), QString());
     const std::vector<QSizeF> pages = pdfPages(out);
     const QSizeF expected[] = {{210, 297}, {297, 210}, {420, 297}, {500, 123.4}, {500, 123.4}};
     ASSERT_EQ(pages.size(), 5u);
@@ -288,7 +288,7 @@ TEST(LayoutExport, APdfPageIsTheSheetsPaperAsPlotted)
     const auto one = exporting::layoutsNamed(*d, QStringLiteral("a3 TURNED"));
     ASSERT_TRUE(one);
     EXPECT_EQ(*one, std::vector<int>{2});
-    ASSERT_EQ(exporting::writeLayouts(out, {d, {}, -1}, *one, 640, 400, false), QString());
+    ASSERT_EQ(exporting::writeLayouts(out, {d, {}, -1, {}}, *one, 640, 400, false), QString());
     ASSERT_EQ(pdfPages(out).size(), 1u);
     EXPECT_NEAR(pdfPages(out)[0].width(), 420, 0.1);
 }
@@ -316,7 +316,7 @@ TEST(LayoutExport, FilesOfHostileLayoutNamesStayInTheDirectory)
     NEEDS_SHEETS(d);
     const auto all = exporting::layoutsNamed(*d, QStringLiteral("all"));
     ASSERT_TRUE(all);
-    ASSERT_EQ(exporting::writeLayouts(dir + QStringLiteral("/plan.png"), {d, {}, -1}, *all, 64, 40, true),
+    ASSERT_EQ(exporting::writeLayouts(dir + QStringLiteral("/plan.png"), {d, {}, -1, {}}, *all, 64, 40, true),
               QString());
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"plan-_._escape.png", "plan-_hidden.png", "plan-a_b.png", "plan-a_b~2.png",
@@ -383,7 +383,7 @@ TEST(LayoutExport, ASheetIsPlottedAtItsScaleFromThePapersCorner)
     NEEDS_SHEETS(d);
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("scaled.pdf"));
-    ASSERT_EQ(exporting::writeLayouts(out, {d, {}, -1}, {0}, 64, 40, false), QString());
+    ASSERT_EQ(exporting::writeLayouts(out, {d, {}, -1, {}}, {0}, 64, 40, false), QString());
     // Rasterised at 10 pixels per millimetre.
     QProcess p;
     p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"),
