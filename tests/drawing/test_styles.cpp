@@ -18,7 +18,6 @@ using namespace drawing;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::uint32_t kRed = 0xFFFF0000;
 const View kView{0, 0, 1, 300, 400, 300};

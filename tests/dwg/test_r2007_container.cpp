@@ -389,12 +389,11 @@ TEST_F(R2007Sample, HandleMapsFirstPagePointsIntoTheObjects)
     ASSERT_LE(pageSize, 2032u);
     ASSERT_LE(pageSize + 2, h.size);
     std::size_t pos = 2;
-    std::int64_t handle = 0, location = 0;
+    std::int64_t location = 0;
     int entries = 0;
     while (pos < pageSize) {
         const std::int64_t step = modularChar(h, pos, pageSize, false);
         location += modularChar(h, pos, pageSize, true);
-        handle += step;
         EXPECT_GT(step, 0) << "entry " << entries;
         EXPECT_GE(location, 0) << "entry " << entries;
         EXPECT_LT(location, static_cast<std::int64_t>(r.sections.objects.size)) << "entry " << entries;
