@@ -353,8 +353,10 @@ LaidText layoutSingle(const Text& t, const FontMetrics& m)
     base.oblique = limitedOblique(t.oblique);
     base.face = styleFace(t);
     Builder b(m, out);
-    // A line feed in the content (^J) is a blank: a TEXT has one line.
-    const auto lines = b.wrapLines(parseTextCodes(t.formatted, base), 0, t.height);
+    // A line feed in the content (^J) is a blank: a TEXT has one line. The
+    // lines point into the spans, which must outlive them.
+    const auto spans = parseTextCodes(t.formatted, base);
+    const auto lines = b.wrapLines(spans, 0, t.height);
     const std::uint8_t h72 = t.hJustify, v73 = t.vJustify;
     const double h = t.height;
     double widest = 0;
