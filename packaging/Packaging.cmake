@@ -85,7 +85,8 @@ if(VIEWER_TESTS)
     set_tests_properties(package.${check} PROPERTIES FIXTURES_REQUIRED deb)
   endforeach()
   add_test(NAME package.thumbnails COMMAND bash ${script} thumbnails ${deb_dir}
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/dxf/line_R2018.dxf)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/dxf/line_R2018.dxf
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/dwg/sample_AC1015.dwg)
   set_tests_properties(package.thumbnails PROPERTIES FIXTURES_REQUIRED deb)
   set_tests_properties(package.build package.contents package.starts package.thumbnails
     PROPERTIES LABELS package TIMEOUT 180)
