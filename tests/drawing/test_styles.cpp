@@ -227,6 +227,10 @@ TEST(Hatches, DensePatternGetsAStandInAsDarkAsItsLines)
         double scale;
         std::uint32_t argb;
     };
+    const PatternLine level = patternHatch().pattern.at(0);   // every 10 units
+    PatternLine upright = level;
+    upright.angle = 0.5 * 3.14159265358979323846;
+    upright.offset = {-10, 0};
     PatternLine dashed;   // every 1.5 units, dash 3 gap 1
     dashed.offset = {0, 1.5};
     dashed.dashes = {3, -1};
@@ -236,7 +240,8 @@ TEST(Hatches, DensePatternGetsAStandInAsDarkAsItsLines)
     dots.dashes = {0, -2};
     const Row rows[] = {
         {"level lines a pixel apart: all of it", patternHatch().pattern, 0.1, 0xFFFF0000},
-        {"level lines half a pixel apart: no more than all of it", patternHatch().pattern, 0.05, 0xFFFF0000},
+        {"level and upright lines half a pixel apart: each no more than all of it", {level, upright}, 0.05,
+         0xFFFF0000},
         {"ANSI31 1.59 pixels apart: 0.707 / 1.59 = 44.5 %", {ansi31()}, 0.5, 0x72FF0000},
         {"ANSI31 0.79 pixels apart: 89.1 %", {ansi31()}, 0.25, 0xE3FF0000},
         {"dashes 3/4 lit 1.5 apart (50 %) over dots every 2, 2.5 apart (20 %): 60 %", {dashed, dots}, 1,
@@ -250,7 +255,7 @@ TEST(Hatches, DensePatternGetsAStandInAsDarkAsItsLines)
         const Recorder r = draw([&](DrawingBuilder& b) { b.add(kRedProps, h); }, v);
         EXPECT_TRUE(r.segments.empty());
         ASSERT_EQ(r.polygons.size(), 1u);
-        EXPECT_EQ(r.polygons[0].first, row.argb);
+        EXPECT_EQ(r.polygons[0].first, row.argb) << std::hex << r.polygons[0].first;
         // Square and island corners at 100 and 130 units.
         EXPECT_TRUE(filled(r, row.argb, 115 * row.scale, 300 - 115 * row.scale));
         EXPECT_FALSE(filled(r, row.argb, 150 * row.scale, 300 - 150 * row.scale));
