@@ -4,6 +4,7 @@
 #include "Angles.h"
 #include "Model.h"
 #include "Spline.h"
+#include "WideOutline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,15 +194,19 @@ void boundsOf(const Model& m, const Space& s, const Item& it, const Affine& a,
         polyBounds(d, it.count, 5, it.flags & kClosed, a, centre);
         if (!centre)
             break;
-        // The outline lies within half the widest width of the centre line;
-        // a circle of radius r maps into a box r·(|m00| + |m01|) by
-        // r·(|m10| + |m11|) around its centre.
+        // The outline lies within half the widest width of the centre line
+        // but for the tips of its miters; a circle of radius r maps into a
+        // box r·(|m00| + |m01|) by r·(|m10| + |m11|) around its centre.
         double w = 0;
         for (std::uint32_t i = 0; i < it.count; ++i)
             w = std::max({w, d[5 * i + 3], d[5 * i + 4]});
         const double ex = w / 2 * (std::fabs(a.m00) + std::fabs(a.m01));
         const double ey = w / 2 * (std::fabs(a.m10) + std::fabs(a.m11));
         include(out, Bounds{centre->x1 - ex, centre->y1 - ey, centre->x2 + ex, centre->y2 + ey});
+        miterTips(d, it.count, it.flags & kClosed, [&](Point2 t) {
+            const Point2 p = a.apply(t.x, t.y);
+            include(out, p.x, p.y);
+        });
         break;
     }
     case Kind::Wipeout:

@@ -4,6 +4,7 @@
 #include "Linetype.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace drawing {
 
@@ -172,9 +173,46 @@ bool hatchPatternLines(const double* pattern, const Affine& a, const std::vector
     return true;
 }
 
-std::uint32_t standInArgb(std::uint32_t argb)
+// Lines are drawn crisp, one pixel wide: a line at angle φ on the panel
+// lights one pixel per pixel it advances along its main axis, m =
+// max(|cos φ|, |sin φ|) pixels per pixel of its length. A family of lines
+// s pixels apart has 1/s pixels of line per pixel of area, so solid lines
+// cover m/s of it. Of each period of P pixels along a dashed line, m times
+// the dashes' lengths are lit and one pixel for each dot: (m·Σdash + dots)
+// / (P·s). The dashes are taken as the lines would be drawn (solid when
+// the period is too short to show them). A family can cover no more than
+// all of it. Families cross at angles unrelated to the pixel grid, so they
+// overlap as independent coverages do: what stays clear is the product of
+// what each leaves clear, 1 − Π(1 − cᵢ).
+double patternCoverage(const double* pattern, const Affine& a)
 {
-    const auto alpha = std::uint32_t(std::lround(kStandInShare * 255));
+    const auto families = std::size_t(pattern[0]);
+    double clear = 1;
+    const double* f = pattern + 1;
+    for (std::size_t i = 0; i < families; ++i, f += 6 + std::size_t(f[5])) {
+        const Point2 dir = a.linear(std::cos(f[0]), std::sin(f[0]));
+        const double perUnit = std::hypot(dir.x, dir.y);
+        const Point2 off = a.linear(f[3], f[4]);
+        const double spacing = perUnit > 0 ? std::fabs((-dir.y * off.x + dir.x * off.y) / perUnit) : 0;
+        const double m = perUnit > 0 ? std::max(std::fabs(dir.x), std::fabs(dir.y)) / perUnit : 1;
+        double lit = m;   // pixels lit per pixel along the line
+        const DashPattern dashes = dashPattern(std::vector<double>(f + 6, f + 6 + std::size_t(f[5])), perUnit);
+        if (!dashes.solid()) {
+            double on = 0;
+            for (double l : dashes.lengths)
+                on += l > 0 ? m * l : l == 0 ? 1 : 0;
+            lit = on / dashes.period;
+        }
+        const double c = spacing > 0 ? std::min(1.0, lit / spacing) : 1.0;
+        clear *= 1 - (std::isfinite(c) ? c : 1.0);
+    }
+    return std::clamp(1 - clear, 0.0, 1.0);
+}
+
+std::uint32_t standInArgb(std::uint32_t argb, double coverage)
+{
+    const double share = coverage > 0 ? std::min(coverage, 1.0) : 0.0;   // NaN: none
+    const auto alpha = std::uint32_t(std::lround(share * 255));
     return (alpha << 24) | (argb & 0xFFFFFF);
 }
 

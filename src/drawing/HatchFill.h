@@ -14,10 +14,10 @@
 namespace drawing {
 
 // Pattern lines closer than this on the panel are not drawn one by one: a
-// fill of the pattern's colour at kStandInShare over white stands in, so a
-// dense pattern neither vanishes nor costs millions of segments.
+// fill of the pattern's colour stands in, as dark as the lines would be
+// (patternCoverage), so a dense pattern neither vanishes, pales nor costs
+// millions of segments.
 inline constexpr double kDensePattern = 2.0;
-inline constexpr double kStandInShare = 0.25;
 
 // The loops mapped by `a`, within `tol` pixels of their curves near `clip`
 // and coarser, but only off `clip`, elsewhere (Flatten.h: flattenArcForFill).
@@ -33,9 +33,14 @@ const double* hatchPattern(const double* d, std::uint32_t loops);
 bool hatchPatternLines(const double* pattern, const Affine& a, const std::vector<std::vector<PixelPoint>>& outlines,
                        const Bounds& clip, const std::function<void(double, double, double, double)>& dash);
 
-// `argb` at kStandInShare opacity: on the white panel exactly the pattern's
-// colour at kStandInShare over white, and what lies under it stays in sight,
-// as it would between the pattern lines the fill stands for.
-std::uint32_t standInArgb(std::uint32_t argb);
+// The share of the panel (0 to 1) the pattern's lines, mapped by `a`, would
+// cover drawn one pixel wide: each family by its spacing, its angle and its
+// dashes, the families laid over one another.
+double patternCoverage(const double* pattern, const Affine& a);
+
+// `argb` at `coverage` opacity: on the panel as dark as lines covering that
+// share of it, and what lies under it stays in sight, as it would between
+// the pattern lines the fill stands for.
+std::uint32_t standInArgb(std::uint32_t argb, double coverage);
 
 }  // namespace drawing

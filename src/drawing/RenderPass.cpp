@@ -376,7 +376,8 @@ void Pass::hatch(Batch& b, const Item& it, const double* d, const Affine& a)
             dot(b, box->x1 / 2 + box->x2 / 2, box->y1 / 2 + box->y2 / 2);
             return;
         }
-        const bool drawn = hatchPatternLines(hatchPattern(d, loops), a, outlines, nearBox_,
+        const double* pattern = hatchPattern(d, loops);
+        const bool drawn = hatchPatternLines(pattern, a, outlines, nearBox_,
                                              [&](double x1, double y1, double x2, double y2) {
                                                  if (x1 == x2 && y1 == y2)
                                                      dot(b, x1, y1);
@@ -384,7 +385,7 @@ void Pass::hatch(Batch& b, const Item& it, const double* d, const Affine& a)
                                                      segment(b, x1, y1, x2, y2);
                                              });
         if (!drawn)
-            fill(standInArgb(b.argb), outlines);   // `b` is not used past this
+            fill(standInArgb(b.argb, patternCoverage(pattern, a)), outlines);   // `b` is not used past this
         return;
     }
     // A hatch of no fill and no pattern shows its boundary.

@@ -2,6 +2,9 @@
 
 #include "Flatten.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace drawing {
 
 namespace {
@@ -16,6 +19,15 @@ constexpr double kMaxDashPieces = 20000;
 // numbers past double's reach stop there rather than halve without end.
 constexpr std::size_t kMaxCuts = 1 << 12;
 
+// How far a miter may reach from its vertex, in half widths there. Two
+// straight bands meeting at an angle θ between them miter to a tip
+// 1 / sin(θ/2) half widths out: 1.41 at a right angle, 4 at 29°, 11.5 at
+// 10°. Past 4 the tip reaches more than a whole width beyond the band's
+// corner and reads as a spike of its own rather than a corner, so sharper
+// turns are left unjoined, the bands overlapping, as CAD programs leave
+// them.
+constexpr double kMiterLimit = 4;
+
 // One segment of the centre line in drawing units: straight from p to q, or
 // the arc of its bulge; the half widths at its ends.
 struct Segment {
@@ -26,12 +38,134 @@ struct Segment {
     bool straight = true;
 };
 
-// The band's left and right edges where it starts and ends.
+// The band's left and right edges where it starts and ends; for a straight
+// band also the directions of the centre line and of its edges (straight
+// lines too when the width tapers), along which a miter meets the next.
 struct Ends {
     Point2 startLeft, startRight, endLeft, endRight;
+    bool straight = false;
+    Point2 along{}, leftAlong{}, rightAlong{};
 };
 
+double cross(Point2 a, Point2 b) { return a.x * b.y - a.y * b.x; }
+
+// Segment i of a stored wide polyline (x y bulge startWidth endWidth per
+// vertex); false for one of no length, which draws nothing.
+bool segmentAt(const double* d, std::uint32_t n, std::uint32_t i, Segment& s)
+{
+    const double* v = d + 5 * i;
+    const double* w = d + 5 * ((i + 1) % n);
+    s.p = {v[0], v[1]};
+    s.q = {w[0], w[1]};
+    s.bulge = v[2];
+    s.w0 = v[3] / 2;
+    s.w1 = v[4] / 2;
+    const double chord = std::hypot(s.q.x - s.p.x, s.q.y - s.p.y);
+    if (!(chord > 0))
+        return false;
+    s.straight = std::fabs(s.bulge) <= 1e-12;
+    s.length = chord;
+    if (!s.straight) {
+        s.arc = bulgeArc(s.p, s.q, s.bulge);
+        s.r = std::hypot(s.arc.u.x, s.arc.u.y);
+        s.length = s.r * (s.arc.t1 - s.arc.t0);
+    }
+    return true;
+}
+
+// The ends of the straight band of `s` between the fractions f0 and f1 of
+// its length, the half width growing linearly from w0 to w1 along it.
+Ends straightEnds(const Segment& s, double f0, double f1)
+{
+    Ends e;
+    const double h0 = s.w0 + (s.w1 - s.w0) * f0, h1 = s.w0 + (s.w1 - s.w0) * f1;
+    const Point2 d{s.q.x - s.p.x, s.q.y - s.p.y};
+    const Point2 u{d.x / s.length, d.y / s.length}, nrm{-u.y, u.x};
+    const Point2 a0{s.p.x + d.x * f0, s.p.y + d.y * f0};
+    const Point2 a1{s.p.x + d.x * f1, s.p.y + d.y * f1};
+    e.startLeft = {a0.x + nrm.x * h0, a0.y + nrm.y * h0};
+    e.startRight = {a0.x - nrm.x * h0, a0.y - nrm.y * h0};
+    e.endLeft = {a1.x + nrm.x * h1, a1.y + nrm.y * h1};
+    e.endRight = {a1.x - nrm.x * h1, a1.y - nrm.y * h1};
+    e.straight = true;
+    e.along = u;
+    const double grow = s.w1 - s.w0;
+    e.leftAlong = {d.x + nrm.x * grow, d.y + nrm.y * grow};
+    e.rightAlong = {d.x - nrm.x * grow, d.y - nrm.y * grow};
+    return e;
+}
+
+// The miter where two bands meet at vertex v: from v to the first band's
+// outer corner `b`, on to the tip where the outer edges cross, back to the
+// second band's outer corner `f`. The inner edges cross inside both bands.
+struct Miter {
+    Point2 b, tip, f;
+};
+
+// Only two straight bands meeting at an angle are mitered: a band meeting
+// an arc tangentially meets it edge to edge, and a corner at an arc is
+// drawn with the bands' square ends, as CAD programs draw it; so is one
+// whose tip would reach past kMiterLimit.
+std::optional<Miter> miterAt(Point2 v, const Ends& before, const Ends& after)
+{
+    if (!before.straight || !after.straight)
+        return std::nullopt;
+    const double turn = cross(before.along, after.along);
+    // Straight on (or straight back): nothing to fill, or no corner.
+    if (std::fabs(turn) < 1e-12)
+        return std::nullopt;
+    // Turning left, the outside of the corner is on the right.
+    const bool right = turn > 0;
+    const Point2 b = right ? before.endRight : before.endLeft;
+    const Point2 f = right ? after.startRight : after.startLeft;
+    const Point2 db = right ? before.rightAlong : before.leftAlong;
+    const Point2 df = right ? after.rightAlong : after.leftAlong;
+    const double det = cross(db, df);
+    if (!(std::fabs(det) > 0))
+        return std::nullopt;
+    // b + t·db = f + k·df: the tip lies on from the first band's end
+    // (t ≥ 0) and before the second's start (k ≤ 0), or the tapered edges
+    // cross on the wrong side and there is no corner to fill.
+    const Point2 bf{f.x - b.x, f.y - b.y};
+    const double t = cross(bf, df) / det, k = cross(bf, db) / det;
+    if (!(t >= 0) || !(k <= 0))
+        return std::nullopt;
+    const Point2 tip{b.x + db.x * t, b.y + db.y * t};
+    const double reach = std::hypot(tip.x - v.x, tip.y - v.y);
+    const double half = std::max(std::hypot(b.x - v.x, b.y - v.y), std::hypot(f.x - v.x, f.y - v.y));
+    if (!(reach <= kMiterLimit * half))
+        return std::nullopt;
+    return Miter{b, tip, f};
+}
+
 }  // namespace
+
+void miterTips(const double* d, std::uint32_t n, bool closed, const std::function<void(Point2)>& tip)
+{
+    const std::uint32_t segments = closed ? n : (n ? n - 1 : 0);
+    bool open = false, haveFirst = false;
+    Ends prev{}, first{};
+    for (std::uint32_t i = 0; i < segments; ++i) {
+        Segment s;
+        if (!segmentAt(d, n, i, s))
+            continue;
+        Ends e;
+        if (s.straight)
+            e = straightEnds(s, 0, 1);
+        if (open)
+            if (const auto m = miterAt(s.p, prev, e))
+                tip(m->tip);
+        if (!haveFirst) {
+            first = e;
+            haveFirst = true;
+        }
+        prev = e;
+        open = true;
+    }
+    if (closed && haveFirst)
+        if (const auto m = miterAt({d[0], d[1]}, prev, first))
+            tip(m->tip);
+}
 
 double widestPixels(const double* d, std::uint32_t n, const Affine& a)
 {
@@ -55,22 +189,14 @@ void wideOutline(const double* d, std::uint32_t n, bool closed, const Affine& a,
     // width growing linearly along it: for a straight segment a trapezoid,
     // for an arc points offset along the radius.
     auto band = [&](const Segment& s, double f0, double f1) {
+        if (s.straight) {
+            const Ends e = straightEnds(s, f0, f1);
+            piece({px(e.startLeft), px(e.endLeft), px(e.endRight), px(e.startRight)});
+            return e;
+        }
         Ends e;
         std::vector<PixelPoint> outline;
         const double h0 = s.w0 + (s.w1 - s.w0) * f0, h1 = s.w0 + (s.w1 - s.w0) * f1;
-        if (s.straight) {
-            const double len = s.length;
-            const Point2 u{(s.q.x - s.p.x) / len, (s.q.y - s.p.y) / len}, nrm{-u.y, u.x};
-            const Point2 a0{s.p.x + (s.q.x - s.p.x) * f0, s.p.y + (s.q.y - s.p.y) * f0};
-            const Point2 a1{s.p.x + (s.q.x - s.p.x) * f1, s.p.y + (s.q.y - s.p.y) * f1};
-            e.startLeft = {a0.x + nrm.x * h0, a0.y + nrm.y * h0};
-            e.startRight = {a0.x - nrm.x * h0, a0.y - nrm.y * h0};
-            e.endLeft = {a1.x + nrm.x * h1, a1.y + nrm.y * h1};
-            e.endRight = {a1.x - nrm.x * h1, a1.y - nrm.y * h1};
-            outline = {px(e.startLeft), px(e.endLeft), px(e.endRight), px(e.startRight)};
-            piece(outline);
-            return e;
-        }
         const EllipseArc& arc = s.arc;
         const double t0 = arc.t0 + (arc.t1 - arc.t0) * f0, t1 = arc.t0 + (arc.t1 - arc.t0) * f1;
         // The edges at the fraction g of this stretch: the centre line's
@@ -155,10 +281,9 @@ void wideOutline(const double* d, std::uint32_t n, bool closed, const Affine& a,
         piece(outline);
         return e;
     };
-    // The wedge between two bands meeting at vertex v (a bevel join).
     auto join = [&](Point2 v, const Ends& before, const Ends& after) {
-        piece({px(v), px(before.endLeft), px(after.startLeft)});
-        piece({px(v), px(before.endRight), px(after.startRight)});
+        if (const auto m = miterAt(v, before, after))
+            piece({px(v), px(m->b), px(m->tip), px(m->f)});
     };
 
     // The dash pattern's state, in pixels along the centre line.
@@ -168,24 +293,9 @@ void wideOutline(const double* d, std::uint32_t n, bool closed, const Affine& a,
     bool open = false, haveFirst = false, firstAtStart = false;
     Ends prev{}, firstEnds{};
     for (std::uint32_t i = 0; i < segments; ++i) {
-        const double* v = d + 5 * i;
-        const double* w = d + 5 * ((i + 1) % n);
         Segment s;
-        s.p = {v[0], v[1]};
-        s.q = {w[0], w[1]};
-        s.bulge = v[2];
-        s.w0 = v[3] / 2;
-        s.w1 = v[4] / 2;
-        const double chord = std::hypot(s.q.x - s.p.x, s.q.y - s.p.y);
-        if (!(chord > 0))
+        if (!segmentAt(d, n, i, s))
             continue;
-        s.straight = std::fabs(s.bulge) <= 1e-12;
-        s.length = chord;
-        if (!s.straight) {
-            s.arc = bulgeArc(s.p, s.q, s.bulge);
-            s.r = std::hypot(s.arc.u.x, s.arc.u.y);
-            s.length = s.r * (s.arc.t1 - s.arc.t0);
-        }
         const double lengthPx = s.length * pixelScale;
         if (!dashes || !(lengthPx / dashes->period * double(dashes->lengths.size()) < kMaxDashPieces)) {
             const Ends e = band(s, 0, 1);

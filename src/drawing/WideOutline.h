@@ -1,10 +1,11 @@
 #pragma once
 // Polylines with widths: each segment as a filled band (a trapezoid, or a
 // ring sector for a bulge) whose width runs from the segment's start width
-// to its end width, and at each inner vertex the wedge between the two
-// bands filled (a bevel join). Bands overlap at joins, so each piece is
-// handed out as an outline of its own: filled together by the even-odd
-// rule, overlaps would open.
+// to its end width. Where two straight bands meet at an angle, their outer
+// edges run on to a sharp corner (a miter) unless that would spike far
+// out; corners at arcs stay as the bands leave them. Bands overlap at
+// joins, so each piece is handed out as an outline of its own: filled
+// together by the even-odd rule, overlaps would open.
 
 #include "LineMath.h"
 #include "Linetype.h"
@@ -15,6 +16,12 @@
 #include <vector>
 
 namespace drawing {
+
+// The tips of the miters at the corners of a stored wide polyline (x y
+// bulge startWidth endWidth per vertex), in drawing units: the only places
+// its outline reaches further from the centre line than half its widest
+// width.
+void miterTips(const double* d, std::uint32_t n, bool closed, const std::function<void(Point2)>& tip);
 
 // The widest width of a stored wide polyline (x y bulge startWidth endWidth
 // per vertex) on the panel under `a`, in pixels.

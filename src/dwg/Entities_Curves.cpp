@@ -4,6 +4,7 @@
 
 #include "dwg/Entities_p.h"
 #include "dxf/Ocs_p.h"
+#include "dxf/PlacedVertices_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,46 +12,6 @@
 namespace dwg {
 
 namespace {
-
-// A polyline's vertices in object coordinates seen from above, as the DXF
-// reader places them: mirrored bulges change sign, arcs of a tilted plane
-// become chords.
-void placeVertices(const dxf::Ocs& o, double elevation, std::vector<drawing::Vertex>& v, bool closed)
-{
-    if (o.kind() == dxf::Ocs::Kind::Plain)
-        return;
-    if (o.kind() == dxf::Ocs::Kind::Mirror) {
-        for (drawing::Vertex& x : v) {
-            x.x = -x.x;
-            x.bulge = -x.bulge;
-        }
-        return;
-    }
-    std::vector<drawing::Vertex> out;
-    const std::size_t n = v.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const drawing::Vertex& a = v[i];
-        const drawing::Point2 p = o.point(a.x, a.y, elevation);
-        out.push_back({p.x, p.y, 0, a.startWidth, a.endWidth});
-        if (a.bulge == 0 || (i + 1 == n && !closed))
-            continue;
-        const drawing::Vertex& b = v[(i + 1) % n];
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double k = (1 - a.bulge * a.bulge) / (4 * a.bulge);
-        const double cx = (a.x + b.x) / 2 - k * dy, cy = (a.y + b.y) / 2 + k * dx;
-        const double theta = 4 * std::atan(a.bulge);
-        const double start = std::atan2(a.y - cy, a.x - cx);
-        const double r = std::hypot(a.x - cx, a.y - cy);
-        if (!finite(cx) || !finite(cy) || !finite(r) || !finite(theta))
-            continue;
-        for (int j = 1; j < 16; ++j) {
-            const double t = start + theta * j / 16;
-            const drawing::Point2 q = o.point(cx + r * std::cos(t), cy + r * std::sin(t), elevation);
-            out.push_back({q.x, q.y, 0, a.startWidth, a.endWidth});
-        }
-    }
-    v.swap(out);
-}
 
 bool anyWidth(const std::vector<drawing::Vertex>& v)
 {
@@ -118,7 +79,7 @@ void decodeLwPolyline(Decoder& d, Object& o)
     drawing::Polyline e;
     e.closed = (flags & 512) != 0;
     e.vertices = std::move(v);
-    placeVertices(dxf::Ocs(n[0], n[1], n[2]), elevation, e.vertices, e.closed);
+    dxf::placeVertices(dxf::Ocs(n[0], n[1], n[2]), elevation, e.vertices, e.closed);
     e.hasWidths = anyWidth(e.vertices);
     d.sink.add(p, e);
 }
@@ -224,7 +185,7 @@ void addPolyline(Decoder& d, const drawing::Props& p, const std::vector<PolyVert
         return d.invalid();
     e.closed = (flags & 1) != 0;
     if (!world)
-        placeVertices(ocs, elevation, e.vertices, e.closed);
+        dxf::placeVertices(ocs, elevation, e.vertices, e.closed);
     e.hasWidths = anyWidth(e.vertices);
     d.sink.add(p, e);
 }

@@ -1,4 +1,5 @@
 #include "EntityState_p.h"
+#include "PlacedVertices_p.h"
 #include "ProxyGraphics.h"
 
 #include <algorithm>
@@ -564,49 +565,6 @@ void EntityReader::emitEllipse()
 }
 
 namespace {
-
-// A polyline's vertices in object coordinates seen from above. Bulges keep
-// their meaning under a mirror with their sign turned; under a tilt the
-// arcs are no longer circular, so each is replaced by chords.
-void placeVertices(const Ocs& o, double elevation, std::vector<drawing::Vertex>& v, bool closed)
-{
-    if (o.kind() == Ocs::Kind::Plain)
-        return;
-    if (o.kind() == Ocs::Kind::Mirror) {
-        for (drawing::Vertex& x : v) {
-            x.x = -x.x;
-            x.bulge = -x.bulge;
-        }
-        return;
-    }
-    std::vector<drawing::Vertex> out;
-    const std::size_t n = v.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const drawing::Vertex& a = v[i];
-        const drawing::Point2 p = o.point(a.x, a.y, elevation);
-        out.push_back({p.x, p.y, 0, a.startWidth, a.endWidth});
-        if (a.bulge == 0 || (i + 1 == n && !closed))
-            continue;
-        const drawing::Vertex& b = v[(i + 1) % n];
-        // The arc through a and b with bulge β = tan(θ/4): its centre lies on
-        // the chord's perpendicular bisector, at distance (1 − β²)/(4β)·|ab|
-        // to the left of the chord's midpoint.
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double k = (1 - a.bulge * a.bulge) / (4 * a.bulge);
-        const double cx = (a.x + b.x) / 2 - k * dy, cy = (a.y + b.y) / 2 + k * dx;
-        const double theta = 4 * std::atan(a.bulge);
-        const double start = std::atan2(a.y - cy, a.x - cx);
-        const double r = std::hypot(a.x - cx, a.y - cy);
-        if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r) || !std::isfinite(theta))
-            continue;   // a bulge too large for its arc to be placed: the chord
-        for (int j = 1; j < 16; ++j) {
-            const double t = start + theta * j / 16;
-            const drawing::Point2 q = o.point(cx + r * std::cos(t), cy + r * std::sin(t), elevation);
-            out.push_back({q.x, q.y, 0, a.startWidth, a.endWidth});
-        }
-    }
-    v.swap(out);
-}
 
 bool anyWidth(const std::vector<drawing::Vertex>& v)
 {

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <string>
 
 using namespace drawing;
 
@@ -202,18 +204,62 @@ TEST(Hatches, PatternDashesRepeatFromTheLinesBase)
     }
 }
 
-TEST(Hatches, DensePatternGetsTheStandInFill)
+// ANSI31 as a file gives it at scale 1: lines at 45° every 3.175 units.
+PatternLine ansi31()
 {
-    // At 0.1 pixels per unit the lines lie 1 pixel apart: a fill of red at
-    // 25 % opacity (64 of 255) stands in, with the island open; on the
-    // white panel that is red at 25 % over white, 0xFFBFBF.
-    const View far{0, 0, 0.1, 300, 400, 300};
-    const Recorder r = draw([](DrawingBuilder& b) { b.add(kRedProps, patternHatch()); }, far);
-    EXPECT_TRUE(r.segments.empty());
-    ASSERT_EQ(r.polygons.size(), 1u);
-    EXPECT_EQ(r.polygons[0].first, 0x40FF0000u);
-    EXPECT_TRUE(filled(r, 0x40FF0000u, 11, 285));
-    EXPECT_FALSE(filled(r, 0x40FF0000u, 15, 284));
+    PatternLine l;
+    l.angle = 0.25 * 3.14159265358979323846;
+    const double k = 3.175 / std::sqrt(2.0);
+    l.offset = {-k, k};
+    return l;
+}
+
+// Where pattern lines lie under 2 pixels apart, one fill of the pattern's
+// colour stands in (the island left open), as opaque as the share of the
+// panel its crisp one-pixel lines would light: a family s pixels apart at
+// angle φ lights max(|cos φ|, |sin φ|) / s of it, dashes their share of
+// each period (a dot one pixel), crossing families 1 − Π(1 − cᵢ).
+TEST(Hatches, DensePatternGetsAStandInAsDarkAsItsLines)
+{
+    struct Row {
+        const char* name;
+        std::vector<PatternLine> pattern;
+        double scale;
+        std::uint32_t argb;
+    };
+    const PatternLine level = patternHatch().pattern.at(0);   // every 10 units
+    PatternLine upright = level;
+    upright.angle = 0.5 * 3.14159265358979323846;
+    upright.offset = {-10, 0};
+    PatternLine dashed;   // every 1.5 units, dash 3 gap 1
+    dashed.offset = {0, 1.5};
+    dashed.dashes = {3, -1};
+    PatternLine dots;     // upright, every 2.5 units, a dot every 2
+    dots.angle = 0.5 * 3.14159265358979323846;
+    dots.offset = {-2.5, 0};
+    dots.dashes = {0, -2};
+    const Row rows[] = {
+        {"level lines a pixel apart: all of it", patternHatch().pattern, 0.1, 0xFFFF0000},
+        {"level and upright lines half a pixel apart: each no more than all of it", {level, upright}, 0.05,
+         0xFFFF0000},
+        {"ANSI31 1.59 pixels apart: 0.707 / 1.59 = 44.5 %", {ansi31()}, 0.5, 0x72FF0000},
+        {"ANSI31 0.79 pixels apart: 89.1 %", {ansi31()}, 0.25, 0xE3FF0000},
+        {"dashes 3/4 lit 1.5 apart (50 %) over dots every 2, 2.5 apart (20 %): 60 %", {dashed, dots}, 1,
+         0x99FF0000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Hatch h = patternHatch();
+        h.pattern = row.pattern;
+        const View v{0, 0, row.scale, 300, 400, 300};
+        const Recorder r = draw([&](DrawingBuilder& b) { b.add(kRedProps, h); }, v);
+        EXPECT_TRUE(r.segments.empty());
+        ASSERT_EQ(r.polygons.size(), 1u);
+        EXPECT_EQ(r.polygons[0].first, row.argb) << std::hex << r.polygons[0].first;
+        // Square and island corners at 100 and 130 units.
+        EXPECT_TRUE(filled(r, row.argb, 115 * row.scale, 300 - 115 * row.scale));
+        EXPECT_FALSE(filled(r, row.argb, 150 * row.scale, 300 - 150 * row.scale));
+    }
 }
 
 TEST(Hatches, PatternAnchorFarAwayLeavesTheExtents)
@@ -690,8 +736,8 @@ TEST(Widths, TaperedAndConstantWidthsAreFilledOutlines)
     EXPECT_TRUE(r.segments.empty());
 
     // Constant width 10 round a right-angle corner with a bulged second
-    // segment: the bands and the joins cover the corner, the arc's band
-    // follows the arc.
+    // segment leaving it tangentially: the bands cover the corner, the
+    // arc's band follows the arc.
     const Recorder corner = draw([](DrawingBuilder& b) {
         Polyline p;
         p.vertices = {{100, 100, 0, 10, 10}, {200, 100, 1, 10, 10}, {200, 200, 0, 10, 10}};
@@ -699,13 +745,13 @@ TEST(Widths, TaperedAndConstantWidthsAreFilledOutlines)
         b.add(kRedProps, p);
     });
     EXPECT_TRUE(filled(corner, kRed, 150, 200));    // on the first band
-    EXPECT_TRUE(filled(corner, kRed, 203, 203));    // the outer corner's wedge
+    EXPECT_TRUE(filled(corner, kRed, 203, 203));    // the outer corner, on the arc's band
     EXPECT_TRUE(filled(corner, kRed, 249, 150));    // the arc (centre (200, 150), radius 50) at its right
     EXPECT_FALSE(filled(corner, kRed, 200, 150));   // the arc's centre
     EXPECT_FALSE(filled(corner, kRed, 150, 150));
 
     // Dashed (12, gap 3) and 4 wide: the bands of the dashes only, and the
-    // first dash turns the corner at x = 10 joined by its wedges.
+    // first dash turns the corner at x = 10 joined by its miter.
     const Recorder dashed = draw([](DrawingBuilder& b) {
         b.addLinetype(Linetype{"DASHED", {12, -3}});
         Props p = kRedProps;
@@ -735,7 +781,7 @@ TEST(Widths, TaperedAndConstantWidthsAreFilledOutlines)
         b.add(p, bent);
     });
     EXPECT_TRUE(filled(bentDashes, kRed, 105, 200));    // the first dash along x
-    EXPECT_TRUE(filled(bentDashes, kRed, 110, 200));    // its outer corner wedge
+    EXPECT_TRUE(filled(bentDashes, kRed, 111, 201));    // its outer corner's miter
     EXPECT_TRUE(filled(bentDashes, kRed, 110, 199));    // on up to y = 102
     EXPECT_FALSE(filled(bentDashes, kRed, 110, 196));   // the gap, y 102..105
     EXPECT_TRUE(filled(bentDashes, kRed, 110, 190));    // the second dash, y 105..117
@@ -749,6 +795,77 @@ TEST(Widths, TaperedAndConstantWidthsAreFilledOutlines)
     });
     EXPECT_TRUE(thin.polygons.empty());
     ASSERT_EQ(thin.allSegments().size(), 1u);
+}
+
+// The joins at one corner of a 10 wide polyline: the pieces with a point at
+// the corner's centre (pixel `corner`), each as its pixels "x,y x,y ...".
+// Straight bands meet in a miter, the outer edges run on to where they
+// cross; a corner too sharp for one, or at an arc, is left as the bands
+// leave it.
+TEST(Widths, StraightCornersMiterAndSharpOrArcCornersStayOpen)
+{
+    struct Row {
+        const char* name;
+        std::vector<Vertex> vertices;
+        bool closed;
+        PixelPoint corner;
+        std::vector<std::string> joins;
+    };
+    const Row rows[] = {
+        {"right angle: the edges meet at (205, 95)",
+         {{100, 100, 0, 10, 10}, {200, 100, 0, 10, 10}, {200, 200, 0, 10, 10}}, false, {200, 200},
+         {"200,200 200,205 205,205 205,200"}},
+        {"tapering away: the second band's own edge line meets the first's",
+         {{100, 100, 0, 10, 10}, {200, 100, 0, 10, 0}, {200, 200, 0, 0, 0}}, false, {200, 200},
+         {"200,200 200,205 205.25,205 205,200"}},
+        {"63.4 degrees: the tip 1.9 half widths out",
+         {{100, 150, 0, 10, 10}, {200, 150, 0, 10, 10}, {150, 250, 0, 10, 10}}, false, {200, 150},
+         {"200,150 200,155 208.09,155 204.472,147.764"}},
+        {"26.6 degrees: the tip would be 4.4 half widths out, left open",
+         {{100, 150, 0, 10, 10}, {200, 150, 0, 10, 10}, {100, 200, 0, 10, 10}}, false, {200, 150}, {}},
+        {"at an arc that turns away: left open",
+         {{100, 100, 0, 10, 10}, {200, 100, 0.5, 10, 10}, {200, 200, 0, 10, 10}}, false, {200, 200}, {}},
+        {"closed square: the closing corner mitered too",
+         {{100, 100, 0, 10, 10}, {200, 100, 0, 10, 10}, {200, 200, 0, 10, 10}, {100, 200, 0, 10, 10}}, true,
+         {100, 200}, {"100,200 95,200 95,205 100,205"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Recorder r = draw([&](DrawingBuilder& b) {
+            Polyline p;
+            p.vertices = row.vertices;
+            p.closed = row.closed;
+            p.hasWidths = true;
+            b.add(kRedProps, p);
+        });
+        std::vector<std::string> joins;
+        for (const auto& [colour, loops] : r.polygons) {
+            const auto& l = loops.at(0);
+            if (std::none_of(l.begin(), l.end(), [&](const PixelPoint& q) {
+                    return std::fabs(q.x - row.corner.x) < 1e-9 && std::fabs(q.y - row.corner.y) < 1e-9;
+                }))
+                continue;
+            std::string text;
+            for (const PixelPoint& q : l) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%s%g,%g", text.empty() ? "" : " ", q.x, q.y);
+                text += buf;
+            }
+            joins.push_back(text);
+        }
+        EXPECT_EQ(joins, row.joins);
+    }
+    // The tip of the 63.4° corner's miter, (200 + 5·1.618, 145), reaches
+    // past the centre line's box widened by the half width (x to 205):
+    // the drawing's extents hold it.
+    const auto d = build([](DrawingBuilder& b) {
+        Polyline p;
+        p.vertices = {{100, 150, 0, 10, 10}, {200, 150, 0, 10, 10}, {150, 250, 0, 10, 10}};
+        p.hasWidths = true;
+        b.add(kRedProps, p);
+    });
+    ASSERT_TRUE(d->extents());
+    EXPECT_NEAR(d->extents()->x2, 208.0902, 1e-4);
 }
 
 TEST(DrawingOrder, FillsCoverWhatComesBeforeThemOnly)

@@ -675,6 +675,40 @@ TEST(DxfReader, LongOldStylePolylinesArriveInPiecesThatJoin)
     EXPECT_FALSE(sink.polylines[1].closed);
 }
 
+// A tapered arc in an object plane other than the world's: its width runs
+// from start to end over the whole arc. Tilted, the arc becomes 16 chords
+// that share the taper out (0 to 1.6: 0.1 more each chord), not 16 that
+// each restart it; mirrored, it stays one arc with its widths.
+TEST(DxfReader, TaperedArcsKeepTheirTaperInAnyObjectPlane)
+{
+    struct Row {
+        const char* name;
+        const char* extrusion;
+        const char* widths;   // start-end of each vertex handed over
+    };
+    const Row rows[] = {
+        {"tilted (0.6, 0, 0.8): chords share the taper", "210\n0.6\n220\n0\n230\n0.8\n",
+         "0-0.1 0.1-0.2 0.2-0.3 0.3-0.4 0.4-0.5 0.5-0.6 0.6-0.7 0.7-0.8 "
+         "0.8-0.9 0.9-1 1-1.1 1.1-1.2 1.2-1.3 1.3-1.4 1.4-1.5 1.5-1.6 0-0"},
+        {"mirrored (0, 0, -1): one arc", "210\n0\n220\n0\n230\n-1\n", "0-1.6 0-0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = kHead + "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n" + row.extrusion +
+                                 "10\n0\n20\n0\n40\n0\n41\n1.6\n42\n1\n10\n2\n20\n0\n" + kTail;
+        PolylineSink sink;
+        ASSERT_EQ(dxf::parseBuffer(text.data(), text.size(), sink).status, dxf::ReadResult::Ok);
+        ASSERT_EQ(sink.polylines.size(), 1u);
+        std::string widths;
+        for (const drawing::Vertex& v : sink.polylines[0].vertices) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%s%g-%g", widths.empty() ? "" : " ", v.startWidth, v.endWidth);
+            widths += buf;
+        }
+        EXPECT_EQ(widths, row.widths);
+    }
+}
+
 // A file cut or rewritten while it is read: one clear answer, never a
 // drawing of mixed content.
 TEST(DxfReader, AFileThatChangesWhileItIsReadSaysSo)

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <string>
 
 using namespace harness;
@@ -167,7 +168,8 @@ TEST(RenderDrawing, StandInWipeoutAndWidthPixels)
     drawing::Hatch h;
     h.loops = {drawing::boundary::polylinePath({{10, 100, 0}, {110, 100, 0}, {110, 200, 0}, {10, 200, 0}})};
     drawing::PatternLine l;
-    l.offset = {0, 1};   // lines a pixel apart: the stand-in
+    l.offset = {0, 1.25};   // lines 1.25 pixels apart: the stand-in
+    l.dashes = {1, -4};     // a fifth of each lit: 16 % of the area
     h.pattern = {l};
     b.add(red, h);
     b.add(drawing::Props{}, drawing::Image{{}, {}, {}, {{150, 100}, {250, 100}, {250, 200}, {150, 200}}, true});
@@ -184,14 +186,53 @@ TEST(RenderDrawing, StandInWipeoutAndWidthPixels)
     }
     const QRgb tint = img.pixel(60, 120);
     EXPECT_NEAR(qRed(tint), 255, 1);
-    EXPECT_NEAR(qGreen(tint), 191, 1);
-    EXPECT_NEAR(qBlue(tint), 191, 1);
+    EXPECT_NEAR(qGreen(tint), 214, 1);
+    EXPECT_NEAR(qBlue(tint), 214, 1);
     EXPECT_TRUE(isDark(img.pixel(60, 150))) << "the black line under the stand-in";
     EXPECT_EQ(img.pixel(200, 150), qRgb(255, 255, 255)) << "the line under the wipeout";
     EXPECT_TRUE(isDark(img.pixel(200, 100))) << "the wipeout's frame";
     EXPECT_TRUE(isPureRed(img.pixel(340, 140)));   // half width 10 at x = 340
     EXPECT_TRUE(isPureRed(img.pixel(340, 159)));
     EXPECT_EQ(img.pixel(340, 128), qRgb(255, 255, 255));
+}
+
+// ANSI31 (black lines at 45° every 3.175 units) over the whole panel: just
+// under 2 pixels apart the stand-in fill is as dark, to a few levels, as the
+// crisp lines drawn just over 2 pixels apart (a diagonal lights one pixel
+// per row, every 2.84 pixels along a row: 35 % of the panel).
+TEST(RenderDrawing, DenseAnsi31StandInIsAsDarkAsItsLines)
+{
+    drawing::DrawingBuilder b;
+    drawing::Hatch h;
+    h.loops = {drawing::boundary::polylinePath({{-1e4, -1e4, 0}, {1e4, -1e4, 0}, {1e4, 1e4, 0}, {-1e4, 1e4, 0}})};
+    drawing::PatternLine l;
+    l.angle = kPi / 4;
+    const double k = 3.175 / std::sqrt(2.0);
+    l.offset = {-k, k};
+    h.pattern = {l};
+    h.patternName = "ANSI31";
+    b.add(drawing::Props{}, h);
+    const auto d = b.finish();
+    // The mean level of the panel's middle, drawn with the lines `spacing`
+    // pixels apart.
+    auto meanLevel = [&](double spacing) {
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            paintDrawing(p, *d, drawing::View{0, 0, spacing / 3.175, 300, 400, 300});
+        }
+        double sum = 0;
+        int n = 0;
+        for (int y = 50; y < 250; ++y)
+            for (int x = 50; x < 350; ++x, ++n)
+                sum += qRed(img.pixel(x, y));
+        return sum / n;
+    };
+    const double lines = meanLevel(2.01), standIn = meanLevel(1.99);
+    EXPECT_NEAR(lines, 165.3, 1.5);     // 255 × (1 − 1 / (2.01·√2))
+    EXPECT_NEAR(standIn, 164, 0.5);     // black at 91/255 over white
+    EXPECT_NEAR(standIn, lines, 3);
 }
 
 // A solid hatch with an island, both loops counter-clockwise: under the
