@@ -257,6 +257,17 @@ TEST(BitReaderColours, IndexBeforeR2004AndTrueColourAfter)
     const dwg::CmColour kc = k.entityColour();
     EXPECT_EQ(kc.index, 0);
     EXPECT_TRUE(kc.bookHandle);
+
+    // ENC of a colour book's colour (0x8000 | 0x4000, index 42), as the
+    // samples write it: no RGB follows, the colour object holds it.
+    const Bits bookRgb("00 00101010 11000000");
+    BitReader g = bookRgb.reader(Version::R2004);
+    const dwg::CmColour gc = g.entityColour();
+    EXPECT_EQ(gc.index, 42);
+    EXPECT_FALSE(gc.hasRgb);
+    EXPECT_TRUE(gc.bookHandle);
+    EXPECT_FALSE(g.failed());
+    EXPECT_EQ(g.position(), bookRgb.count);
 }
 
 TEST(BitReaderTexts, EightBitAndUnicode)

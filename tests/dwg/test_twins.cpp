@@ -286,6 +286,8 @@ const Difference kDifferences[] = {
      "the DXF writer adds a leader's hook line as a vertex; the DWG stores the leader's own points "
      "and a hook flag (the same leader, with its hook vertex, is the DWG-only row below)"},
     {"AC1015", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "the same leader without the hook vertex"},
+    {"AC1018", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1018", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
 };
 
 // Kinds the DWG reader does not decode yet: their entities are taken out of
@@ -300,8 +302,6 @@ struct NotWholeYet {
     const char* reason;
 };
 const NotWholeYet kNotWholeYet[] = {
-    {"AC1018", "the R2004 container opens, but 281 entities come out invalid and most blocks come out empty: "
-               "the entity data of R2004 objects is not decoded right yet"},
     {"AC1021", "the R2007 container opens, but the model space block record's handle is not found in the "
                "object map"},
     {"AC1024", "as AC1021: the model space block record's handle is not found in the object map"},
