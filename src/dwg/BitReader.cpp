@@ -122,7 +122,9 @@ std::int32_t BitReader::bitLong()
 
 std::uint64_t BitReader::bitLongLong()
 {
-    const unsigned n = bits3();
+    // The byte count in three plain bits (the samples show it: a 3B, as
+    // the format description has it, could not count four bytes).
+    const unsigned n = unsigned(rawBits(3));
     std::uint64_t v = 0;
     for (unsigned i = 0; i < n; ++i)
         v |= std::uint64_t(rawChar()) << (8 * i);

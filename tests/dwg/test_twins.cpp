@@ -288,6 +288,10 @@ const Difference kDifferences[] = {
     {"AC1015", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "the same leader without the hook vertex"},
     {"AC1018", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
     {"AC1018", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
+    {"AC1021", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1021", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
+    {"AC1024", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1024", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
 };
 
 // Kinds the DWG reader does not decode yet: their entities are taken out of
@@ -302,9 +306,6 @@ struct NotWholeYet {
     const char* reason;
 };
 const NotWholeYet kNotWholeYet[] = {
-    {"AC1021", "the R2007 container opens, but the model space block record's handle is not found in the "
-               "object map"},
-    {"AC1024", "as AC1021: the model space block record's handle is not found in the object map"},
     {"AC1027", "the header variables read short of the model space block record's handle (the R2013 header "
                "differs from the one read)"},
     {"AC1032", "as AC1027: the header variables read short of the model space block record's handle"},
