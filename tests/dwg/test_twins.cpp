@@ -307,9 +307,24 @@ const Difference kDifferences[] = {
     {"AC1032", false, "TEXT L0 BL lt4294967295 \"\" font Arial gen0 just03 second", "the same attribute, generation 0"},
 };
 
-// Kinds the DWG reader does not decode yet: their entities are taken out of
-// the DXF twin, and the DWG reader must count them as not drawn.
-const std::set<std::string> kNotYetDecoded = {"MESH"};
+// Kinds the DWG reader does not decode yet, with the reason: their entities
+// are taken out of the DXF twin, and the DWG reader must count them as not
+// drawn.
+struct NotYetDecoded {
+    const char* kind;
+    const char* reason;
+};
+const NotYetDecoded kNotYetDecoded[] = {
+    {"MESH", "a subdivision mesh (a class): its vertices, faces and edges have no decoder yet"},
+};
+
+std::set<std::string> notYetDecodedKinds()
+{
+    std::set<std::string> kinds;
+    for (const NotYetDecoded& k : kNotYetDecoded)
+        kinds.insert(k.kind);
+    return kinds;
+}
 
 class Twins : public ::testing::TestWithParam<const char*> {};
 
@@ -322,14 +337,14 @@ TEST_P(Twins, DwgReadsAsItsDxfTwin)
     ASSERT_EQ(dwgResult.status, dxf::ReadResult::Ok) << dwgResult.message;
     EXPECT_EQ(dwgResult.invalid, 0u);
 
-    const std::string dxfText = withoutKinds(slurp(dir + "/sample_" + version + "_ascii.dxf"), kNotYetDecoded);
+    const std::string dxfText = withoutKinds(slurp(dir + "/sample_" + version + "_ascii.dxf"), notYetDecodedKinds());
     const dxf::ReadResult dxfResult = dxf::parseBuffer(dxfText.data(), dxfText.size(), dxfSide);
     ASSERT_EQ(dxfResult.status, dxf::ReadResult::Ok) << dxfResult.message;
 
     // Kinds not drawn: the twin's, and those taken out of it.
     std::set<std::string> expectedKinds(dxfResult.skippedKinds.begin(), dxfResult.skippedKinds.end());
     std::set<std::string> dwgKinds(dwgResult.skippedKinds.begin(), dwgResult.skippedKinds.end());
-    for (const std::string& k : kNotYetDecoded)
+    for (const std::string& k : notYetDecodedKinds())
         if (dwgKinds.count(k))
             expectedKinds.insert(k);
     EXPECT_EQ(dwgKinds, expectedKinds);
