@@ -115,7 +115,7 @@ fuzz_one() {
   local extra=()
   [[ ($name == reader || $name == tokenizer) && -d $ROOT/tests/fixtures/dxf ]] && extra=("$ROOT/tests/fixtures/dxf")
   # The DWG samples within -max_len (the smaller R2018 ones) seed the container.
-  [[ $name == dwg_container ]] && extra=("$ROOT/tests/fixtures/dwg")
+  [[ $name == dwg_container || $name == dwg_reader ]] && extra=("$ROOT/tests/fixtures/dwg")
   # A small quarantine: inputs allocate and free large buffers, and the
   # default 256 MB quarantine costs most of the time in recycling.
   ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=16 \
@@ -128,6 +128,7 @@ targets=(settings tokenizer)
 if [[ -f $ROOT/src/dxf/DxfReader.h ]]; then targets+=(reader); fi
 targets+=(dwg_container)
 if [[ -f $ROOT/tests/fuzz/fuzz_dwg2007.cpp ]]; then targets+=(dwg2007); fi
+if [[ -f $ROOT/tests/fuzz/fuzz_dwg_reader.cpp ]]; then targets+=(dwg_reader); fi
 step "fuzzing ${targets[*]}, ${FUZZ_SECONDS} s each"
 pids=()
 for t in "${targets[@]}"; do

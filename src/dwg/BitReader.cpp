@@ -122,7 +122,9 @@ std::int32_t BitReader::bitLong()
 
 std::uint64_t BitReader::bitLongLong()
 {
-    const unsigned n = bits3();
+    // The byte count in three plain bits (the samples show it: a 3B, as
+    // the format description has it, could not count four bytes).
+    const unsigned n = unsigned(rawBits(3));
     std::uint64_t v = 0;
     for (unsigned i = 0; i < n; ++i)
         v |= std::uint64_t(rawChar()) << (8 * i);
@@ -289,7 +291,10 @@ CmColour BitReader::entityColour()
     CmColour c;
     const unsigned v = std::uint16_t(bitShort());
     c.index = int(v & 0x1FF);
-    if (v & 0x8000) {
+    // A colour from a colour book is the colour object's: the data holds
+    // no RGB value then, only the handle stream a reference (the samples
+    // show it; the format description reads as if both were written).
+    if ((v & 0x8000) && !(v & 0x4000)) {
         const std::uint32_t rgb = std::uint32_t(bitLong());
         if ((rgb >> 24) == 0xC2 || (rgb >> 24) == 0) {
             c.hasRgb = true;

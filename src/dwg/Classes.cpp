@@ -63,13 +63,13 @@ bool readClasses(const Sections& s, std::vector<ClassEntry>& out, std::string& e
         d.bit();   // was a zombie
         c.entity = std::uint16_t(d.bitShort()) == 0x1F2;
         if (v >= Version::R2004) {
-            d.bitLong();
-            if (v >= Version::R2007) {
-                d.bitLong(), d.bitLong();
-            } else {
-                d.bitShort(), d.bitShort();
-            }
-            d.bitLong(), d.bitLong();
+            // The count of objects, the version and maintenance release
+            // of the class, two unknowns: all BL in the samples (the
+            // format description has the version and release as BS; the
+            // R2004 sample's MLEADERSTYLE gives a release that needs a
+            // long's width).
+            for (int i = 0; i < 5; ++i)
+                d.bitLong();
         }
         if (d.failed() || names.failed())
             break;

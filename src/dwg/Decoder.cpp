@@ -128,7 +128,9 @@ bool Decoder::startProps(const Object& o, drawing::Props& p)
         return false;
     const auto layer = layers_.find(o.layer);
     p.layer = layer == layers_.end() ? 0 : layer->second;
-    const CmColour& c = o.colour;
+    CmColour c = o.colour;
+    if (o.colourBook != 0)
+        bookColour(o.colourBook, c);
     if (c.hasRgb)
         p.colour = {drawing::Colour::True, c.rgb & 0xFFFFFFu};
     else if (c.index == 0)
@@ -149,6 +151,18 @@ bool Decoder::startProps(const Object& o, drawing::Props& p)
     }
     p.linetypeScale = finite(o.linetypeScale) && o.linetypeScale > 0 ? o.linetypeScale : 1;
     return true;
+}
+
+// A colour from a colour book: the colour object (DBCOLOR, a class) holds
+// it as a table entry holds its colour, after its common part.
+void Decoder::bookColour(std::uint64_t handle, CmColour& out)
+{
+    Object o;
+    if (!open(handle, o, false) || kindName(o.type) != "DBCOLOR")
+        return;
+    const CmColour c = o.data.colour(&o.strings());
+    if (!o.failed())
+        out = c;
 }
 
 const TextStyle& Decoder::style(std::uint64_t handle) const

@@ -98,6 +98,9 @@ private:
     void decodeEntities(const BlockRecord& record);
     void decodeEntity(Object& o);
     bool tick();
+    // The colour a colour book's colour object holds; `out` unchanged when
+    // the object is not one.
+    void bookColour(std::uint64_t handle, CmColour& out);
 
     const Sections& s_;
     const std::function<bool(double)>& progress_;

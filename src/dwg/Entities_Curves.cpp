@@ -359,8 +359,12 @@ void decodeSpline(Decoder& d, Object& o)
     BitReader& r = o.data;
     std::uint32_t scenario = std::uint32_t(r.bitLong());
     if (d.version() >= Version::R2013) {
-        r.bitLong();   // spline flags
+        // The flags say which data follows: fit points (bit 1, "method
+        // fit points") or control points; the scenario written before them
+        // does not (the R2013 sample has a fit-point spline with scenario 1).
+        const std::uint32_t flags = std::uint32_t(r.bitLong());
         r.bitLong();   // knot parameter
+        scenario = (flags & 1) ? 2 : 1;
     }
     drawing::Spline e;
     const std::int32_t degree = r.bitLong();

@@ -212,7 +212,10 @@ void decodeMText(Decoder& d, Object& o)
         }
     }
     drawing::TextColumns columns;
-    if (d.version() >= Version::R2018 && !r.bit()) {
+    // R2018: the columns in the data when its bit ("is not annotative") is
+    // set, else in the extended data as before.
+    const bool columnsInData = d.version() >= Version::R2018 && r.bit();
+    if (columnsInData) {
         r.bitShort();
         r.bit();
         o.handles.handle();   // registered application
@@ -240,7 +243,7 @@ void decodeMText(Decoder& d, Object& o)
     }
     if (o.failed())
         return d.invalid();
-    if (d.version() < Version::R2018)
+    if (!columnsInData)
         columnsFromExtendedData(o, columns);
     drawing::Props p;
     if (!d.startProps(o, p))

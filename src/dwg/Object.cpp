@@ -163,7 +163,9 @@ bool Object::readCommon(bool isEntity)
             d.bit();   // binary data in the data store: not read
         if (version_ < Version::R2000)
             byLayerLinetype = d.bit();
-        noLinks = d.bit();
+        // From R2004 on there are no links, and no bit for them either (the
+        // samples show it; the format description keeps the bit, always 1).
+        noLinks = version_ >= Version::R2004 || d.bit();
         colour = d.entityColour();
         linetypeScale = d.bitDouble();
         unsigned plotFlags = 0, materialFlags = 0;
@@ -205,8 +207,7 @@ bool Object::readCommon(bool isEntity)
             previous = ref();
             next = ref();
         }
-        if (version_ >= Version::R2004 && colour.bookHandle)
-            handles.handle();
+        colourBook = version_ >= Version::R2004 && colour.bookHandle ? ref() : 0;
         if (version_ >= Version::R2000) {
             layer = ref();
             if (linetypeFlags == 3)

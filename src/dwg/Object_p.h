@@ -97,6 +97,7 @@ public:
     unsigned linetypeFlags = 0;   // 0 ByLayer, 1 ByBlock, 2 Continuous, 3 a handle
     bool invisible = false;
     std::uint64_t owner = 0, layer = 0, linetype = 0, previous = 0, next = 0;
+    std::uint64_t colourBook = 0;   // R2004+: the colour object of a colour book's colour
 
     // Decodes 8-bit texts (before R2007) to UTF-8; set by the decoder.
     std::string (*decode)(const std::string&, void*) = nullptr;

@@ -24,7 +24,10 @@ std::string entryName(Object& o)
 {
     std::string name = o.text();
     o.data.bit();        // 64-flag
-    o.data.bitShort();   // xref index + 1
+    // The xref index is not written from R2007 on (the samples show it;
+    // the format description lists it for every version).
+    if (o.data.version() < Version::R2007)
+        o.data.bitShort();   // xref index + 1
     o.data.bit();        // xref dependent
     return name;
 }

@@ -95,8 +95,11 @@ const IntCase kIntegers[] = {
     {"BL_long257", bl, "00 00000001 00000001 00000000 00000000", 257},
     {"BL_char15", bl, "01 00001111", 15},
     {"BL_zero", bl, "10", 0},
-    {"BLL_twoBytes", bll, "10 00110100 00010010", 0x1234},
-    {"BLL_none", bll, "0", 0},
+    // BLL: three bits give the byte count (the samples' proxy graphics
+    // sizes), not a 3B.
+    {"BLL_twoBytes", bll, "010 00110100 00010010", 0x1234},
+    {"BLL_fourBytes", bll, "100 01111000 01010110 00110100 00010010", 0x12345678},
+    {"BLL_none", bll, "000", 0},
     {"RC", [](BitReader& r) { return (long long)r.rawChar(); }, "10101010", 0xAA},
     {"RS_littleEndian", [](BitReader& r) { return (long long)r.rawShort(); }, "00110100 00010010", 0x1234},
     {"RL_littleEndian", [](BitReader& r) { return (long long)r.rawLong(); },
@@ -257,6 +260,17 @@ TEST(BitReaderColours, IndexBeforeR2004AndTrueColourAfter)
     const dwg::CmColour kc = k.entityColour();
     EXPECT_EQ(kc.index, 0);
     EXPECT_TRUE(kc.bookHandle);
+
+    // ENC of a colour book's colour (0x8000 | 0x4000, index 42), as the
+    // samples write it: no RGB follows, the colour object holds it.
+    const Bits bookRgb("00 00101010 11000000");
+    BitReader g = bookRgb.reader(Version::R2004);
+    const dwg::CmColour gc = g.entityColour();
+    EXPECT_EQ(gc.index, 42);
+    EXPECT_FALSE(gc.hasRgb);
+    EXPECT_TRUE(gc.bookHandle);
+    EXPECT_FALSE(g.failed());
+    EXPECT_EQ(g.position(), bookRgb.count);
 }
 
 TEST(BitReaderTexts, EightBitAndUnicode)

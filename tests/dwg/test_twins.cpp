@@ -286,29 +286,45 @@ const Difference kDifferences[] = {
      "the DXF writer adds a leader's hook line as a vertex; the DWG stores the leader's own points "
      "and a hook flag (the same leader, with its hook vertex, is the DWG-only row below)"},
     {"AC1015", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "the same leader without the hook vertex"},
+    {"AC1018", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1018", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
+    {"AC1021", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1021", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
+    {"AC1024", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1024", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
+    {"AC1027", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1027", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
+    {"AC1027", true, "SPLINE L0 BL lt4294967295 deg3 k8 c4 w0 f0 1 0 0 0 0 1 1 1 1 250.45879078322409 17.42",
+     "the R2013 file stores this spline by its two fit points and end tangents alone; the DXF writer adds the control points and knots it computes from them"},
+    {"AC1027", false, "SPLINE L0 BL lt4294967295 deg3 k0 c0 w0 f2 1 250.45", "the same spline as its fit points (drawn through them, without the end tangents)"},
+    {"AC1032", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1032", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
+    {"AC1032", true, "SPLINE L0 BL lt4294967295 deg3 k8 c4 w0 f0 1 0 0 0 0 1 1 1 1 250.45879078322409 17.42", "as in AC1027"},
+    {"AC1032", false, "SPLINE L0 BL lt4294967295 deg3 k0 c0 w0 f2 1 250.45", "as in AC1027"},
+    {"AC1032", true, "TEXT L0 BL lt4294967295 \"\" font Arial gen2 just03 second",
+     "an empty multi-line attribute: the DXF reader takes the 71 of its AcDbAttribute part (the embedded "
+     "text's own setting) for the generation flags; the DWG has none for it"},
+    {"AC1032", false, "TEXT L0 BL lt4294967295 \"\" font Arial gen0 just03 second", "the same attribute, generation 0"},
 };
 
-// Kinds the DWG reader does not decode yet: their entities are taken out of
-// the DXF twin, and the DWG reader must count them as not drawn.
-const std::set<std::string> kNotYetDecoded = {"MESH"};
-
-// Samples whose containers open but whose objects are not decoded whole
-// yet, with what goes wrong. Each row must still fail, so that a fixed
-// sample leaves the table and is compared with its twin again.
-struct NotWholeYet {
-    const char* sample;
+// Kinds the DWG reader does not decode yet, with the reason: their entities
+// are taken out of the DXF twin, and the DWG reader must count them as not
+// drawn.
+struct NotYetDecoded {
+    const char* kind;
     const char* reason;
 };
-const NotWholeYet kNotWholeYet[] = {
-    {"AC1018", "the R2004 container opens, but 281 entities come out invalid and most blocks come out empty: "
-               "the entity data of R2004 objects is not decoded right yet"},
-    {"AC1021", "the R2007 container opens, but the model space block record's handle is not found in the "
-               "object map"},
-    {"AC1024", "as AC1021: the model space block record's handle is not found in the object map"},
-    {"AC1027", "the header variables read short of the model space block record's handle (the R2013 header "
-               "differs from the one read)"},
-    {"AC1032", "as AC1027: the header variables read short of the model space block record's handle"},
+const NotYetDecoded kNotYetDecoded[] = {
+    {"MESH", "a subdivision mesh (a class): its vertices, faces and edges have no decoder yet"},
 };
+
+std::set<std::string> notYetDecodedKinds()
+{
+    std::set<std::string> kinds;
+    for (const NotYetDecoded& k : kNotYetDecoded)
+        kinds.insert(k.kind);
+    return kinds;
+}
 
 class Twins : public ::testing::TestWithParam<const char*> {};
 
@@ -318,23 +334,17 @@ TEST_P(Twins, DwgReadsAsItsDxfTwin)
     const std::string dir = DWG_FIXTURES;
     Twin dwgSide, dxfSide;
     const dxf::ReadResult dwgResult = dwg::readFile(dir + "/sample_" + version + ".dwg", dwgSide, {});
-    for (const NotWholeYet& row : kNotWholeYet)
-        if (version == row.sample) {
-            EXPECT_FALSE(dwgResult.status == dxf::ReadResult::Ok && dwgResult.invalid == 0)
-                << version << " now reads whole: take its row out of kNotWholeYet";
-            GTEST_SKIP() << version << ": " << row.reason;
-        }
     ASSERT_EQ(dwgResult.status, dxf::ReadResult::Ok) << dwgResult.message;
     EXPECT_EQ(dwgResult.invalid, 0u);
 
-    const std::string dxfText = withoutKinds(slurp(dir + "/sample_" + version + "_ascii.dxf"), kNotYetDecoded);
+    const std::string dxfText = withoutKinds(slurp(dir + "/sample_" + version + "_ascii.dxf"), notYetDecodedKinds());
     const dxf::ReadResult dxfResult = dxf::parseBuffer(dxfText.data(), dxfText.size(), dxfSide);
     ASSERT_EQ(dxfResult.status, dxf::ReadResult::Ok) << dxfResult.message;
 
     // Kinds not drawn: the twin's, and those taken out of it.
     std::set<std::string> expectedKinds(dxfResult.skippedKinds.begin(), dxfResult.skippedKinds.end());
     std::set<std::string> dwgKinds(dwgResult.skippedKinds.begin(), dwgResult.skippedKinds.end());
-    for (const std::string& k : kNotYetDecoded)
+    for (const std::string& k : notYetDecodedKinds())
         if (dwgKinds.count(k))
             expectedKinds.insert(k);
     EXPECT_EQ(dwgKinds, expectedKinds);

@@ -17,6 +17,11 @@ dwg2007: the R2007 sample's first bytes (its file header alone, then with
 its page map), and streams for the decompressor alone (two bytes of output
 size, then the stream) with every kind of copy and literal length.
 
+dwg_reader: the DWG samples (tests/fixtures/dwg) as they are, and a small
+styled R2000 city plan, whose objects lie uncompressed in the file:
+    make_city_dwg tests/fuzz/corpus/dwg_reader/city-r2000-styled.dwg --segments 40 --styled
+(this script leaves that folder alone).
+
 tokenizer: text line ends, byte-order mark, runs of NUL bytes, long lines,
 bad codes and truncated pairs; binary files in both code widths with every
 value type, truncated values and a version that names the code width.
