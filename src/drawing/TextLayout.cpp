@@ -442,11 +442,11 @@ LaidText layoutMText(const Text& t, const FontMetrics& m)
         const double step = t.lineSpacingStyle == 2 ? spacing * kLineStep * t.height
                                                     : spacing * kLineStep * std::max(prevCap, l.cap);
         double at = first ? -l.cap : y - step;
-        // A line takes its whole pitch: it fits when the pitch below its
-        // capitals still lies within the column.
-        const double slotBottom = -at + (spacing * kLineStep - 1) * l.cap;
+        // A line fits while its baseline lies within the column: n lines
+        // take the first line's height and n − 1 pitches, as CAD programs
+        // count them (not n whole pitches, which holds one line fewer).
         const bool breakHere = columns && !first && col + 1 < maxColumns &&
-                               (l.columnBreak || slotBottom > columnHeight(col) * (1 + 1e-9));
+                               (l.columnBreak || -at > columnHeight(col) * (1 + 1e-9));
         if (breakHere) {
             ++col;
             at = -l.cap;
