@@ -49,7 +49,23 @@ EZDXF_DIFFERS = {
                        "place stacks by default",
     "xline_ray": "ezdxf draws XLINE and RAY as 20-unit lines; they have no end and the viewer "
                  "draws them across the whole view, outside the extents",
+    "mtext_columns": "ezdxf 0.18.1 gives a column of wrapped lines one line fewer than CAD programs: "
+                     "a column of height H holds n lines when the first line's height and n - 1 "
+                     "pitches fit (as ezdxf itself counts paragraphs, see mtext_column_lines)",
+    "mtext_columns_r2000": "before R2018 each further column is a linked MTEXT and the first one's text is "
+                           "its first column only; ezdxf 0.18.1 writes the whole text of dynamic columns "
+                           "into the first one and re-flows it over the others' place, and gives its "
+                           "columns one line fewer (see mtext_columns)",
 }
+
+# Not compared at all, since ezdxf 0.18.1 draws them otherwise than CAD
+# programs (the viewer's own tests check them, tests/load/test_text_fixtures):
+# - TEXT, ATTRIB and ATTDEF seen from below (extrusion towards -z): CAD
+#   programs draw them mirrored along x with upright glyphs;
+# - MTEXT seen from below: its up axis is the extrusion x its direction, so
+#   it is upside down with its lines stacking towards +y;
+# - MTEXT columns of files before R2018 (linked MTEXTs): see
+#   mtext_columns_r2000 above.
 
 # What the viewer does not draw yet: printed, never failing the run, until
 # the drawing of each lands (then its line goes).

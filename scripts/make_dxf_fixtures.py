@@ -8,6 +8,7 @@ values, so the reader's tests compare with literal numbers. Each entity kind
 gets its own file per DXF version that knows the kind (R12, R2000, R2018),
 besides a few files that are broken on purpose.
 """
+import io
 import os
 import sys
 
@@ -377,6 +378,60 @@ def sheets(out):
 WITH_DOC = {"blocks": (VERSIONS, blocks), "layers": (VERSIONS, layers), "colours": (VERSIONS, colours)}
 
 
+def texts(out):
+    """Texts whose layout the tests check after the reader (tests/load): in
+    a folder of their own, apart from the fixtures both readers compare."""
+    out = os.path.join(out, "texts")
+    os.makedirs(out, exist_ok=True)
+
+    # Codes whose ';' is left out: the number ends where a number does.
+    doc, msp = new("R2018")
+    msp.add_mtext("{\\C1Red}\\PNext\\H2xBig;", dxfattribs={"char_height": 1, "insert": (0, 0)})
+    doc.saveas(os.path.join(out, "mtext_codes_R2018.dxf"))
+
+    # A column 2.7 high holds two lines of height 1 (1 + 5/3).
+    doc, msp = new("R2018")
+    msp.add_mtext_dynamic_auto_height_columns("a\\Pb\\Pc\\Pd", width=2, gutter_width=1, height=2.7, count=2,
+                                              dxfattribs={"char_height": 1, "insert": (0, 0)})
+    doc.saveas(os.path.join(out, "mtext_column_lines_R2018.dxf"))
+
+    # Static columns kept as linked MTEXTs: the first holds more lines than
+    # its column, the second states a width of its own larger than the
+    # columns'.
+    doc, msp = new("R2000")
+    msp.add_mtext_static_columns(["a\\Pb\\Pc\\Pd", "dd ee ff gg"], width=4, gutter_width=1, height=4.4,
+                                 dxfattribs={"char_height": 1, "insert": (0, 0)})
+    # ezdxf writes the linked MTEXT only when it saves: its width is set in
+    # the text written.
+    linked = " 10\n5.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n 41\n4.0\n"
+    stream = io.StringIO()
+    doc.write(stream)
+    written = stream.getvalue()
+    assert written.count(linked) == 1
+    with open(os.path.join(out, "mtext_linked_columns_R2000.dxf"), "w", newline="\n") as f:
+        f.write(written.replace(linked, linked.replace("41\n4.0", "41\n10.0")))
+
+    # Seen from below (extrusion -z): a TEXT, an attribute definition's tag
+    # in model space (an invisible one and one in a block not shown), and
+    # an MTEXT running along +x.
+    doc, msp = new("R2000")
+    msp.add_text("Mirror", dxfattribs={"height": 1, "insert": (5, 0), "extrusion": (0, 0, -1)})
+    msp.add_attdef("TAG", (0, 5), "value", height=1)
+    msp.add_attdef("HIDDEN", (0, 8), "value", height=1, dxfattribs={"flags": 1})
+    block = doc.blocks.new("WITH_ATTDEF")
+    block.add_attdef("INBLOCK", (0, 0), "value", height=1)
+    msp.add_blockref("WITH_ATTDEF", (20, 0))
+    msp.add_mtext("Up\\PDown", dxfattribs={"char_height": 1, "insert": (0, -10), "extrusion": (0, 0, -1)})
+    # ezdxf leaves out a direction along +x; the file states it.
+    stream = io.StringIO()
+    doc.write(stream)
+    written = stream.getvalue()
+    content = "  1\nUp\\PDown\n"
+    assert written.count(content) == 1
+    with open(os.path.join(out, "mirrored_texts_R2000.dxf"), "w", newline="\n") as f:
+        f.write(written.replace(content, " 11\n1.0\n 21\n0.0\n 31\n0.0\n" + content))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "fixtures", "dxf")
     os.makedirs(out, exist_ok=True)
@@ -401,6 +456,7 @@ def main():
                 doc.saveas(os.path.join(out, f"{name}_{v}_bin.dxf"), fmt="bin")
 
     sheets(out)
+    texts(out)
 
     # R12 has 1-byte group codes in binary, later versions 2-byte ones.
     for v in ("R12", "R2018"):

@@ -127,6 +127,26 @@ def mtext_columns_r2000():
     mtext_columns("R2000", "mtext_columns_r2000")
 
 
+def mtext_codes_unterminated():
+    doc, msp = new()
+    # Codes without their ';': each number ends where a number does, and a
+    # later ';' is text. (No height change: ezdxf 0.18.1 spaces the lines
+    # after a taller one otherwise.)
+    msp.add_mtext("{\\C1Red} and {\\C3green} then\\Pa {\\W2wide} {\\Q20lean} word\\Pthe end; here",
+                  dxfattribs={"char_height": 1, "insert": (0, 0), "width": 40})
+    save(doc, "mtext_codes_unterminated")
+
+
+def mtext_column_lines():
+    doc, msp = new()
+    # Columns 6 high at height 1 hold four lines each (1 + 3 x 5/3).
+    words = " ".join("w%d" % i for i in range(12))
+    msp.add_mtext_dynamic_auto_height_columns(words.replace(" ", "\\P"), width=4, gutter_width=2, height=6,
+                                              count=3, dxfattribs={"char_height": 1})
+    msp.add_lwpolyline([(0, 0), (16, 0), (16, -6), (0, -6)], close=True)
+    save(doc, "mtext_column_lines")
+
+
 def mtext_background():
     doc, msp = new()
     msp.add_lwpolyline([(-2, -6), (30, 2)])
@@ -272,7 +292,7 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     wanted = set(sys.argv[2:])
     for f in (text_alignments, text_styles, mtext_wrap, mtext_formatting, mtext_fractions, mtext_attachments, mtext_columns, mtext_columns_r2000,
-              mtext_background, hatches, hatch_pattern, dashed_lines, wide_polylines, faces_and_meshes, wipeout,
+              mtext_codes_unterminated, mtext_column_lines, mtext_background, hatches, hatch_pattern, dashed_lines, wide_polylines, faces_and_meshes, wipeout,
               multileader, xline_ray, acad_table):
         if not wanted or f.__name__ in wanted:
             f()

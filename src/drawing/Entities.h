@@ -203,7 +203,8 @@ struct TextBackground {
 };
 // MTEXT columns (type 0 none, 1 static, 2 dynamic), from the entity (75..79,
 // 48, 49, 50) before R2018, from its embedded object from R2018 on. Before
-// R2018 each further column is an MTEXT of its own, at its own place.
+// R2018 each further column is an MTEXT of its own, at its own place (see
+// `linked`).
 struct TextColumns {
     int type = 0;
     int count = 0;
@@ -212,9 +213,15 @@ struct TextColumns {
     double definedHeight = 0;             // 46: the column height
     double totalWidth = 0, totalHeight = 0;
     std::vector<double> heights;          // dynamic columns with manual heights
+    // One column of columns kept as MTEXTs of their own (files before
+    // R2018): the first one, which lists the others in its extended data,
+    // or one of those, which the reader gives the first one's column width
+    // and height in place of its own. Its text is that one column: nothing
+    // of it flows into the others' place.
+    bool linked = false;
 };
 
-// A TEXT, ATTRIB or MTEXT as the file states it. The model lays it out
+// A TEXT, ATTRIB, ATTDEF or MTEXT as the file states it. The model lays it out
 // (TextLayout.h): the alignment and fit rules of TEXT and the attachment of
 // MTEXT are applied there and nowhere else, so a DXF and a DWG reader hand
 // over the same facts and get the same placement.
@@ -237,10 +244,14 @@ struct Text {
     std::string font;          // the style's font file or family ("" when none)
     bool bold = false, italic = false;
 
-    // TEXT and ATTRIB.
+    // TEXT's 71: 2 backwards, 4 upside down. Seen from below (an extrusion
+    // towards −z) a text's glyphs read mirrored: the reader flips 4 there,
+    // for MTEXT too, where it is the only flag.
+    std::uint8_t generation = 0;
+
+    // TEXT, ATTRIB and ATTDEF (outside blocks, showing its tag).
     Point2 second;             // 11/21, where `hasSecond`
     bool hasSecond = false;
-    std::uint8_t generation = 0;   // 71: 2 backwards, 4 upside down
     std::uint8_t hJustify = 0;     // 72: 0 left, 1 centre, 2 right, 3 aligned, 4 middle, 5 fit
     std::uint8_t vJustify = 0;     // 73 (ATTRIB: 74): 0 baseline, 1 bottom, 2 middle, 3 top
 

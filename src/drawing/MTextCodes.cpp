@@ -108,6 +108,52 @@ private:
         return a;
     }
 
+    // The numeric argument of \C \H \W \Q \T \A: it ends at the first
+    // character that cannot belong to a number (an 'x' after it stays with
+    // it where `relative` allows a factor), and a ';' is taken only when it
+    // comes right after. A missing ';' must not swallow the text up to some
+    // later one: "{\C1text}" colours "text".
+    std::string_view numericArgument(bool relative)
+    {
+        const std::size_t from = i_;
+        std::size_t k = i_;
+        auto digits = [&] {
+            const std::size_t at = k;
+            while (k < s_.size() && s_[k] >= '0' && s_[k] <= '9')
+                ++k;
+            return k > at;
+        };
+        while (k < s_.size() && s_[k] == ' ')
+            ++k;
+        if (k < s_.size() && (s_[k] == '+' || s_[k] == '-'))
+            ++k;
+        bool any = digits();
+        if (k < s_.size() && s_[k] == '.') {
+            ++k;
+            any = digits() || any;
+        }
+        if (!any) {
+            // No number: the code takes nothing but its ';', if that follows.
+            if (i_ < s_.size() && s_[i_] == ';')
+                ++i_;
+            return {};
+        }
+        // An exponent only where digits follow it ("\H2em" is 2 and "em").
+        if (k + 1 < s_.size() && (s_[k] == 'e' || s_[k] == 'E')) {
+            std::size_t e = k + 1;
+            if (e < s_.size() && (s_[e] == '+' || s_[e] == '-'))
+                ++e;
+            if (e < s_.size() && s_[e] >= '0' && s_[e] <= '9') {
+                k = e;
+                digits();
+            }
+        }
+        if (relative && k < s_.size() && (s_[k] == 'x' || s_[k] == 'X'))
+            ++k;
+        i_ = k < s_.size() && s_[k] == ';' ? k + 1 : k;
+        return s_.substr(from, k - from);
+    }
+
     static bool number(std::string_view a, double& out)
     {
         while (!a.empty() && a.front() == ' ')
@@ -198,7 +244,7 @@ private:
         case 'k': style_.strike = false; return;
         case 'C': {
             double v = 0;
-            if (number(argument(), v) && v >= 0 && v <= kAciByLayer) {
+            if (number(numericArgument(false), v) && v >= 0 && v <= kAciByLayer) {
                 const long aci = long(v);
                 style_.hasColour = true;
                 style_.colour = aci == kAciByBlock ? Colour{Colour::ByBlock, 0}
@@ -217,17 +263,17 @@ private:
             }
             return;
         }
-        case 'H': valueOrFactor(argument(), style_.height); return;
-        case 'W': valueOrFactor(argument(), style_.widthFactor); return;
-        case 'T': valueOrFactor(argument(), style_.tracking); return;
+        case 'H': valueOrFactor(numericArgument(true), style_.height); return;
+        case 'W': valueOrFactor(numericArgument(true), style_.widthFactor); return;
+        case 'T': valueOrFactor(numericArgument(true), style_.tracking); return;
         case 'Q': {
             double v = 0;
-            if (number(argument(), v) && std::fabs(v) < 85)
+            if (number(numericArgument(false), v) && std::fabs(v) < 85)
                 style_.oblique = v * kDegree;
             return;
         }
         case 'A': {
-            const std::string_view a = argument();
+            const std::string_view a = numericArgument(false);
             style_.lineAlign = !a.empty() && a[0] >= '0' && a[0] <= '2' ? std::uint8_t(a[0] - '0') : 0;
             return;
         }

@@ -9,7 +9,9 @@
 //   lines on and off, \S<upper>[^/#]<lower>; stacked parts, \f \F font
 //   (family|b1|i1|...), \p...; paragraph settings (alignment q), \U+XXXX,
 //   and TEXT's symbols %%d %%p %%c %%% %%nnn.
-// Unknown codes are shown as written; a code cut off at the end is dropped.
+// The numbers of \C \H \W \Q \T \A end where a number does, and their ';'
+// may be left out. Unknown codes are shown as written; a code cut off at the
+// end is dropped.
 
 #include "Entities.h"
 #include "FontMetrics.h"

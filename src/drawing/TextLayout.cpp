@@ -428,8 +428,11 @@ LaidText layoutMText(const Text& t, const FontMetrics& m)
             hk = k < c.heights.size() ? c.heights[k] : c.heights.back();
         return hk > 0 ? hk : std::numeric_limits<double>::infinity();
     };
-    const std::size_t maxColumns = columns && c.type == 1 && c.count > 0 ? std::size_t(c.count)
-                                                                         : std::numeric_limits<std::size_t>::max();
+    // A column kept as an MTEXT of its own is all of its text: what does
+    // not fit runs on below rather than onto the next column's text.
+    const std::size_t maxColumns = columns && c.linked                     ? 1
+                                   : columns && c.type == 1 && c.count > 0 ? std::size_t(c.count)
+                                                                           : std::numeric_limits<std::size_t>::max();
     const double spacing = t.lineSpacing > 0 && std::isfinite(t.lineSpacing) ? t.lineSpacing : 1;
     std::vector<std::size_t> colOf(lines.size());
     std::vector<double> baseline(lines.size());
@@ -442,11 +445,11 @@ LaidText layoutMText(const Text& t, const FontMetrics& m)
         const double step = t.lineSpacingStyle == 2 ? spacing * kLineStep * t.height
                                                     : spacing * kLineStep * std::max(prevCap, l.cap);
         double at = first ? -l.cap : y - step;
-        // A line takes its whole pitch: it fits when the pitch below its
-        // capitals still lies within the column.
-        const double slotBottom = -at + (spacing * kLineStep - 1) * l.cap;
+        // A line fits while its baseline lies within the column: n lines
+        // take the first line's height and n − 1 pitches, as CAD programs
+        // count them (not n whole pitches, which holds one line fewer).
         const bool breakHere = columns && !first && col + 1 < maxColumns &&
-                               (l.columnBreak || slotBottom > columnHeight(col) * (1 + 1e-9));
+                               (l.columnBreak || -at > columnHeight(col) * (1 + 1e-9));
         if (breakHere) {
             ++col;
             at = -l.cap;
@@ -511,6 +514,9 @@ LaidText layoutMText(const Text& t, const FontMetrics& m)
           row == 1 ? -bottom / 2 : row == 2 ? -bottom : 0);
     out.origin = t.first;
     out.rotation = t.rotation;
+    // Seen from below: the lines stack the other way on the page.
+    if (t.generation & kUpsideDown)
+        out.sy = -1;
     finishBox(out, m);
     return out;
 }

@@ -300,8 +300,10 @@ void Decoder::sendBlock(const BlockRecord& record, bool withEntities)
         sink.beginLayout(record.name);
     else
         sink.beginBlock(record.name, record.base);
+    inBlock_ = !sheet;
     if (withEntities && !record.xref)
         decodeEntities(record);
+    inBlock_ = false;
     if (sheet)
         sink.endLayout();
     else

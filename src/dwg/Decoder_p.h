@@ -58,6 +58,12 @@ public:
 
     drawing::Sink& sink;
     Version version() const { return s_.version; }
+    // The entities being decoded belong to a block (not to model space or
+    // a sheet).
+    bool inBlock() const { return inBlock_; }
+    // MTEXTs announced as further columns of one before them (files before
+    // R2018), by handle, until they come: the column settings each takes.
+    std::unordered_map<std::uint64_t, drawing::TextColumns> linkedColumns;
 
     // Opens the object with this handle and reads its common part; false
     // when the map lacks it or it is damaged.
@@ -119,6 +125,7 @@ private:
     std::set<std::string> skippedKinds_;
     std::size_t visited_ = 0;
     bool cancelled_ = false;
+    bool inBlock_ = false;
 };
 
 }  // namespace dwg

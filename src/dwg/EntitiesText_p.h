@@ -18,8 +18,9 @@ struct TextData {
 };
 
 bool readTextData(Decoder& d, Object& o, TextData& t);
-// ATTRIB's own fields after the text part; `invisible` from its flags.
-bool readAttribTail(Decoder& d, Object& o, bool& invisible);
+// ATTRIB's and ATTDEF's own fields after the text part; `invisible` from
+// its flags, `tag` (where asked for) its tag, empty for a multi-line one.
+bool readAttribTail(Decoder& d, Object& o, bool& invisible, std::string* tag = nullptr);
 // Hands a TEXT or ATTRIB over; `style` is its text style's handle.
 void emitText(Decoder& d, Object& o, const TextData& t, std::uint64_t style);
 

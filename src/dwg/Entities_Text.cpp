@@ -1,4 +1,5 @@
-// TEXT, ATTRIB and MTEXT (format description §20.4.3, §20.4.4, §20.4.46),
+// TEXT, ATTRIB, ATTDEF and MTEXT (format description §20.4.3 to §20.4.5,
+// §20.4.46),
 // handed over as the DXF reader hands them: the text as written, its points,
 // justification or attachment and sizes. The layout places it.
 
@@ -13,20 +14,35 @@ namespace dwg {
 
 namespace {
 
+// Columns a file may give; more are ignored.
+constexpr std::size_t kMaxColumns = 1000;
+// Linked columns announced and not yet met, over the whole file.
+constexpr std::size_t kMaxPendingColumns = 100000;
+constexpr std::uint8_t kUpsideDown = 4;
+
 // Before R2018 an MTEXT's columns are in its extended data: between
 // ACAD_MTEXT_COLUMN_INFO_BEGIN and _END, pairs of a 1070 naming a DXF code
-// and its value; after code 50, that many column heights.
-void columnsFromExtendedData(Object& o, drawing::TextColumns& col)
+// and its value; after code 50, that many column heights. Between
+// ACAD_MTEXT_COLUMNS_BEGIN and _END, the MTEXTs that hold the further
+// columns (1005), each in both byte orders.
+void columnsFromExtendedData(Object& o, drawing::TextColumns& col, std::vector<std::uint64_t>& links)
 {
     int state = 0, pending = 0, heights = 0;
     forEachExtendedItem(o, [&](const ExtendedItem& item) {
         if (item.code == 1000) {
             if (item.text == "ACAD_MTEXT_COLUMN_INFO_BEGIN" || item.text == "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN")
                 state = 1;
-            else if (item.text == "ACAD_MTEXT_COLUMN_INFO_END" || item.text == "ACAD_MTEXT_DEFINED_HEIGHT_END")
+            else if (item.text == "ACAD_MTEXT_COLUMNS_BEGIN")
+                state = 2;
+            else if (item.text == "ACAD_MTEXT_COLUMN_INFO_END" || item.text == "ACAD_MTEXT_DEFINED_HEIGHT_END" ||
+                     item.text == "ACAD_MTEXT_COLUMNS_END")
                 state = 0;
             pending = 0;
             return true;
+        }
+        if (state == 2 && item.code == 1005 && links.size() < 2 * kMaxColumns) {
+            links.push_back(item.handle[0]);
+            links.push_back(item.handle[1]);
         }
         if (state != 1)
             return true;
@@ -56,6 +72,37 @@ void columnsFromExtendedData(Object& o, drawing::TextColumns& col)
         }
         return true;
     });
+}
+
+// Files before R2018 keep each further column of an MTEXT in an MTEXT of
+// its own, which the first lists by handle: the first is one column, and
+// each listed one is laid out at the first one's column width and height.
+void linkColumns(Decoder& d, const Object& o, const std::vector<std::uint64_t>& links,
+                 drawing::TextColumns& columns)
+{
+    const auto linked = d.linkedColumns.find(o.handle);
+    if (linked != d.linkedColumns.end()) {
+        columns = std::move(linked->second);
+        d.linkedColumns.erase(linked);
+        return;
+    }
+    if (links.empty() || columns.type == 0)
+        return;
+    columns.linked = true;
+    for (std::size_t k = 0; k < links.size() && d.linkedColumns.size() < kMaxPendingColumns; ++k) {
+        const std::size_t column = k / 2;   // two readings of each handle
+        drawing::TextColumns one;
+        one.type = columns.type;
+        one.count = 1;
+        one.width = columns.width;
+        one.autoHeight = columns.autoHeight;
+        // Dynamic columns of manual heights: the (column + 2)th one's own.
+        one.definedHeight = columns.type == 2 && !columns.autoHeight && column + 1 < columns.heights.size()
+                                ? columns.heights[column + 1]
+                                : columns.definedHeight;
+        one.linked = true;
+        d.linkedColumns[links[k]] = std::move(one);
+    }
 }
 
 }  // namespace
@@ -136,13 +183,17 @@ void emitText(Decoder& d, Object& o, const TextData& t, std::uint64_t style)
         !finite(e.widthFactor) || !finite(e.oblique) || !finite(t.elevation) || !(e.height > 0))
         return d.invalid();
     e.rotation = ocs.angle(t.rotation);
+    // Seen from below, the text's y axis turns over while its x axis runs
+    // where the object's does: mirrored glyphs, still upright on the page.
     if (ocs.kind() != dxf::Ocs::Kind::Plain && ocs.flips())
-        e.generation ^= 2;   // seen from below, the text reads backwards
+        e.generation ^= kUpsideDown;
     d.sink.add(p, e);
 }
 
-bool readAttribTail(Decoder& d, Object& o, bool& invisible)
+bool readAttribTail(Decoder& d, Object& o, bool& invisible, std::string* tag)
 {
+    if (tag)
+        tag->clear();
     BitReader& r = o.data;
     if (d.version() >= Version::R2010)
         r.rawChar();   // version
@@ -155,7 +206,9 @@ bool readAttribTail(Decoder& d, Object& o, bool& invisible)
         invisible = false;
         return !o.failed();
     }
-    o.text();        // tag
+    std::string name = o.text();
+    if (tag)
+        *tag = std::move(name);
     r.bitShort();    // field length
     const unsigned flags = r.rawChar();
     if (d.version() >= Version::R2007)
@@ -176,11 +229,32 @@ void decodeText(Decoder& d, Object& o)
     emitText(d, o, t, style);
 }
 
+// Outside blocks (model space, a sheet) an attribute definition shows its
+// tag; in a block it only defines the attributes of its inserts. A
+// multi-line one (R2018) keeps its tag after an MTEXT not read: not shown.
+void decodeAttdef(Decoder& d, Object& o)
+{
+    TextData t;
+    bool invisible = false;
+    std::string tag;
+    bool ok = readTextData(d, o, t) && readAttribTail(d, o, invisible, &tag);
+    if (ok && d.version() >= Version::R2010)
+        o.data.rawChar();   // version
+    const std::uint64_t style = o.ref();
+    ok = ok && !o.failed();
+    if (!ok)
+        return d.invalid();
+    if (d.inBlock() || invisible || tag.empty())
+        return;
+    t.value = std::move(tag);
+    emitText(d, o, t, style);
+}
+
 void decodeMText(Decoder& d, Object& o)
 {
     BitReader& r = o.data;
     const Point3 at = read3BD(r);
-    read3BD(r);   // extrusion
+    const Point3 normal = read3BD(r);
     const Point3 xAxis = read3BD(r);
     const double width = r.bitDouble();
     if (d.version() >= Version::R2007)
@@ -243,8 +317,10 @@ void decodeMText(Decoder& d, Object& o)
     }
     if (o.failed())
         return d.invalid();
+    std::vector<std::uint64_t> links;
     if (!columnsInData)
-        columnsFromExtendedData(o, columns);
+        columnsFromExtendedData(o, columns, links);
+    linkColumns(d, o, links, columns);
     drawing::Props p;
     if (!d.startProps(o, p))
         return;
@@ -266,8 +342,16 @@ void decodeMText(Decoder& d, Object& o)
     e.italic = st.italic;
     e.widthFactor = st.widthFactor;
     e.oblique = st.oblique;
-    if (finite(xAxis.x) && finite(xAxis.y) && (xAxis.x != 0 || xAxis.y != 0))
+    // The x axis is in world coordinates; the up axis is the extrusion ×
+    // it: seen from below it points the other way on the page.
+    const dxf::Ocs ocs(normal.x, normal.y, normal.z);
+    if (finite(xAxis.x) && finite(xAxis.y) && finite(xAxis.z) && (xAxis.x != 0 || xAxis.y != 0)) {
         e.rotation = std::atan2(xAxis.y, xAxis.x);
+        double up[3];
+        ocs.normalCross(xAxis.x, xAxis.y, xAxis.z, up);
+        if (xAxis.x * up[1] - xAxis.y * up[0] < 0)
+            e.generation = kUpsideDown;
+    }
     if (!finite(e.first) || !finite(e.height) || !(e.height > 0) || !finite(e.referenceWidth) ||
         !finite(e.lineSpacing) || !finite(e.background.scale) || !finite(e.columns.width) ||
         !finite(e.columns.gutter) ||
@@ -279,6 +363,7 @@ void decodeMText(Decoder& d, Object& o)
 const EntityKind kKinds[] = {
     {type::Text, "TEXT", decodeText},
     {type::MText, "MTEXT", decodeMText},
+    {type::Attdef, "ATTDEF", decodeAttdef},
 };
 
 }  // namespace

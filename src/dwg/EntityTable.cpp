@@ -47,7 +47,7 @@ EntityDecoder findDecoder(int t, const std::string& className)
 bool isSilentKind(int t)
 {
     switch (t) {
-    case type::Attdef: case type::Block: case type::EndBlk: case type::SeqEnd: case type::Viewport:
+    case type::Block: case type::EndBlk: case type::SeqEnd: case type::Viewport:
     case type::Attrib: case type::Vertex2D: case type::Vertex3D: case type::VertexMesh:
     case type::VertexPface: case type::VertexPfaceFace:
         return true;

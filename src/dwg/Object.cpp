@@ -285,7 +285,14 @@ void forEachExtendedItem(Object& o, const std::function<bool(const ExtendedItem&
                 }
                 break;
             case 2: r.rawChar(); break;
-            case 3: case 5: r.rawBits(64); break;
+            case 3: r.rawBits(64); break;
+            case 5:
+                for (int i = 0; i < 8; ++i) {
+                    const std::uint64_t byte = r.rawChar();
+                    item.handle[0] = (item.handle[0] << 8) | byte;
+                    item.handle[1] |= byte << (8 * i);
+                }
+                break;
             case 4: {
                 const unsigned n = r.rawChar();
                 r.seek(r.position() + 8 * n);

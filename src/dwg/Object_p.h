@@ -54,6 +54,10 @@ struct ExtendedItem {
     std::string text;        // 1000 (UTF-8)
     long long integer = 0;   // 1070, 1071
     double real = 0;         // 1040..1042
+    // 1005: the handle's 8 bytes, read first byte highest and first byte
+    // lowest. The format description does not give their order; a handle
+    // read the wrong way round is far beyond any handle of its file.
+    std::uint64_t handle[2] = {0, 0};
 };
 
 class Object;

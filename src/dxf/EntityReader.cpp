@@ -27,7 +27,7 @@ EntityKind entityKind(std::string_view type)
         {"ACAD_TABLE", K::Table}, {"MULTILEADER", K::MLeader}, {"MLEADER", K::MLeader},
         {"VIEWPORT", K::Viewport},
         // Structure, definitions and what shows nothing in model space.
-        {"ATTDEF", K::Silent}, {"BLOCK", K::Silent}, {"ENDBLK", K::Silent},
+        {"ATTDEF", K::AttDef}, {"BLOCK", K::Silent}, {"ENDBLK", K::Silent},
     };
     for (const Name& n : kNames)
         if (n.name.size() == type.size() && n.name == type)
@@ -354,6 +354,7 @@ void EntityReader::kindGroup(const Group& g)
         return;
     case EntityKind::Text:
     case EntityKind::Attrib:
+    case EntityKind::AttDef:
     case EntityKind::MText:
         textGroup(g);
         return;
@@ -453,6 +454,7 @@ void EntityReader::end()
     case EntityKind::Face3D: return emitFace();
     case EntityKind::Text: return emitText(false);
     case EntityKind::Attrib: return emitText(true);
+    case EntityKind::AttDef: return emitAttDef();
     case EntityKind::MText: return emitMText();
     case EntityKind::Insert: return emitInsert();
     case EntityKind::Dimension: return emitDimension();

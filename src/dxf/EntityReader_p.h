@@ -23,6 +23,7 @@ enum class EntityKind : std::uint8_t {
     None, Line, Point, Circle, Arc, Ellipse, LwPolyline, Polyline, Vertex, SeqEnd, Spline, Solid, Face3D,
     Text, Attrib, MText, Insert, Dimension, Leader, Hatch, XLine, Ray, Image, Wipeout, Mesh, Table, MLeader,
     Viewport,
+    AttDef,   // drawn outside blocks only
     Silent,   // structure, and kinds that show nothing in model space
     Other,    // a kind not drawn: counted
 };
@@ -100,7 +101,11 @@ private:
     // Text.cpp
     void textGroup(const Group& g);
     void emitText(bool attrib);
+    // Outside blocks (model space, a sheet) an attribute definition shows
+    // its tag; in a block it only defines the attributes of its inserts.
+    void emitAttDef();
     void emitMText();
+    void linkColumns(State& s, drawing::TextColumns& columns);
     // Hatch.cpp
     void hatchGroup(const Group& g);
     void emitHatch();

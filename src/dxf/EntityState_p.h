@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace dxf {
@@ -142,7 +143,12 @@ struct EntityReader::State {
     // MTEXT.
     drawing::TextColumns columns;
     bool columnsFromEmbedded = false;
-    int mtextColumnXdata = 0;   // in ACAD_MTEXT_COLUMN_INFO or _DEFINED_HEIGHT: 1 inside
+    // 1 in ACAD_MTEXT_COLUMN_INFO or _DEFINED_HEIGHT, 2 in ACAD_MTEXT_COLUMNS
+    int mtextColumnXdata = 0;
+    std::vector<std::string> columnLinks;   // the MTEXTs that hold the further columns (1005)
+    // Those MTEXTs, by upper-case handle, until they come: the first one's
+    // column settings for each. Kept from entity to entity.
+    std::unordered_map<std::string, drawing::TextColumns> linkedColumns;
     int xdataPendingCode = 0;
     int xdataHeights = 0;
     bool rotationSeen = false;
@@ -227,6 +233,7 @@ struct EntityReader::State {
         columns = {};
         columnsFromEmbedded = false;
         mtextColumnXdata = 0;
+        columnLinks.clear();
         xdataPendingCode = 0;
         xdataHeights = 0;
         rotationSeen = false;

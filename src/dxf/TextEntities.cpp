@@ -1,4 +1,4 @@
-// TEXT, ATTRIB and MTEXT as the file states them: the content decoded from
+// TEXT, ATTRIB, ATTDEF and MTEXT as the file states them: the content decoded from
 // the file's encoding, the points, justification or attachment and sizes.
 // Where the text lands, and what its codes mean, is the layout's.
 
@@ -9,6 +9,12 @@
 namespace dxf {
 
 namespace {
+
+// Columns a file may give; more are ignored.
+constexpr std::size_t kMaxColumns = 1000;
+// Linked columns announced and not yet met, over the whole file.
+constexpr std::size_t kMaxPendingColumns = 100000;
+constexpr std::uint8_t kUpsideDown = 4;
 
 void applyStyle(drawing::Text& e, const TextStyle& st)
 {
@@ -29,6 +35,9 @@ void EntityReader::textGroup(const Group& g)
         if (c == 1) {
             if (s.text1.empty())
                 s.text1.assign(g.value);
+        } else if (c == 2 && s.kind == EntityKind::AttDef) {
+            if (s.name2.empty())
+                s.name2.assign(g.value);
         } else if (c == 7) {
             s.style7.assign(g.trimmed());
         } else {
@@ -44,9 +53,18 @@ void EntityReader::textGroup(const Group& g)
             const std::string_view v = g.trimmed();
             if (v == "ACAD_MTEXT_COLUMN_INFO_BEGIN" || v == "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN")
                 s.mtextColumnXdata = 1;
-            else if (v == "ACAD_MTEXT_COLUMN_INFO_END" || v == "ACAD_MTEXT_DEFINED_HEIGHT_END")
+            else if (v == "ACAD_MTEXT_COLUMNS_BEGIN")
+                s.mtextColumnXdata = 2;
+            else if (v == "ACAD_MTEXT_COLUMN_INFO_END" || v == "ACAD_MTEXT_DEFINED_HEIGHT_END" ||
+                     v == "ACAD_MTEXT_COLUMNS_END")
                 s.mtextColumnXdata = 0;
             s.xdataPendingCode = 0;
+            return;
+        }
+        // The further columns' MTEXTs, after their count (47).
+        if (s.mtextColumnXdata == 2) {
+            if (c == 1005 && s.columnLinks.size() < kMaxColumns)
+                s.columnLinks.push_back(upperKey(g.trimmed()));
             return;
         }
         if (s.mtextColumnXdata != 1 || s.columnsFromEmbedded)
@@ -170,9 +188,49 @@ void EntityReader::emitText(bool attrib)
         !finite(e.oblique) || !finite(z) || !(e.height > 0))
         return cx_.invalid();
     e.rotation = o.angle(rotation);
+    // Seen from below, the text's y axis turns over while its x axis runs
+    // where the object's does: mirrored glyphs, still upright on the page.
     if (o.kind() != Ocs::Kind::Plain && o.flips())
-        e.generation ^= 2;   // seen from below, the text reads backwards
+        e.generation ^= kUpsideDown;
     cx_.sink.add(p, e);
+}
+
+void EntityReader::emitAttDef()
+{
+    State& s = *s_;
+    if (s.inBlock && !inPaper())
+        return;
+    s.text1 = std::move(s.name2);
+    emitText(true);
+}
+
+// Files before R2018 keep each further column of an MTEXT in an MTEXT of
+// its own, which the first lists by handle: the first is one column, and
+// each listed one is laid out at the first one's column width and height.
+void EntityReader::linkColumns(State& s, drawing::TextColumns& columns)
+{
+    const auto linked = s.linkedColumns.find(upperKey(s.handle));
+    if (!s.handle.empty() && linked != s.linkedColumns.end()) {
+        columns = std::move(linked->second);
+        s.linkedColumns.erase(linked);
+        return;
+    }
+    if (s.columnLinks.empty() || s.columnsFromEmbedded || columns.type == 0)
+        return;
+    columns.linked = true;
+    for (std::size_t k = 0; k < s.columnLinks.size() && s.linkedColumns.size() < kMaxPendingColumns; ++k) {
+        drawing::TextColumns one;
+        one.type = columns.type;
+        one.count = 1;
+        one.width = columns.width;
+        one.autoHeight = columns.autoHeight;
+        // Dynamic columns of manual heights: the (k + 2)th column's own.
+        one.definedHeight = columns.type == 2 && !columns.autoHeight && k + 1 < columns.heights.size()
+                                ? columns.heights[k + 1]
+                                : columns.definedHeight;
+        one.linked = true;
+        s.linkedColumns[s.columnLinks[k]] = std::move(one);
+    }
 }
 
 void EntityReader::emitMText()
@@ -211,15 +269,29 @@ void EntityReader::emitMText()
     }
     if (!e.columns.definedHeight)
         e.columns.definedHeight = v.r(46);
+    linkColumns(s, e.columns);
     applyStyle(e, st);
     e.widthFactor = st.widthFactor;
     e.oblique = st.oblique;
-    // The direction vector (world) wins over the angle, given in degrees.
-    const double dx = v.r(11), dy = v.r(21);
-    if (v.has(11) && finite(dx) && finite(dy) && (dx != 0 || dy != 0))
-        e.rotation = std::atan2(dy, dx);
-    else if (s.rotationSeen)
-        e.rotation = s.ocs().angle(s.rotation50 * kDegree);
+    // The direction vector (world) wins over the angle, given in degrees in
+    // the object's plane. The text's up axis is the extrusion × its
+    // direction: seen from below it points the other way on the page.
+    const Ocs o = s.ocs();
+    const double dx = v.r(11), dy = v.r(21), dz = v.r(31);
+    drawing::Point2 along, up;
+    if (v.has(11) && finite(dx) && finite(dy) && finite(dz) && (dx != 0 || dy != 0)) {
+        along = {dx, dy};
+        double n[3];
+        o.normalCross(dx, dy, dz, n);
+        up = {n[0], n[1]};
+    } else {
+        const double a = s.rotationSeen ? s.rotation50 * kDegree : 0;
+        along = o.direction(std::cos(a), std::sin(a));
+        up = o.direction(-std::sin(a), std::cos(a));
+    }
+    e.rotation = std::atan2(along.y, along.x);
+    if (along.x * up.y - along.y * up.x < 0)
+        e.generation = kUpsideDown;
     if (!finite(e.first) || !finite(e.height) || !finite(e.rotation) || !(e.height > 0) ||
         !finite(e.referenceWidth) || !finite(e.lineSpacing) || !finite(e.background.scale) ||
         !finite(e.columns.width) || !finite(e.columns.gutter) || !finite(e.columns.definedHeight) ||

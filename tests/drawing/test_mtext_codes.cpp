@@ -93,7 +93,16 @@ TEST(MTextCodes, EachCodeAndWhatItLeaves)
         {"code cut off at the end", "ab\\", "'ab'\n"},
         {"argument cut off at the end", "ab\\H2", "'ab'\n"},
         {"unbalanced close brace shown as written", "a}b{c", "'a}bc'\n"},
-        {"non-numeric height ignored", "\\Hbig;x\\H-2;y\\H0;z", "'x'\n'yz' h 2\n"},
+        {"height without a number takes nothing", "\\Hbig;x\\H-2;y\\H0;z\\H;w", "'big;x'\n'yzw' h 2\n"},
+        // Without its ';' a code's number ends where a number does; the
+        // rest is text, whatever ';' comes later.
+        {"colour without semicolon", "{\\C1text}\\Pa;b", "'text' colour 2:1\n| \n'a;b'\n"},
+        {"height without semicolon", "\\H2.5abc;d", "'abc;d' h 2.5\n"},
+        {"relative height keeps its x", "\\H2xab{\\H0.5X;c}", "'ab' h 2\n'c'\n"},
+        {"width oblique tracking without semicolons", "\\W2a\\Q-30b\\T1.5c;",
+         "'a' w 2\n'b' w 2 q -0.523599\n'c;' w 2 q -0.523599 t 1.5\n"},
+        {"line alignment without semicolon", "\\A1middle", "'middle' A1\n"},
+        {"exponent only with its digits", "\\H2em\\H1e1;x", "'em' h 2\n'x' h 10\n"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(describe(parseMText(r.formatted, SpanStyle{})), r.expected) << r.name;

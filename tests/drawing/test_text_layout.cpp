@@ -157,15 +157,15 @@ TEST(MTextLayout, ColourAndHeightSwitches)
 
 TEST(MTextLayout, StaticAndDynamicColumns)
 {
-    // Columns 2 wide with a gutter of 1: a column 3.4 high takes two lines
-    // (each takes its pitch of 5/3: 3.333 down); the third moves to the
-    // next column.
+    // Columns 2 wide with a gutter of 1: a column 2.7 high takes two lines
+    // (the first line's height and one pitch of 5/3: 2.667 down); the third
+    // moves to the next column.
     Text t = mtext("a\\Pb\\Pc\\Pd");
     t.columns.type = 1;
     t.columns.count = 2;
     t.columns.width = 2;
     t.columns.gutter = 1;
-    t.columns.definedHeight = 3.4;
+    t.columns.definedHeight = 2.7;
     LaidText l = layoutText(t, fallbackMetrics());
     EXPECT_EQ(describe(l), (Lines{"'a' (0, -1) h 1", "'b' (0, -2.667) h 1", "'c' (3, -1) h 1", "'d' (3, -2.667) h 1"}));
     // The box holds the ink: the last line's descent, the second column's "d".

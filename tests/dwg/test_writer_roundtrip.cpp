@@ -212,4 +212,42 @@ TEST(WriterRoundTrip, InsertOfMissingBlockIsLeftOut)
     EXPECT_EQ(rec.entities(), (std::vector<std::string>{"LINE L0 BL 0,0 1,1", "CIRCLE L0 BL 2,2 r1"}));
 }
 
+// Texts seen from below (extrusion −z) come back mirrored and upright:
+// their point mirrored, turned half a turn and flagged upside down (4),
+// which the layout reads as glyphs mirrored along x. An attribute
+// definition in model space shows its tag, an invisible one and one in a
+// block do not.
+TEST(WriterRoundTrip, TextsSeenFromBelowAndAttributeDefinitions)
+{
+    dwgwrite::DwgWriter writer;
+    writer.addLayer(Layer{"0", {Colour::Index, 7}});
+    writer.beginBlock("TAGGED", {0, 0});
+    dwgwrite::PlaneText inBlock;
+    inBlock.tag = "INBLOCK";
+    writer.addPlaneText(props(0), inBlock);
+    writer.endBlock();
+    dwgwrite::PlaneText mirror;
+    mirror.value = "Mirror";
+    mirror.at = {5, 0};
+    mirror.normal[2] = -1;
+    writer.addPlaneText(props(0), mirror);
+    dwgwrite::PlaneText tag;
+    tag.value = "value";
+    tag.tag = "TAG";
+    tag.at = {0, 5};
+    writer.addPlaneText(props(0), tag);
+    dwgwrite::PlaneText hidden = tag;
+    hidden.tag = "HIDDEN";
+    hidden.invisible = true;
+    writer.addPlaneText(props(0), hidden);
+    const Recorder rec = roundTrip(writer);
+    EXPECT_EQ(rec.entities(), (std::vector<std::string>{
+                                  "BLOCK TAGGED 0,0",
+                                  "TEXT L0 BL \"Mirror\" -5,0 h1 rot3.14159 wf1 just00",
+                                  "TEXT L0 BL \"TAG\" 0,5 h1 rot0 wf1 just00",
+                              }));
+    EXPECT_EQ(rec.textDetails, (std::vector<std::string>{"TEXT \"Mirror\" font txt oblique 0 gen4",
+                                                         "TEXT \"TAG\" font txt oblique 0 gen0"}));
+}
+
 }  // namespace

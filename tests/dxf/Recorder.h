@@ -171,7 +171,7 @@ public:
                  std::to_string(e.lineSpacingStyle) + " dir" + std::to_string(e.direction) + " bg" +
                  std::to_string(e.background.flags) + " columns" + std::to_string(e.columns.type) + "x" +
                  std::to_string(e.columns.count) + " w" + num(e.columns.width) + " g" + num(e.columns.gutter) +
-                 " h" + num(e.columns.definedHeight);
+                 " h" + num(e.columns.definedHeight) + (e.columns.linked ? " linked" : "");
         textDetails.push_back(d);
     }
     void add(const drawing::Props& p, const drawing::Insert& e) override

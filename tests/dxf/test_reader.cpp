@@ -509,12 +509,15 @@ TEST(DxfReader, TextsCarryTheirLayoutData)
          {"MTEXT \"First column\\NSecond column\" font txt oblique 0 gen0 width 10 spacing 1 style1 dir1 bg0 "
           "columns1x2 w10 g2 h20"}},
         // R2000: the columns from the extended data, each a linked MTEXT at
-        // its own place; the column height from its own group of extended data.
+        // its own place; the column height from its own group of extended
+        // data. The one the first lists (1005) takes its column settings.
         {"mtext_columns_R2000.dxf",
          {"MTEXT L0 BL \"First column\\N\" 0,50 h1 rot0 wf1 attach1",
           "MTEXT L0 BL \"Second column\" 12,50 h1 rot0 wf1 attach1"},
-         {"MTEXT \"First column\\N\" font txt oblique 0 gen0 width 10 spacing 1 style1 dir1 bg0 columns1x2 w10 g2 h20",
-          "MTEXT \"Second column\" font txt oblique 0 gen0 width 10 spacing 1 style1 dir1 bg0 columns0x0 w0 g0 h20"}},
+         {"MTEXT \"First column\\N\" font txt oblique 0 gen0 width 10 spacing 1 style1 dir1 bg0 columns1x2 w10 g2 h20 "
+          "linked",
+          "MTEXT \"Second column\" font txt oblique 0 gen0 width 10 spacing 1 style1 dir1 bg0 columns1x1 w10 g0 h20 "
+          "linked"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -93,6 +93,7 @@ enum : std::uint32_t {
 
 // Object type codes (format description §20.3).
 enum : std::int16_t {
+    kText = 1, kAttdef = 3,
     kArc = 17, kCircle = 18, kLine = 19, kPoint = 27, kInsert = 7, kMinsert = 8,
     kBlock = 4, kEndblk = 5, kDictionary = 42, kLwpolyline = 77, kHatch = 78,
     kBlockControlType = 48, kBlockHeader = 49, kLayerControlType = 50, kLayer = 51,
@@ -419,6 +420,28 @@ void FileBuilder::writeEntity(const DwgWriter::Entity& e, std::uint32_t handle,
             for (const auto& x : v)
                 w.bd2(x.startWidth, x.endWidth);
         entityHandles(o, owner, prev, next, p);
+        put(handle, o);
+    } else if (const auto* tx = std::get_if<PlaneText>(&e.shape)) {
+        // §20.4.3 (and §20.4.5): every field the data flags can leave out at
+        // its default is left out.
+        const bool attdef = !tx->tag.empty();
+        Object o(attdef ? kAttdef : kText, handle);
+        entityStart(o, owner, p);
+        BitWriter& w = o.w;
+        w.rc(0xFF);
+        w.rd2(tx->at.x, tx->at.y);
+        w.be(tx->normal[0], tx->normal[1], tx->normal[2]);
+        w.btZero();
+        w.rd(tx->height);
+        w.t(tx->value);
+        if (attdef) {
+            w.t(tx->tag);
+            w.bs(0);   // field length
+            w.rc(tx->invisible ? 1 : 0);
+            w.t("");   // prompt
+        }
+        entityHandles(o, owner, prev, next, p);
+        w.h(kHardPointer, kStandardStyle);
         put(handle, o);
     } else if (const auto* ha = std::get_if<Hatch>(&e.shape)) {
         // Loops as polyline paths (§20.4.75); the pattern lines are those of

@@ -7,8 +7,9 @@
 //
 // Written: linetypes (with dashes), layers, blocks, and the entities LINE,
 // CIRCLE, ARC, LWPOLYLINE (bulges, widths), POINT, INSERT (MINSERT for
-// arrays) and HATCH (polyline loops, solid or with its pattern lines; a
-// gradient, which R2000 lacks, is written solid). Everything else a sink can
+// arrays), HATCH (polyline loops, solid or with its pattern lines; a
+// gradient, which R2000 lacks, is written solid), and TEXT and ATTDEF given
+// in their own plane (`addPlaneText`). Everything else a sink can
 // be given is counted in `skipped()` and left out. Colours are ACI indices (a
 // true colour is written ByLayer); names are Latin-1, as R2000 strings are.
 
@@ -21,6 +22,17 @@
 #include <vector>
 
 namespace dwgwrite {
+
+// A TEXT, or an ATTDEF where `tag` is set, as a file holds it: in the plane
+// of its extrusion, left on its baseline, in the STANDARD style.
+struct PlaneText {
+    std::string value;          // TEXT: the text; ATTDEF: the default value
+    std::string tag;
+    bool invisible = false;     // ATTDEF: flag 1
+    drawing::Point2 at;         // in the text's plane
+    double height = 1;
+    double normal[3] = {0, 0, 1};
+};
 
 class DwgWriter : public drawing::Sink {
 public:
@@ -39,6 +51,7 @@ public:
     void add(const drawing::Props&, const drawing::Spline&) override { ++skipped_; }
     void add(const drawing::Props&, const drawing::Solid&) override { ++skipped_; }
     void add(const drawing::Props& p, const drawing::Hatch& e) override { keep(p, e); }
+    void addPlaneText(const drawing::Props& p, const PlaneText& e) { keep(p, e); }
     void add(const drawing::Props&, const drawing::Text&) override { ++skipped_; }
     void add(const drawing::Props&, const drawing::Face3D&) override { ++skipped_; }
     void add(const drawing::Props&, const drawing::Mesh&) override { ++skipped_; }
@@ -54,7 +67,7 @@ public:
     std::size_t skipped() const { return skipped_; }
 
     using Shape = std::variant<drawing::Line, drawing::Polyline, drawing::Circle,
-                               drawing::Arc, drawing::PointMark, drawing::Insert, drawing::Hatch>;
+                               drawing::Arc, drawing::PointMark, drawing::Insert, drawing::Hatch, PlaneText>;
     struct Entity {
         drawing::Props props;
         Shape shape;
