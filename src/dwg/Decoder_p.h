@@ -6,6 +6,7 @@
 // (the block record's list), never by a scan of the objects, and handed to
 // the sink in the order the DXF reader gives them.
 
+#include "dwg/HandleSet_p.h"
 #include "dwg/Object_p.h"
 #include "dwg/Parts_p.h"
 #include "drawing/Entities.h"
@@ -150,7 +151,7 @@ private:
     std::unordered_map<std::uint64_t, std::uint32_t> linetypes_;  // handle -> sink index or ByLayer/ByBlock
     std::unordered_map<std::uint64_t, TextStyle> styles_;
     std::unordered_map<std::uint64_t, std::string> blockNames_;
-    std::unordered_set<std::uint64_t> decoded_;   // entities handed over or skipped once
+    HandleSet decoded_;   // entities handed over or skipped once
 
     std::size_t skipped_ = 0, invalid_ = 0;
     std::set<std::string> skippedKinds_;

@@ -12,15 +12,12 @@ EntityWalk::EntityWalk(Decoder& d, const BlockRecord& record)
       paper_(record.handle == d.header_.paperSpace),
       stage_(d.version() >= Version::R2004 ? Stage::List : Stage::Chain), h_(record.firstEntity)
 {
-    // Most objects of a drawing are entities: made room for once, the set
-    // of those given is not rebuilt again and again as it grows.
-    if (d.decoded_.empty())
-        d.decoded_.reserve(d.objects_->size());
+    d.decoded_.expect(d.objects_->size());
 }
 
 bool EntityWalk::visit(std::uint64_t h, Object& o)
 {
-    if (d_.decoded_.count(h) || !d_.tick())
+    if (d_.decoded_.contains(h) || !d_.tick())
         return false;
     if (!d_.open(h, o, true)) {
         ++d_.invalid_;
@@ -70,13 +67,13 @@ bool EntityWalk::next(Object& o)
                 return true;
             stage_ = Stage::Done;
             const std::uint64_t last = record_.lastEntity;
-            if (d_.cancelled_ || last == 0 || d_.decoded_.count(last))
+            if (d_.cancelled_ || last == 0 || d_.decoded_.contains(last))
                 return false;
             // The chain broke at a damaged entity: the entities after it
             // are found from the last one back by their links to the
             // previous one, and given in their order.
             std::unordered_set<std::uint64_t> seen;
-            for (std::uint64_t h = last; h != 0 && !d_.decoded_.count(h) && seen.insert(h).second &&
+            for (std::uint64_t h = last; h != 0 && !d_.decoded_.contains(h) && seen.insert(h).second &&
                                          seen.size() <= d_.objects_->size();) {
                 if (!d_.open(h, o, true))
                     break;

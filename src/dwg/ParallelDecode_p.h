@@ -12,7 +12,7 @@
 namespace dwg {
 
 struct DecodeSplit {
-    std::atomic<std::size_t> least{2048}, round{16384}, chunk{256};
+    std::atomic<std::size_t> least{2048}, round{4096}, chunk{256};
 };
 
 DecodeSplit& decodeSplit();
