@@ -127,9 +127,12 @@ void Decoder::decodeInRounds(EntityWalk& walk, std::vector<Object>& first)
                             [&] {
                                 std::vector<Chunk>& before = results[1 - now];
                                 if (handOver(before, counts[1 - now])) {
-                                    Object o;
-                                    while (more && opening.size() < roundSize && (more = walk.next(o)))
-                                        opening.push_back(o);
+                                    // Opened in place: an object is a few hundred bytes.
+                                    while (more && opening.size() < roundSize) {
+                                        opening.emplace_back();
+                                        if (!(more = walk.next(opening.back())))
+                                            opening.pop_back();
+                                    }
                                 }
                                 counts[1 - now] = 0;
                                 if (cancelled_)
