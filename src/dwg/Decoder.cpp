@@ -248,7 +248,7 @@ void Decoder::decodeEntities(const BlockRecord& record)
             decodeEntity(x);
         return;
     }
-    decodeInRounds(walk, first);
+    decodeInChunks(walk, first);
 }
 
 // A sheet's block (*Paper_Space, *Paper_Space0...) holds that sheet's

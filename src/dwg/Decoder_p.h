@@ -132,11 +132,11 @@ private:
     // entities the caller's walk opened into a Sink of its own; it shares the
     // tables read before, never calls `progress`, and stops once `stop` is set.
     Decoder(const Decoder& caller, drawing::Sink& sink, const std::atomic<bool>& stop);
-    // The rest of the walk's entities, in rounds: while both cores decode one
-    // round's entities in chunks, each into a recorder of its own, the
-    // caller's thread hands the round before to the sink in the file's order
-    // and opens the next one. `first` holds the entities opened so far.
-    void decodeInRounds(EntityWalk& walk, std::vector<Object>& first);
+    // The rest of the walk's entities, in chunks that both cores decode, each
+    // into a recorder of its own, while the caller's thread opens the next
+    // ones and hands the decoded ones to the sink in the file's order.
+    // `first` holds the entities opened so far.
+    void decodeInChunks(EntityWalk& walk, std::vector<Object>& first);
     friend class EntityWalk;
 
     const Sections& s_;

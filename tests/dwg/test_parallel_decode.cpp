@@ -1,7 +1,7 @@
 // A long block's entities are decoded on both cores and handed to the sink
 // on the caller's thread (src/dwg/ParallelDecode.cpp). The sink must see
 // exactly the calls of the read on one thread, in the same order, however
-// the entities are split into rounds and chunks; and a cancel heard while
+// the entities are split into chunks; and a cancel heard while
 // both threads decode stops the read.
 
 #include "CityPlan.h"
@@ -44,7 +44,7 @@ struct Read {
 // The split in force for one read; the defaults are back afterwards, and
 // so is the second core.
 struct Split {
-    std::size_t least, round, chunk;
+    std::size_t least, window, chunk;
     bool parallel = true;
 };
 
@@ -52,13 +52,13 @@ Read readWith(const std::vector<std::uint8_t>& bytes, const Split& split,
               const std::function<bool(double)>& progress = {})
 {
     dwg::DecodeSplit& s = dwg::decodeSplit();
-    const std::size_t least = s.least, round = s.round, chunk = s.chunk;
-    s.least = split.least, s.round = split.round, s.chunk = split.chunk;
+    const std::size_t least = s.least, window = s.window, chunk = s.chunk;
+    s.least = split.least, s.window = split.window, s.chunk = split.chunk;
     drawing::parallelWork() = split.parallel;
     Read r;
     r.result = dwg::readBuffer(bytes.data(), bytes.size(), r.sink, progress);
     drawing::parallelWork() = true;
-    s.least = least, s.round = round, s.chunk = chunk;
+    s.least = least, s.window = window, s.chunk = chunk;
     return r;
 }
 
@@ -71,10 +71,10 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kSplits[] = {
-    {"ChunksOfOneRoundsOfOne", {0, 1, 1}},
-    {"ChunksOfOneRoundsOfSeven", {0, 7, 1}},
-    {"ChunksOfThreeRoundsOfSixtyFour", {0, 64, 3}},
-    {"WholeBlockInOneChunk", {0, 1u << 30, 1u << 30}},
+    {"ChunksOfOneWindowOfOne", {0, 1, 1}},
+    {"ChunksOfOneWindowOfSeven", {0, 7, 1}},
+    {"ChunksOfThreeWindowOfSixtyFour", {0, 64, 3}},
+    {"WholeBlockInOneChunk", {0, 1, 1u << 30}},
 };
 
 class SameCalls : public testing::TestWithParam<Case> {
@@ -130,14 +130,14 @@ TEST(ParallelDecode, SampleHasWhatTheComparisonNeeds)
 }
 
 // Cancelled once the progress passes half way, while both threads decode in
-// rounds of a few entities: the read stops, says so, and hands over no
+// chunks of a few entities: the read stops, says so, and hands over no
 // more than it had when the cancel was heard.
 TEST(ParallelDecode, CancelMidwayStops)
 {
     if (std::thread::hardware_concurrency() < 2)
         GTEST_SKIP() << "one core: the entities are never split";
     const std::vector<std::uint8_t> bytes = cityBytes(3000);
-    const Read whole = readWith(bytes, {0, 16, 4});
+    const Read whole = readWith(bytes, {0, 4, 4});
     ASSERT_EQ(whole.result.status, dxf::ReadResult::Ok);
 
     std::size_t callsWhenCancelled = 0, progressAfterCancel = 0;
@@ -153,10 +153,10 @@ TEST(ParallelDecode, CancelMidwayStops)
         return !cancelled;
     };
     dwg::DecodeSplit& s = dwg::decodeSplit();
-    const std::size_t least = s.least, round = s.round, chunk = s.chunk;
-    s.least = 0, s.round = 16, s.chunk = 4;
+    const std::size_t least = s.least, window = s.window, chunk = s.chunk;
+    s.least = 0, s.window = 4, s.chunk = 4;
     cut.result = dwg::readBuffer(bytes.data(), bytes.size(), cut.sink, progress);
-    s.least = least, s.round = round, s.chunk = chunk;
+    s.least = least, s.window = window, s.chunk = chunk;
 
     EXPECT_EQ(cut.result.status, dxf::ReadResult::Cancelled);
     EXPECT_TRUE(cancelled);
