@@ -129,6 +129,27 @@ TEST(ParallelDecode, SampleHasWhatTheComparisonNeeds)
     EXPECT_GT(one.sink.calls.size(), 100u);
 }
 
+// Damage anywhere in the objects: whatever the read makes of it, split it
+// makes the same, and neither crashes nor hangs. Bytes flipped one at a
+// time at 60 places spread over the file.
+TEST(ParallelDecode, DamagedFileReadsAsOnOneThread)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: the entities are never split";
+    const std::vector<std::uint8_t> good = cityBytes(3000);
+    for (std::size_t k = 1; k <= 60; ++k) {
+        std::vector<std::uint8_t> bytes = good;
+        const std::size_t at = good.size() * k / 61;
+        bytes[at] ^= 0x5A;
+        const Read one = readWith(bytes, kOneThread), both = readWith(bytes, {0, 2, 1});
+        SCOPED_TRACE("byte " + std::to_string(at));
+        EXPECT_EQ(both.result.status, one.result.status);
+        EXPECT_EQ(both.result.message, one.result.message);
+        EXPECT_EQ(both.result.invalid, one.result.invalid);
+        EXPECT_EQ(both.sink.calls, one.sink.calls);
+    }
+}
+
 // Cancelled once the progress passes half way, while both threads decode in
 // chunks of a few entities: the read stops, says so, and hands over no
 // more than it had when the cancel was heard.
