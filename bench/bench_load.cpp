@@ -26,6 +26,7 @@
 //   VIEWER_BENCH_1E7=1 build/viewer_bench --benchmark_filter=Load
 
 #include "BenchTable.h"
+#include "LoadMachinery.h"
 #include "Drawing.h"
 #include "Unit1.h"
 #include "UnitVal.h"
@@ -62,6 +63,8 @@
 extern char** environ;
 
 namespace {
+
+using namespace benchload;
 
 struct Plan {
     const char* drawing;   // the table's drawing column
@@ -176,81 +179,12 @@ double tokenize(const std::string& path)
     return sum;
 }
 
-// A Sink that only counts: the reader's own cost, without a model.
-class CountingSink : public drawing::Sink {
-public:
-    std::size_t calls = 0;
-    void setHeader(const drawing::Header&) override { ++calls; }
-    void addLinetype(const drawing::Linetype&) override { ++calls; }
-    void addLayer(const drawing::Layer&) override { ++calls; }
-    void beginBlock(const std::string&, drawing::Point2) override { ++calls; }
-    void endBlock() override { ++calls; }
-    void add(const drawing::Props&, const drawing::Line&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::Polyline&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::Circle&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::Arc&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::Ellipse&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::Spline&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::PointMark&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::Solid&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::Hatch&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::Text&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::Insert&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::Face3D&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::Mesh&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::XLine&) override { ++calls; }
-    void add(const drawing::Props&, const drawing::Image&) override { ++calls; }
-};
-
 std::size_t readAlone(const std::string& path)
 {
     CountingSink sink;
     const dxf::ReadResult r = dxf::readFile(path, sink, {});
     return r.status == dxf::ReadResult::Ok ? sink.calls : 0;
 }
-
-// Opens the file in the window as the viewer does and returns once Qt has
-// painted the panel with the drawing.
-void openAndPaint(TForm1& f, const std::string& path)
-{
-    LoadedDrawing.reset();
-    f.OpenDrawing(QString::fromStdString(path));
-    // Sleeps until the next event (progress, the end of the load): the
-    // overload with a time limit drops WaitForMoreEvents and would spin,
-    // taking a core from the reading threads.
-    while (!LoadedDrawing && f.isVisible())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QCoreApplication::processEvents();
-}
-
-// CPU time of the whole process (every thread), for the counters that
-// compare the rows' work apart from how much of the machine they got.
-double cpuMicroseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-// Wraps a row's cycle and floor so that their CPU times are kept too; the
-// ratio of the medians is reported as the counter cpu_ratio.
-struct CpuSamples {
-    std::vector<double> cycle, floor;
-    template <class F>
-    auto timed(std::vector<double>& into, F f)
-    {
-        return [&into, f] {
-            const double c0 = cpuMicroseconds();
-            f();
-            into.push_back(cpuMicroseconds() - c0);
-        };
-    }
-    void report(benchmark::State& state) const
-    {
-        const double f = benchtable::median(floor);
-        state.counters["cpu_ratio"] = f > 0 ? benchtable::median(cycle) / f : 0;
-    }
-};
 
 void timeScan(benchmark::State& state, const Plan& plan)
 {
@@ -324,44 +258,6 @@ void timeFirstDrawing(benchmark::State& state, const Plan& plan)
     cpu.report(state);
     state.counters["entities"] = LoadedDrawing ? double(LoadedDrawing->entityCount()) : 0;
     LoadedDrawing.reset();
-}
-
-struct Peak {
-    double hwm = 0, rss = 0;   // bytes
-};
-
-// Runs this program in peak-memory mode and returns what it reports.
-Peak peakOfChild(const std::string& dxfPath)
-{
-    static char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return {};
-    self[n] = '\0';
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string mode = "--peak-memory=" + dxfPath;
-    char* argv[] = {self, mode.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    char buf[256];
-    for (ssize_t k; rc == 0 && (k = read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, std::size_t(k));
-    close(fds[0]);
-    if (rc == 0)
-        waitpid(pid, nullptr, 0);
-    long hwmKb = 0, rssKb = 0;
-    if (std::sscanf(out.c_str(), "%ld %ld", &hwmKb, &rssKb) != 2)
-        return {};
-    return {double(hwmKb) * 1024, double(rssKb) * 1024};
 }
 
 void measurePeak(benchmark::State& state, const Plan& plan)
@@ -480,6 +376,65 @@ long statusKb(const char* key)
 
 }  // namespace
 
+std::string benchload::cityDxf1e6() { return planFile(kPlan6); }
+
+// Opens the file in the window as the viewer does and returns once Qt has
+// painted the panel with the drawing.
+void benchload::openAndPaint(TForm1& f, const std::string& path)
+{
+    LoadedDrawing.reset();
+    f.OpenDrawing(QString::fromStdString(path));
+    // Sleeps until the next event (progress, the end of the load): the
+    // overload with a time limit drops WaitForMoreEvents and would spin,
+    // taking a core from the reading threads.
+    while (!LoadedDrawing && f.isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+}
+
+// CPU time of the whole process (every thread), for the counters that
+// compare the rows' work apart from how much of the machine they got.
+double benchload::cpuMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// Runs this program in peak-memory mode and returns what it reports.
+benchload::Peak benchload::peakOfChild(const std::string& dxfPath)
+{
+    static char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return {};
+    self[n] = '\0';
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string mode = "--peak-memory=" + dxfPath;
+    char* argv[] = {self, mode.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t k; rc == 0 && (k = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, std::size_t(k));
+    close(fds[0]);
+    if (rc == 0)
+        waitpid(pid, nullptr, 0);
+    long hwmKb = 0, rssKb = 0;
+    if (std::sscanf(out.c_str(), "%ld %ld", &hwmKb, &rssKb) != 2)
+        return {};
+    return {double(hwmKb) * 1024, double(rssKb) * 1024};
+}
+
 // The child of the peak-memory rows: the viewer shown at its default size,
 // the file (if any) opened and painted; prints the process's resident
 // high-water mark and what it still holds resident, in KiB.
@@ -493,7 +448,7 @@ int peakMemoryChild(const char* dxfPath, char* program)
     form.show();
     QCoreApplication::processEvents();
     if (dxfPath && *dxfPath)
-        openAndPaint(form, dxfPath);
+        benchload::openAndPaint(form, dxfPath);
     QCoreApplication::processEvents();
     std::printf("%ld %ld\n", statusKb("VmHWM:"), statusKb("VmRSS:"));
     std::fflush(stdout);

@@ -2,6 +2,8 @@
 
 #include "dwg/DwgMessages.h"
 #include "dwg/Entities_p.h"
+#include "dwg/ParallelDecode_p.h"
+#include "drawing/Parallel.h"
 
 #include <algorithm>
 #include <cctype>
@@ -48,6 +50,8 @@ Decoder::Decoder(const Sections& sections, drawing::Sink& sink, const std::funct
 bool Decoder::tick()
 {
     ++visited_;
+    if (stop_)   // a helper: the caller's thread reports its progress
+        return !stop_->load(std::memory_order_relaxed);
     if (progress_ && (visited_ & 63) == 0 && map_.size() > 0) {
         const double f = std::min(1.0, double(visited_) / double(map_.size()));
         if (!progress_(f))
@@ -59,7 +63,7 @@ bool Decoder::tick()
 bool Decoder::open(std::uint64_t handle, Object& o, bool entity)
 {
     std::size_t offset = 0;
-    if (handle == 0 || !map_.find(handle, offset))
+    if (handle == 0 || !objects_->find(handle, offset))
         return false;
     std::string why;
     o.decode = decodeThrough;
@@ -118,8 +122,11 @@ bool Decoder::isEntityType(int t) const
 void Decoder::notDrawn(const std::string& kind)
 {
     ++skipped_;
-    if (skippedKinds_.size() < 64)
-        skippedKinds_.insert(kind.empty() ? std::string("(unnamed)") : kind);
+    if (skippedKinds_.size() < 64) {
+        const std::string name = kind.empty() ? std::string("(unnamed)") : kind;
+        if (skippedKinds_.insert(name).second && stop_)
+            kindsInOrder_.push_back(name);
+    }
 }
 
 bool Decoder::startProps(const Object& o, drawing::Props& p)
@@ -212,7 +219,7 @@ void Decoder::forEachOwned(const Owned& owned, const std::function<void(Object&)
         return;
     }
     std::uint64_t h = owned.first;
-    for (std::size_t n = 0; h != 0 && n <= map_.size(); ++n) {
+    for (std::size_t n = 0; h != 0 && n <= objects_->size(); ++n) {
         if (!step(h, o))
             break;
         if (h == owned.last)
@@ -236,55 +243,26 @@ void Decoder::decodeEntity(Object& o)
 
 void Decoder::decodeEntities(const BlockRecord& record)
 {
+    EntityWalk walk(*this, record);
     Object o;
-    const bool model = record.handle == header_.modelSpace, paper = record.handle == header_.paperSpace;
-    auto visit = [&](std::uint64_t h) {
-        if (decoded_.count(h) || !tick())
-            return false;
-        if (!open(h, o, true)) {
-            ++invalid_;
-            return false;
-        }
-        // A link that leads out of the block (damage, or a chain assumed to
-        // run on by +1) ends the walk before it takes another block's
-        // entities: an entity names its owner, or says it is model or
-        // paper space's.
-        if (!isEntityType(o.type) || (o.entityMode == 0 && o.owner != record.handle) ||
-            (o.entityMode == 1 && !paper) || (o.entityMode == 2 && !model) || o.entityMode == 3)
-            return false;
-        decoded_.insert(h);
-        decodeEntity(o);
-        return true;
-    };
-    if (version() >= Version::R2004) {
-        for (std::uint64_t h : record.entities)
-            if (!visit(h) && cancelled_)
-                return;
+    const DecodeSplit& split = decodeSplit();
+    const std::size_t least = split.least.load();
+    if (!drawing::twoCores(true)) {
+        while (walk.next(o))
+            decodeEntity(o);
         return;
     }
-    std::uint64_t h = record.firstEntity;
-    for (std::size_t n = 0; h != 0 && n <= map_.size(); ++n) {
-        if (!visit(h))
-            break;
-        if (h == record.lastEntity)
-            return;
-        h = o.noLinks ? h + 1 : o.next;
-    }
-    if (cancelled_ || record.lastEntity == 0 || decoded_.count(record.lastEntity))
+    // Whether a block is long enough to be worth a second core shows only
+    // on the way through it: R13-R2000 blocks are chains.
+    std::vector<Object> first;
+    while (first.size() < std::max<std::size_t>(least, 1) && walk.next(o))
+        first.push_back(o);
+    if (first.size() < least) {
+        for (Object& x : first)
+            decodeEntity(x);
         return;
-    // The chain broke at a damaged entity: the entities after it are found
-    // from the last one back by their links to the previous one, and
-    // handed over in their order.
-    std::vector<std::uint64_t> tail;
-    std::unordered_set<std::uint64_t> seen;
-    for (h = record.lastEntity; h != 0 && !decoded_.count(h) && seen.insert(h).second && seen.size() <= map_.size();) {
-        if (!open(h, o, true))
-            break;
-        tail.push_back(h);
-        h = o.noLinks ? h - 1 : o.previous;
     }
-    for (auto it = tail.rbegin(); it != tail.rend(); ++it)
-        visit(*it);
+    decodeInChunks(walk, first);
 }
 
 // A sheet's block (*Paper_Space, *Paper_Space0...) holds that sheet's

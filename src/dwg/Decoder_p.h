@@ -6,12 +6,14 @@
 // (the block record's list), never by a scan of the objects, and handed to
 // the sink in the order the DXF reader gives them.
 
+#include "dwg/HandleSet_p.h"
 #include "dwg/Object_p.h"
 #include "dwg/Parts_p.h"
 #include "drawing/Entities.h"
 #include "dxf/DxfReader.h"
 #include "dxf/TextDecode.h"
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
@@ -46,6 +48,33 @@ struct Owned {
     std::uint64_t owner = 0;   // the complex entity: its children name it
     std::uint64_t first = 0, last = 0;
     std::vector<std::uint64_t> list;
+};
+
+class Decoder;
+
+// A block's entities in their order, each opened with its common part read
+// and found to be the block's (EntityWalk.cpp): R2004 on from the block
+// record's list, before that along the chain of links from the first entity,
+// and where the chain breaks, back from the last. An entity met before (in
+// this block or another) is not given again.
+class EntityWalk {
+public:
+    EntityWalk(Decoder& d, const BlockRecord& record);
+    // The next entity into `o`; false at the end and once the read is
+    // cancelled.
+    bool next(Object& o);
+
+private:
+    bool visit(std::uint64_t h, Object& o);
+    bool nextInChain(Object& o);
+
+    Decoder& d_;
+    const BlockRecord& record_;
+    const bool model_, paper_;
+    enum class Stage { List, Chain, Tail, Done } stage_;
+    std::size_t at_ = 0, steps_ = 0;
+    std::uint64_t h_ = 0;
+    std::vector<std::uint64_t> tail_;   // the chain's end, found back from the last entity
 };
 
 class Decoder {
@@ -108,24 +137,38 @@ private:
     // the object is not one.
     void bookColour(std::uint64_t handle, CmColour& out);
 
+    // Decoding on both cores (ParallelDecode.cpp). A helper decoder decodes
+    // entities the caller's walk opened into a Sink of its own; it shares the
+    // tables read before, never calls `progress`, and stops once `stop` is set.
+    Decoder(const Decoder& caller, drawing::Sink& sink, const std::atomic<bool>& stop);
+    // The rest of the walk's entities, in chunks that both cores decode, each
+    // into a recorder of its own, while the caller's thread opens the next
+    // ones and hands the decoded ones to the sink in the file's order.
+    // `first` holds the entities opened so far.
+    void decodeInChunks(EntityWalk& walk, std::vector<Object>& first);
+    friend class EntityWalk;
+
     const Sections& s_;
     const std::function<bool(double)>& progress_;
     HeaderVariables header_;
     std::vector<ClassEntry> classes_;
     ObjectMap map_;
+    const ObjectMap* objects_ = &map_;   // a helper's: the caller's map
     dxf::CodePage codePage_;
 
     std::unordered_map<std::uint64_t, std::uint32_t> layers_;     // handle -> sink index
     std::unordered_map<std::uint64_t, std::uint32_t> linetypes_;  // handle -> sink index or ByLayer/ByBlock
     std::unordered_map<std::uint64_t, TextStyle> styles_;
     std::unordered_map<std::uint64_t, std::string> blockNames_;
-    std::unordered_set<std::uint64_t> decoded_;   // entities handed over or skipped once
+    HandleSet decoded_;   // entities handed over or skipped once
 
     std::size_t skipped_ = 0, invalid_ = 0;
     std::set<std::string> skippedKinds_;
+    std::vector<std::string> kindsInOrder_;   // a helper's: skippedKinds_ as first met
     std::size_t visited_ = 0;
     bool cancelled_ = false;
     bool inBlock_ = false;
+    const std::atomic<bool>* stop_ = nullptr;   // set for a helper
 };
 
 }  // namespace dwg
