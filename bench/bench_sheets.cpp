@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,61 @@ double threadMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+double medianMs(const std::function<void()>& f)
+{
+    std::vector<double> t;
+    for (int i = 0; i < 7; ++i) {
+        const double a = threadMs();
+        f();
+        t.push_back(threadMs() - a);
+    }
+    return benchtable::median(t);
+}
+
+// Takes what the pass hands out and drops it: the traversal's own cost.
+struct Discard : drawing::Output {
+    void lines(std::uint32_t, const drawing::PixelSegment*, std::size_t) override {}
+    void points(std::uint32_t, const drawing::PixelPoint*, std::size_t) override {}
+    void polygon(std::uint32_t, const std::vector<std::vector<drawing::PixelPoint>>&) override {}
+    void text(const drawing::TextRun&) override {}
+};
+
+struct Breakdown {
+    double pass = 0, traversal = 0, floor = 0;
+};
+
+Breakdown breakdown(const drawing::View& view, const drawing::RenderOptions& options, const Visible& visible)
+{
+    Breakdown b;
+    QImage image(view.width, view.height, QImage::Format_RGB32);
+    b.pass = medianMs([&] {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        paintDrawing(p, *LoadedDrawing, view, options);
+    });
+    Discard discard;
+    b.traversal = medianMs([&] { drawing::render(*LoadedDrawing, view, discard, options); });
+    b.floor = medianMs([&] {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setPen(QPen(Qt::black, 0));
+        p.drawLines(visible.lines_.data(), int(visible.lines_.size()));
+        p.drawPoints(visible.dots_.data(), int(visible.dots_.size()));
+    });
+    return b;
+}
+
+// Model space fitted into the same panel, as the viewer's fit does it.
+drawing::View fittedModelView(const drawing::View& panel)
+{
+    const drawing::Bounds e = *LoadedDrawing->extents();
+    drawing::View v = panel;
+    v.scale = 0.95 * std::min(panel.width / (e.x2 - e.x1), panel.height / (e.y2 - e.y1));
+    v.x1 = (e.x1 + e.x2) / 2 - panel.width / 2.0 / v.scale;
+    v.y1 = (e.y1 + e.y2) / 2 - panel.height / 2.0 / v.scale;
+    return v;
+}
+
 void BM_SheetRedraw(benchmark::State& state)
 {
     benchtable::Row& r =
@@ -115,16 +171,16 @@ void BM_SheetRedraw(benchmark::State& state)
     const drawing::RenderStats stats = drawing::render(*LoadedDrawing, view, visible, options);
     Floor floor(view);
 
-    std::vector<double> pass;
-    QImage passImage(view.width, view.height, QImage::Format_RGB32);
-    for (int i = 0; i < 7; ++i) {
-        const double a = threadMs();
-        passImage.fill(Qt::white);
-        QPainter p(&passImage);
-        paintDrawing(p, *LoadedDrawing, view, options);
-        p.end();
-        pass.push_back(threadMs() - a);
-    }
+    // Where the time goes, in the thread's processor time (the machine is
+    // shared): the pass painted into a bitmap, the traversal alone, and the
+    // floor's drawing; the same for model space fitted, for comparison.
+    const Breakdown onSheet = breakdown(view, options, visible);
+    drawing::RenderOptions modelOptions = options;
+    modelOptions.sheet = -1;
+    const drawing::View modelView = fittedModelView(view);
+    Visible modelVisible;
+    drawing::render(*LoadedDrawing, modelView, modelVisible, modelOptions);
+    const Breakdown inModel = breakdown(modelView, modelOptions, modelVisible);
 
     benchtable::measure(
         state, r,
@@ -135,10 +191,13 @@ void BM_SheetRedraw(benchmark::State& state)
         [&] { floor.once(visible); });
     state.counters["segments"] = double(visible.lines_.size());
     state.counters["dots"] = double(visible.dots_.size());
-    std::printf("sheet redraw: drawing pass %.2f ms of processor time; %zu items, %zu nodes visited, "
-                "%zu drawn coarse; %zu segments, %zu dots visible\n",
-                benchtable::median(pass), stats.itemsVisited, stats.nodesVisited, stats.coarseNodes,
-                visible.lines_.size(), visible.dots_.size());
+    std::printf("sheet redraw: %zu items, %zu nodes visited, %zu drawn coarse; %zu segments, %zu dots visible\n",
+                stats.itemsVisited, stats.nodesVisited, stats.coarseNodes, visible.lines_.size(),
+                visible.dots_.size());
+    std::printf("processor time (ms), median of 7: sheet pass %.2f, traversal %.2f, floor %.2f; "
+                "model fitted: pass %.2f, traversal %.2f, floor %.2f (%zu segments, %zu dots)\n",
+                onSheet.pass, onSheet.traversal, onSheet.floor, inModel.pass, inModel.traversal, inModel.floor,
+                modelVisible.lines_.size(), modelVisible.dots_.size());
     LoadedDrawing.reset();
 }
 BENCHMARK(BM_SheetRedraw)->Unit(benchmark::kMillisecond)->Iterations(21);
