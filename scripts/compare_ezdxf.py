@@ -71,6 +71,7 @@ SHEETS = [
     ("sheets_R2018", "Plan"),
     ("sheets_R2018", "Details"),
     ("paper_only_R2018", "Layout1"),
+    ("sheet_clips_R2018", "Layout1"),
 ]
 
 # What ezdxf 0.18.1 does not draw of a sheet, and what the script does
@@ -86,7 +87,10 @@ SHEETS = [
 #   it (its rectangle or its clip boundary entity);
 # - a viewport switched off by its flags (90 bit 0x20000) is drawn; only
 #   status 0 (68) counts as off. The script skips those too.
-# What stays different is listed per sheet in EZDXF_DIFFERS.
+# What stays different is listed per sheet in EZDXF_DIFFERS; besides,
+# ezdxf cuts a viewport to an open boundary as if it were closed, where
+# the viewer cuts only to closed outlines and shows the rectangle
+# (sheet_clips: the third viewport, F about 0.94, still judged).
 
 # What the viewer does not draw yet: printed, never failing the run, until
 # the drawing of each lands (then its line goes).

@@ -351,6 +351,7 @@ def sheets(out):
     doc.saveas(os.path.join(out, "sheets_R2018.dxf"))
 
     sheet_title_block(out)
+    sheet_clips(out)
 
     # Nothing in model space; a circle on the sheet.
     doc = ezdxf.new("R2018")
@@ -375,6 +376,26 @@ def sheets(out):
     text = text.replace("$PLIMMAX\n 10\n420.0\n 20\n297.0\n", "$PLIMMAX\n 10\n200.0\n 20\n100.0\n")
     with open(path, "w") as f:
         f.write(text)
+
+
+def sheet_clips(out):
+    """Viewports cut to outlines of several kinds: a closed 2-D POLYLINE with
+    an arc (bulge 1 between its last vertex and its first), a CIRCLE, and an
+    open POLYLINE, which cuts nothing (its viewport stays a rectangle). Model
+    space is a filled square larger than every viewport's view, so what
+    each shows has the shape of its cut."""
+    doc = ezdxf.new("R2018")
+    doc.modelspace().add_solid([(-100, -100), (200, -100), (-100, 200), (200, 200)])
+    sheet = doc.layout("Layout1")
+    closed = sheet.add_polyline2d([(10, 10, 0, 0, 0), (50, 10, 0, 0, 0), (50, 40, 0, 0, 1), (10, 40, 0, 0, 0)],
+                                  format="xyseb", close=True)
+    circle = sheet.add_circle((100, 25), 15)
+    open_ = sheet.add_polyline2d([(140, 10), (180, 10), (160, 40)])
+    for (cx, cy), boundary in (((30, 25), closed), ((100, 25), circle), ((160, 25), open_)):
+        vp = sheet.add_viewport(center=(cx, cy), size=(40, 40), view_center_point=(50, 50), view_height=100)
+        vp.dxf.flags = vp.dxf.flags | 0x10000
+        vp.dxf.clipping_boundary_handle = boundary.dxf.handle
+    doc.saveas(os.path.join(out, "sheet_clips_R2018.dxf"))
 
 
 def sheet_title_block(out):
