@@ -65,7 +65,8 @@ std::unique_ptr<TForm1> sheetWindow()
     f->ShowMessage = [](const QString&) {};
     f->show();
     paintNow();
-    f->ShowDrawing(cityWithSheet(), QStringLiteral("/tmp/city.dxf"));
+    // No file name: nothing on disk is watched for a reload.
+    f->ShowDrawing(cityWithSheet(), QString());
     f->resize(kPanelW + f->Panel0->width(), kPanelH + 60);
     paintNow();
     f->dispBai(0, 0, 1);
@@ -191,8 +192,9 @@ void BM_SheetRedraw(benchmark::State& state)
         [&] { floor.once(visible); });
     state.counters["segments"] = double(visible.lines_.size());
     state.counters["dots"] = double(visible.dots_.size());
-    std::printf("sheet redraw: %zu items, %zu nodes visited, %zu drawn coarse; %zu segments, %zu dots visible\n",
-                stats.itemsVisited, stats.nodesVisited, stats.coarseNodes, visible.lines_.size(),
+    std::printf("sheet redraw (%dx%d): %zu items, %zu nodes visited, %zu drawn coarse; %zu segments, %zu dots "
+                "visible\n",
+                view.width, view.height, stats.itemsVisited, stats.nodesVisited, stats.coarseNodes, visible.lines_.size(),
                 visible.dots_.size());
     std::printf("processor time (ms), median of 7: sheet pass %.2f, traversal %.2f, floor %.2f; "
                 "model fitted: pass %.2f, traversal %.2f, floor %.2f (%zu segments, %zu dots)\n",
