@@ -69,6 +69,9 @@ std::unique_ptr<TForm1> sheetWindow()
     f->ShowDrawing(cityWithSheet(), QString());
     f->resize(kPanelW + f->Panel0->width(), kPanelH + 60);
     paintNow();
+    // The lists settle their width once shown: the panel made 1920 × 1080 again.
+    f->resize(f->width() + kPanelW - f->Panel1->width(), f->height() + kPanelH - f->Panel1->height());
+    paintNow();
     f->dispBai(0, 0, 1);
     paintNow();
     return f;
