@@ -22,6 +22,7 @@
 #include "Drawing.h"
 #include "DrawingPainter.h"
 #include "BenchTable.h"
+#include "RedrawFloor.h"
 #include "Render.h"
 #include "Unit1.h"
 #include "UnitVal.h"
@@ -46,6 +47,10 @@
 #include <vector>
 
 namespace {
+
+using benchfloor::Floor;
+using benchfloor::paintNow;
+using benchfloor::Visible;
 
 constexpr std::size_t kSegments = 1000000;
 constexpr int kPanelW = 1920, kPanelH = 1080;
@@ -127,45 +132,12 @@ double medianMs(int reps, F&& f)
     return median(t);
 }
 
-// What ends up visible for a view, in one colour: the floor draws exactly
-// this many segments and dots.
-struct Visible : drawing::Output {
-    std::vector<QLineF> lines_;
-    std::vector<QPointF> dots_;
-    void lines(std::uint32_t, const drawing::PixelSegment* s, std::size_t n) override
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            lines_.emplace_back(s[i].x1, s[i].y1, s[i].x2, s[i].y2);
-    }
-    void points(std::uint32_t, const drawing::PixelPoint* p, std::size_t n) override
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            dots_.emplace_back(p[i].x, p[i].y);
-    }
-    void polygon(std::uint32_t, const std::vector<std::vector<drawing::PixelPoint>>&) override {}
-    void text(const drawing::TextRun&) override {}
-};
-
 // Takes what the pass hands out and drops it: the pass's own cost.
 struct Discard : drawing::Output {
     void lines(std::uint32_t, const drawing::PixelSegment*, std::size_t) override {}
     void points(std::uint32_t, const drawing::PixelPoint*, std::size_t) override {}
     void polygon(std::uint32_t, const std::vector<std::vector<drawing::PixelPoint>>&) override {}
     void text(const drawing::TextRun&) override {}
-};
-
-// A widget that shows one bitmap, as the image layer does.
-class BitmapWidget : public QWidget {
-public:
-    QImage image{kPanelW, kPanelH, QImage::Format_RGB32};
-    BitmapWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.drawImage(0, 0, image);
-    }
 };
 
 std::unique_ptr<TForm1> bigWindow()
@@ -177,40 +149,6 @@ std::unique_ptr<TForm1> bigWindow()
     QApplication::processEvents();
     return f;
 }
-
-// Qt's paint of whatever was marked for repaint.
-void paintNow()
-{
-    QCoreApplication::processEvents();
-}
-
-// The floor of a view: the bitmap filled white, one drawLines and one
-// drawPoints of exactly the segments and dots the viewer's pass produces
-// for it, Qt's paint of a widget showing the bitmap.
-class Floor {
-public:
-    explicit Floor(const drawing::View& v)
-    {
-        widget_.resize(v.width, v.height);
-        widget_.image = QImage(v.width, v.height, QImage::Format_RGB32);
-        widget_.show();
-        paintNow();
-    }
-    void once(const Visible& visible)
-    {
-        widget_.image.fill(Qt::white);
-        QPainter p(&widget_.image);
-        p.setPen(QPen(Qt::black, 0));
-        p.drawLines(visible.lines_.data(), int(visible.lines_.size()));
-        p.drawPoints(visible.dots_.data(), int(visible.dots_.size()));
-        p.end();
-        widget_.update();
-        paintNow();
-    }
-
-private:
-    BitmapWidget widget_;
-};
 
 drawing::View currentView(const TForm1& f)
 {

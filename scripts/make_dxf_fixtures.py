@@ -9,6 +9,7 @@ gets its own file per DXF version that knows the kind (R12, R2000, R2018),
 besides a few files that are broken on purpose.
 """
 import io
+import math
 import os
 import sys
 
@@ -350,6 +351,9 @@ def sheets(out):
     doc.layouts.new("Empty")
     doc.saveas(os.path.join(out, "sheets_R2018.dxf"))
 
+    sheet_title_block(out)
+    sheet_clips(out)
+
     # Nothing in model space; a circle on the sheet.
     doc = ezdxf.new("R2018")
     doc.layout("Layout1").add_circle((10, 10), 5)
@@ -373,6 +377,84 @@ def sheets(out):
     text = text.replace("$PLIMMAX\n 10\n420.0\n 20\n297.0\n", "$PLIMMAX\n 10\n200.0\n 20\n100.0\n")
     with open(path, "w") as f:
         f.write(text)
+
+
+def sheet_clips(out):
+    """Viewports cut to outlines of several kinds: a closed 2-D POLYLINE with
+    an arc (bulge 1 between its last vertex and its first), a CIRCLE, and an
+    open POLYLINE, which cuts nothing (its viewport stays a rectangle). Model
+    space is a filled square larger than every viewport's view, so what
+    each shows has the shape of its cut."""
+    doc = ezdxf.new("R2018")
+    doc.modelspace().add_solid([(-100, -100), (200, -100), (-100, 200), (200, 200)])
+    sheet = doc.layout("Layout1")
+    closed = sheet.add_polyline2d([(10, 10, 0, 0, 0), (50, 10, 0, 0, 0), (50, 40, 0, 0, 1), (10, 40, 0, 0, 0)],
+                                  format="xyseb", close=True)
+    circle = sheet.add_circle((100, 25), 15)
+    open_ = sheet.add_polyline2d([(140, 10), (180, 10), (160, 40)])
+    for (cx, cy), boundary in (((30, 25), closed), ((100, 25), circle), ((160, 25), open_)):
+        vp = sheet.add_viewport(center=(cx, cy), size=(40, 40), view_center_point=(50, 50), view_height=100)
+        vp.dxf.flags = vp.dxf.flags | 0x10000
+        vp.dxf.clipping_boundary_handle = boundary.dxf.handle
+    doc.saveas(os.path.join(out, "sheet_clips_R2018.dxf"))
+
+
+def sheet_title_block(out):
+    """A sheet as drawings are plotted: a floor plan in millimetres, and an
+    A3 sheet with a border, a title block and two viewports onto the plan,
+    the whole plan at 1:50 and a corner of it at 1:10 (its walls, door and
+    text cut by the viewport's edges)."""
+    doc = ezdxf.new("R2018", setup=True)
+    msp = doc.modelspace()
+    doc.layers.add("Walls", color=7)
+    doc.layers.add("Doors", color=1)
+    doc.layers.add("Furniture", color=5)
+    doc.layers.add("Labels", color=3)
+    doc.layers.add("Viewports", color=8)
+    walls = {"layer": "Walls"}
+    # Outer walls 200 thick round 12 x 8 m, an inner wall with a door gap.
+    msp.add_lwpolyline([(0, 0), (12000, 0), (12000, 8000), (0, 8000)], close=True, dxfattribs=walls)
+    msp.add_lwpolyline([(200, 200), (11800, 200), (11800, 7800), (200, 7800)], close=True, dxfattribs=walls)
+    msp.add_lwpolyline([(5000, 200), (5000, 3000)], dxfattribs=walls)
+    msp.add_lwpolyline([(5200, 200), (5200, 3000)], dxfattribs=walls)
+    msp.add_lwpolyline([(5000, 3900), (5000, 7800)], dxfattribs=walls)
+    msp.add_lwpolyline([(5200, 3900), (5200, 7800)], dxfattribs=walls)
+    msp.add_line((5000, 3000), (5200, 3000), dxfattribs=walls)
+    msp.add_line((5000, 3900), (5200, 3900), dxfattribs=walls)
+    # The door: its leaf and its swing.
+    msp.add_line((5200, 3000), (6100, 3000), dxfattribs={"layer": "Doors"})
+    msp.add_arc((5200, 3000), 900, 0, 90, dxfattribs={"layer": "Doors"})
+    # A table with chairs, a sofa.
+    msp.add_circle((2600, 4000), 600, dxfattribs={"layer": "Furniture"})
+    for a in range(0, 360, 90):
+        x, y = 2600 + 900 * math.cos(math.radians(a)), 4000 + 900 * math.sin(math.radians(a))
+        msp.add_lwpolyline([(x - 200, y - 200), (x + 200, y - 200), (x + 200, y + 200), (x - 200, y + 200)],
+                           close=True, dxfattribs={"layer": "Furniture"})
+    msp.add_lwpolyline([(8000, 6800), (10800, 6800), (10800, 7600), (8000, 7600)], close=True,
+                       dxfattribs={"layer": "Furniture"})
+    msp.add_text("LIVING", height=300, dxfattribs={"layer": "Labels"}).set_placement((1500, 1200))
+    msp.add_text("STUDY", height=300, dxfattribs={"layer": "Labels"}).set_placement((7800, 1200))
+
+    # A3 landscape, 5 mm margins, sheet units millimetres at 1:1.
+    sheet = doc.layouts.new("A3 plan")
+    doc.layouts.delete("Layout1")   # the empty sheet every new drawing has
+    sheet.page_setup(size=(420, 297), margins=(5, 5, 5, 5), units="mm", rotation=0, scale=(1, 1))
+    sheet.add_lwpolyline([(0, 0), (410, 0), (410, 287), (0, 287)], close=True)
+    # The title block in the lower-right corner: a box of three rows.
+    sheet.add_lwpolyline([(285, 0), (410, 0), (410, 55), (285, 55)], close=True)
+    sheet.add_line((285, 35), (410, 35))
+    sheet.add_line((285, 17), (410, 17))
+    sheet.add_line((350, 0), (350, 17))
+    sheet.add_text("FLOOR PLAN", height=8).set_placement((290, 41))
+    sheet.add_text("PLAN 1:50  DETAIL 1:10", height=4).set_placement((290, 24))
+    sheet.add_text("SHEET A3-01", height=4).set_placement((290, 6))
+    sheet.add_text("REV A", height=4).set_placement((355, 6))
+    # 200 mm show 10 m: 1:50; 220 mm show 2.2 m: 1:10.
+    sheet.add_viewport(center=(140, 150), size=(270, 200), view_center_point=(6000, 4000), view_height=10000,
+                       dxfattribs={"layer": "Viewports"})
+    sheet.add_viewport(center=(347, 170), size=(120, 220), view_center_point=(5300, 3200), view_height=2200,
+                       dxfattribs={"layer": "Viewports"})
+    doc.saveas(os.path.join(out, "sheet_title_block_R2018.dxf"))
 
 
 WITH_DOC = {"blocks": (VERSIONS, blocks), "layers": (VERSIONS, layers), "colours": (VERSIONS, colours)}

@@ -510,7 +510,7 @@ void EntityReader::emitCircle(bool arc)
         return cx_.invalid();
     const drawing::Point2 c = o.point(cx, cy, cz);
     if (!arc && inPaper())
-        keepOutline({{c.x - r, c.y, 1, 0, 0}, {c.x + r, c.y, 1, 0, 0}}, true);
+        keepOutline(s_->handle, {{c.x - r, c.y, 1, 0, 0}, {c.x + r, c.y, 1, 0, 0}}, true);
     if (o.kind() == Ocs::Kind::Plain) {
         if (arc)
             cx_.sink.add(p, drawing::Arc{c, r, a0, a1});
@@ -606,7 +606,7 @@ void EntityReader::emitLwPolyline()
         placeVertices(ocs, elevation, e.vertices, e.closed);
         e.hasWidths = anyWidth(e.vertices);
         if (inPaper())
-            keepOutline(e.vertices, e.closed);
+            keepOutline(s.handle, e.vertices, e.closed);
         cx_.sink.add(p, e);
         s.vertices.swap(e.vertices);
         return;
@@ -675,6 +675,7 @@ void EntityReader::emitPolyline()
     s.polylineWidth0 = finite(v.r(40)) && v.r(40) > 0 ? v.r(40) : 0;
     s.polylineWidth1 = finite(v.r(41)) && v.r(41) > 0 ? v.r(41) : 0;
     s.polylineOcs = s.ocs();
+    s.polylineHandle = s.handle;
     s.polyVertices.clear();
     s.polylinePieces = 0;
     s.polylineBad = false;
@@ -818,6 +819,10 @@ void EntityReader::emitPolylinePiece(bool last)
     if (!world)
         placeVertices(s.polylineOcs, s.polylineElevation, e.vertices, e.closed);
     e.hasWidths = anyWidth(e.vertices);
+    // A whole closed 2-D polyline on a sheet may be a viewport's outline,
+    // bulges and all, as an LWPOLYLINE is (a 3-D one has no bulges to keep).
+    if (last && s.polylinePieces == 0 && inPaper())
+        keepOutline(s.polylineHandle, e.vertices, e.closed);
     cx_.sink.add(s.polylineProps, e);
 }
 

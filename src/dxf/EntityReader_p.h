@@ -118,7 +118,7 @@ private:
     // In a sheet: a sheet's block, or flagged as paper space (67).
     bool inPaper() const;
     // Keeps the outline of a paper-space entity by its handle.
-    void keepOutline(const std::vector<drawing::Vertex>& outline, bool closed);
+    void keepOutline(const std::string& handle, const std::vector<drawing::Vertex>& outline, bool closed);
 
     Context& cx_;
     std::unique_ptr<State> s_;

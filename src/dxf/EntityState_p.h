@@ -133,6 +133,7 @@ struct EntityReader::State {
     std::size_t polylinePieces = 0;   // pieces handed over so far
     drawing::Vertex polylineFirst;    // where a closed one's last piece ends
     bool polylineBad = false;
+    std::string polylineHandle;   // the POLYLINE's own (5): its VERTEX and SEQEND have theirs
     // INSERT with attributes: ATTRIB ... SEQEND.
     bool attribsFollow = false;
 

@@ -13,13 +13,13 @@ bool EntityReader::inPaper() const
     return s_->inBlock ? !cx_.layoutBlock.empty() : s_->paper;
 }
 
-void EntityReader::keepOutline(const std::vector<drawing::Vertex>& outline, bool closed)
+void EntityReader::keepOutline(const std::string& handle, const std::vector<drawing::Vertex>& outline, bool closed)
 {
     // Viewports are cut to closed outlines only; a sheet holds few.
     constexpr std::size_t kMaxOutlines = 100000;
-    if (!closed || s_->handle.empty() || outline.size() < 2 || cx_.outlines.size() >= kMaxOutlines)
+    if (!closed || handle.empty() || outline.size() < 2 || cx_.outlines.size() >= kMaxOutlines)
         return;
-    cx_.outlines[upperKey(s_->handle)] = outline;
+    cx_.outlines[upperKey(handle)] = outline;
 }
 
 void EntityReader::viewportGroup(const Group& g)

@@ -50,6 +50,8 @@ const std::map<std::string, const char*> kDifferences = {
     {"mleader_R2018.dxf", "MULTILEADER is read: leader lines, arrowhead, landing and text"},
     {"sheets_R2018.dxf", "sheets are read: paper-space entities, viewports and layouts"},
     {"paper_only_R2018.dxf", "sheets are read: paper-space entities, viewports and layouts"},
+    {"sheet_title_block_R2018.dxf", "sheets are read: paper-space entities, viewports and layouts"},
+    {"sheet_clips_R2018.dxf", "sheets are read: paper-space entities, viewports and layouts"},
     {"paper_R12.dxf", "sheets are read: paper-space entities flagged 67 and the paper limits"},
     // Where libdxflib is wrong.
     {"mtext_columns_R2018.dxf",

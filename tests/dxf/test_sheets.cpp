@@ -94,6 +94,23 @@ TEST(Sheets, ViewportsAndPaperEntitiesGoToTheirSheet)
                             "CIRCLE L3 BL 500,500 r100", "SOLID L2 BL 2000,0 2400,0 2400,400 2000,400"}));
 }
 
+// The outlines a viewport is cut to, by the kind of its boundary entity:
+// a closed POLYLINE keeps its bulge as an LWPOLYLINE does, a CIRCLE is two
+// half-circle arcs, and an open POLYLINE cuts nothing. (Layer 2 is
+// VIEWPORTS, which the writer puts viewports on.)
+TEST(Sheets, ClipOutlinesOfEachKind)
+{
+    const Recorder rec = readFixture("sheet_clips_R2018.dxf");
+    Lines viewports;
+    for (const std::string& c : inBrackets(rec, "*Paper_Space"))
+        if (c.rfind("VIEWPORT", 0) == 0 && c.find(" id1 ") == std::string::npos)
+            viewports.push_back(c);
+    EXPECT_EQ(viewports,
+              (Lines{"VIEWPORT L2 BL id2 on 30,25 40x40 view 50,50 h100 twist 0 clip 10,10 50,10 50,40,1 10,40",
+                     "VIEWPORT L2 BL id3 on 100,25 40x40 view 50,50 h100 twist 0 clip 85,25,1 115,25,1",
+                     "VIEWPORT L2 BL id4 on 160,25 40x40 view 50,50 h100 twist 0"}));
+}
+
 // A file drawn only on its sheet; an R12 file whose paper space is the
 // entities flagged 67, its paper the paper space limits, its viewports'
 // views in their extended data.

@@ -41,6 +41,12 @@ drawing::Props on(std::uint32_t layer)
 
 enum Layers : std::uint32_t { kRoads = 1, kParcels, kBuildings, kTrees, kFences };
 
+// Cells along each side of the square grid of the plan.
+std::size_t gridSide(std::size_t segments)
+{
+    return std::size_t(std::max(1.0, std::round(std::sqrt(double(segments) / 100))));
+}
+
 }  // namespace
 
 void build(drawing::Sink& sink, std::size_t segments, Style style)
@@ -93,7 +99,7 @@ void build(drawing::Sink& sink, std::size_t segments, Style style)
     const std::size_t arcs = rest / 20, circles = rest / 20;
     const std::size_t lines = rest * 3 / 10;
     const std::size_t polySegs = rest - arcs - circles - lines;
-    const auto side = std::size_t(std::max(1.0, std::round(std::sqrt(double(segments) / 100))));
+    const std::size_t side = gridSide(segments);
     const std::size_t cells = side * side;
 
     Random rnd;
@@ -135,6 +141,41 @@ void build(drawing::Sink& sink, std::size_t segments, Style style)
             sink.add(on(kBuildings), in);
         }
     }
+}
+
+void buildSheet(drawing::Sink& sink, std::size_t segments)
+{
+    using namespace drawing;
+    // The last cell's block ends 100 units into it (its street is not drawn).
+    const double extent = double(gridSide(segments) - 1) * kCell + 100;
+    const Point2 middle{extent / 2, extent / 2};
+
+    sink.beginLayout("*Paper_Space");
+    // The title block: a box along the printable area's lower-right corner
+    // with two rows.
+    const double tx = 631, ty = 0, tw = 200, th = 30;   // under the viewports
+    sink.add(on(0), Polyline{{{tx, ty}, {tx + tw, ty}, {tx + tw, ty + th}, {tx, ty + th}}, true});
+    sink.add(on(0), Line{{tx, ty + th / 2}, {tx + tw, ty + th / 2}});
+    const double fractions[4] = {1, 0.5, 0.1, 0.02};
+    for (int i = 0; i < 4; ++i) {
+        Viewport v;
+        v.id = i + 2;
+        v.centre = {210 + 410 * double(i % 2), 445 - 275 * double(i / 2)};
+        v.width = 400;
+        v.height = 260;
+        v.viewCentre = middle;
+        v.viewHeight = extent * fractions[i];
+        sink.addViewport(on(0), v);
+    }
+    sink.endLayout();
+    Layout l;
+    l.name = "City";
+    l.tabOrder = 1;
+    l.block = "*Paper_Space";
+    l.paperWidth = 841;
+    l.paperHeight = 594;
+    l.marginLeft = l.marginBottom = l.marginRight = l.marginTop = 5;
+    sink.addLayout(l);
 }
 
 }  // namespace city

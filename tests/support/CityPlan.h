@@ -23,6 +23,14 @@ enum class Style { Plain, Styled };
 // first.
 void build(drawing::Sink& sink, std::size_t segments, Style style = Style::Plain);
 
+// A sheet named "City" for the plan of `segments` segments, handed over
+// after build(): A1 landscape paper (841 × 594 mm, 5 mm margins, drawn at
+// 1:1 in millimetres), a title block in its lower-right corner and four
+// viewports of 400 × 260 mm in two rows, each centred on the plan's middle
+// and showing, over its height, the plan's whole height, a half, a tenth
+// and a fiftieth of it.
+void buildSheet(drawing::Sink& sink, std::size_t segments);
+
 // The styled variant's numbers, shared with the generator script.
 inline constexpr double kStyledLtScale = 0.1;
 inline constexpr double kHatchScale = 0.25;

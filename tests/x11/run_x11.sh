@@ -15,9 +15,12 @@
 #   late_wm         the window manager starts only after the user resized the
 #                   window: the window keeps the user's size, and the close
 #                   writes it with the frame the window manager added
-#   screenshot      not a test: the window at 560 by 420 grabbed to
+#   screenshot      not a test: the window at 560 by 420 (or
+#                   $SCREENSHOT_SIZE, e.g. 800x560) grabbed to
 #                   $SCREENSHOT_OUT (default ./screenshot.png); with
-#                   $SCREENSHOT_DXF, that drawing opened
+#                   $SCREENSHOT_DXF, that drawing opened, and with
+#                   $SCREENSHOT_CLICK="X Y", a left click there (in the
+#                   window, e.g. on a row of the list of layouts) first
 #   wheel keys right_drags middle_drag left_click keys_refused edit_focus
 #                   gestures and keys with real X input (gestures.bash)
 #   open_argument   a DXF file named on the command line: it is read and
@@ -537,11 +540,20 @@ PY
 # The picture of the README: the window as a user meets it, frame included.
 screenshot() {
     local out=${SCREENSHOT_OUT:-$outdir/screenshot.png}
-    printf '\xEF\xBB\xBF[Form]\nF1_X=0\nF1_Y=0\nF1_W=560\nF1_H=420\nF1_P2H=40\n\n' >"$ini"
+    local size=${SCREENSHOT_SIZE:-560x420}
+    printf '\xEF\xBB\xBF[Form]\nF1_X=0\nF1_Y=0\nF1_W=%d\nF1_H=%d\nF1_P2H=40\n\n' "${size%x*}" "${size#*x}" >"$ini"
     if [[ -n ${SCREENSHOT_DXF:-} ]]; then
         start_viewer "$SCREENSHOT_DXF"
         wait_opened shot "$(basename "$SCREENSHOT_DXF")"
         sleep 1
+        if [[ -n ${SCREENSHOT_CLICK:-} ]]; then
+            local click=($SCREENSHOT_CLICK)
+            measure || fail "the window is gone"
+            xdotool mousemove $((cx + click[0])) $((cy + click[1])) click 1
+            # The pointer leaves the window, so no readout follows it.
+            xdotool mousemove 0 0
+            sleep 1
+        fi
         "$probe" grab "$out" "$fx" "$fy" "$fw" "$fh" || fail "could not grab the window"
         close_viewer close
         echo "screenshot: $out"
