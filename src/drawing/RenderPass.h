@@ -193,7 +193,7 @@ private:
     void centreDot(Batch& b, const Bounds& box, const Affine& a);
 
     // --- inserts and their arrays (InsertArray.cpp) -------------------------------
-    void insert(const Space& s, const Item& it, const Affine& a, const ColourContext& c);
+    void insert(const Item& it, const InsertView& in, const Affine& a, const ColourContext& c);
     void drawCell(const Space& block, const Affine& cell, const Bounds& box, const ColourContext& inner);
     void coarse(const Space& block, const Affine& cell, const ColourContext& c, std::uint32_t cells, int n);
     void sweptCell(const Space& block, const Affine& cell, const Bounds& box, Point2 su, Point2 sv,
