@@ -22,7 +22,7 @@
 #include "Drawing.h"
 #include "DrawingPainter.h"
 #include "BenchTable.h"
-#include "Render.h"
+#include "DrawingPass.h"
 #include "Unit1.h"
 #include "UnitVal.h"
 

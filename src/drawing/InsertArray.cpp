@@ -6,7 +6,7 @@
 #include "InsertArray.h"
 
 #include "Flatten.h"
-#include "RenderPass.h"
+#include "Pass_p.h"
 
 namespace drawing {
 

@@ -1,7 +1,7 @@
 // The pass's batches and its items: each kind of item to segments, dots,
 // polygons and text runs in panel pixels.
 
-#include "RenderPass.h"
+#include "Pass_p.h"
 
 #include "Flatten.h"
 #include "HatchFill.h"

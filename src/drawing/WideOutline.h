@@ -9,7 +9,7 @@
 #include "LineMath.h"
 #include "Linetype.h"
 #include "Model.h"
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <functional>
 #include <vector>
