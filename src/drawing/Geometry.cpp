@@ -2,6 +2,7 @@
 // inserts.
 
 #include "Angles.h"
+#include "BulgeCircle.h"
 #include "ItemVisit.h"
 #include "Model.h"
 #include "Spline.h"
@@ -338,14 +339,10 @@ void arcBounds(const EllipseArc& e, std::optional<Bounds>& out)
 
 EllipseArc bulgeArc(Point2 p, Point2 q, double bulge)
 {
-    // The sweep is θ = 4·atan(bulge); the centre lies on the chord's
-    // perpendicular bisector, (1 − b²)/(4b) chords to the left of it
-    // (from tan(θ/4) = b and the half-chord over tan(θ/2)).
-    const double dx = q.x - p.x, dy = q.y - p.y;
-    const double k = (1 - bulge * bulge) / (4 * bulge);
-    const Point2 c{(p.x + q.x) / 2 - dy * k, (p.y + q.y) / 2 + dx * k};
+    const BulgeCircle circle = bulgeCircle(p, q, bulge);
+    const Point2 c = circle.centre;
     const double r = std::hypot(p.x - c.x, p.y - c.y);
-    const double sweep = 4 * std::atan(std::fabs(bulge));
+    const double sweep = std::fabs(circle.sweep);
     const double a0 = std::atan2(p.y - c.y, p.x - c.x);
     if (bulge > 0)
         return {c, {r, 0}, {0, r}, a0, a0 + sweep};

@@ -2,6 +2,7 @@
 // VERTEX children, ELLIPSE and SPLINE (format description §20.4.11 to
 // §20.4.17, §20.4.33, §20.4.34, §20.4.39, §20.4.40, §20.4.85).
 
+#include "drawing/BulgeCircle.h"
 #include "dwg/Entities_p.h"
 #include "dxf/Ocs_p.h"
 
@@ -35,10 +36,8 @@ void placeVertices(const dxf::Ocs& o, double elevation, std::vector<drawing::Ver
         if (a.bulge == 0 || (i + 1 == n && !closed))
             continue;
         const drawing::Vertex& b = v[(i + 1) % n];
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double k = (1 - a.bulge * a.bulge) / (4 * a.bulge);
-        const double cx = (a.x + b.x) / 2 - k * dy, cy = (a.y + b.y) / 2 + k * dx;
-        const double theta = 4 * std::atan(a.bulge);
+        const drawing::BulgeCircle circle = drawing::bulgeCircle({a.x, a.y}, {b.x, b.y}, a.bulge);
+        const double cx = circle.centre.x, cy = circle.centre.y, theta = circle.sweep;
         const double start = std::atan2(a.y - cy, a.x - cx);
         const double r = std::hypot(a.x - cx, a.y - cy);
         if (!finite(cx) || !finite(cy) || !finite(r) || !finite(theta))
