@@ -169,7 +169,7 @@ private:
         void solid(const Item&, const Vertices&) { noCoarseForm(); }
         void hatch(const Item& it, const double* d)
         {
-            if (it.flags & kFilled) {
+            if (isFill(it)) {
                 noCoarseForm();
                 return;
             }

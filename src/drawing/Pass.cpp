@@ -353,7 +353,7 @@ void Pass::spline(Batch& b, const double* d, std::uint32_t pieces, const Affine&
 void Pass::hatch(Batch& b, const Item& it, const double* d, const Affine& a)
 {
     const std::uint32_t loops = it.count;
-    if (it.flags & kFilled) {
+    if (isFill(it)) {
         auto outlines = hatchOutlines(d, loops, a, near_, o_.chord);
         fill(b.argb, outlines);
         return;
