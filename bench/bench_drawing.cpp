@@ -23,7 +23,7 @@
 #include "DrawingPainter.h"
 #include "BenchTable.h"
 #include "RedrawFloor.h"
-#include "Render.h"
+#include "DrawingPass.h"
 #include "Unit1.h"
 #include "UnitVal.h"
 

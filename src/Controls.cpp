@@ -169,7 +169,7 @@ void TImage::SetBitmapSize(int width, int height)
         bitmap_ = QImage();
         return;
     }
-    // The device pixels Qt gives the layer: at a fractional ratio the size
+    // The device pixels Qt gives the plane: at a fractional ratio the size
     // rounds to the nearest whole pixel, as Qt rounds it.
     const double dpr = DevicePixelRatio();
     const QSize device = DeviceSize(QSize(width, height), dpr);
@@ -236,7 +236,7 @@ std::unique_ptr<TBitmap> TImage::MakeScreenshot() const
     return std::make_unique<TBitmap>(Bitmap());
 }
 
-// Paints what the layer shows into `area` (logical pixels of the layer): the
+// Paints what the plane shows into `area` (logical pixels of the plane): the
 // bitmap, or the preview's snapshot at its offset, and white around it. Each
 // rectangle of the area is painted under its own rectangular clip: the raster
 // engine copies an image through a rectangle many times faster than through a

@@ -1,7 +1,7 @@
 #pragma once
 // The window's building blocks as Qt widgets: panels, labels, the edit box,
-// the splitter, the status bar, and the two drawing layers with the canvas
-// that paints into a layer's bitmap. They hold no view logic.
+// the splitter, the status bar, and the two drawing planes with the canvas
+// that paints into a plane's bitmap. They hold no view logic.
 
 #include <QImage>
 #include <QLabel>
@@ -117,7 +117,7 @@ private:
     std::optional<QPainter> painter_;
 };
 
-// The image layer: shows its bitmap unscaled at its top-left corner, white
+// The image plane: shows its bitmap unscaled at its top-left corner, white
 // wherever the bitmap does not reach. The bitmap has the screen's device
 // pixels (logical size times the device pixel ratio, with that ratio set), so
 // lines drawn into it in logical pixels come out sharp on HiDPI screens.
@@ -125,7 +125,7 @@ class TImage : public QWidget {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent);
-    // Gives the bitmap its size in logical pixels, at the layer's device pixel
+    // Gives the bitmap its size in logical pixels, at the plane's device pixel
     // ratio; done before its canvas is taken. The pixels are kept when the
     // size stays and nothing else shares them: every caller paints them anew.
     void SetBitmapSize(int width, int height);
@@ -134,12 +134,12 @@ public:
     // The pan preview: shows `snapshot` shifted by `offset` logical pixels,
     // rounded to whole device pixels, until the bitmap is painted or shown anew.
     void ShowShifted(const TBitmap& snapshot, QPointF offset);
-    // What the layer shows, at its own size (built only when asked for and
+    // What the plane shows, at its own size (built only when asked for and
     // the bitmap alone is not it).
     const TBitmap& Bitmap() const;
     // The canvas that paints the bitmap; taking it ends a preview.
     TCanvas& Canvas();
-    // A new bitmap holding what the layer shows (shares pixels until written).
+    // A new bitmap holding what the plane shows (shares pixels until written).
     std::unique_ptr<TBitmap> MakeScreenshot() const;
 
 signals:
@@ -162,7 +162,7 @@ private:
     TCanvas canvas_{bitmap_};
 };
 
-// The overlay layer: one path in its own (panel pixel) coordinates, outline only
+// The overlay plane: one path in its own (panel pixel) coordinates, outline only
 // once a box has been set.
 class TPath : public QWidget {
     Q_OBJECT

@@ -7,7 +7,7 @@
 
 #include "DrawingFonts.h"
 #include "PictureSource.h"
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <QFont>
 #include <QImage>

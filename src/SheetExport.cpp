@@ -1,5 +1,6 @@
 #include "SheetExport.h"
 
+#include "AsciiCase.h"
 #include "PdfPageBoxes.h"
 #include "SheetFileNames.h"
 #include "Texts.h"
@@ -21,15 +22,6 @@ constexpr double kMmPerInch = 25.4;
 constexpr double kPointsPerInch = 72;
 constexpr double kMinPageMm = 1;
 constexpr double kMaxPageMm = 5080;
-
-std::string nameKey(const std::string& name)
-{
-    std::string k = name;
-    for (char& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
-}
 
 std::optional<drawing::SheetInfo> sheetOf(const Scene& scene)
 {
@@ -175,11 +167,11 @@ std::optional<std::vector<int>> layoutsNamed(const drawing::Drawing& d, const QS
             all.push_back(int(i));
         return all;
     }
-    const std::string key = nameKey(name.toStdString());
+    const std::string key = upperAscii(name.toStdString());
     for (std::size_t i = 0; i < sheets.size(); ++i)
-        if (nameKey(sheets[i].name) == key)
+        if (upperAscii(sheets[i].name) == key)
             return std::vector<int>{int(i)};
-    if (key == nameKey(texts::kModelLayout))
+    if (key == upperAscii(texts::kModelLayout))
         return std::vector<int>{-1};
     return std::nullopt;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The viewer's one window. Its fields hold the controls, the interaction state
-// and the drawing layers; its methods are the event handlers and the view
+// and the drawing planes; its methods are the event handlers and the view
 // operations. The methods live by subsystem in
 //   shell.cpp   start-up, layout, lifecycle, settings file
 //   view.cpp    fit, zoom and pan operations
-//   render.cpp  layers, redraw, resize, rubber band, line drawing
+//   render.cpp  drawing planes, redraw, resize, rubber band, line drawing
 //   input.cpp   mouse, wheel and keyboard handlers and their Qt adapters
 //   open.cpp    opening a drawing file off the GUI thread
 //   layers.cpp  the drawing shown, its layer list and which layers show
@@ -105,8 +105,9 @@ public:
     void dispZoomPap();
     void dispDraw();
 
-    // Layer renewals at the panel's size (the layer objects are kept); the
-    // image layer's canvas comes back white with a scene begun.
+    // Renewals of the image and overlay planes at the panel's size (the
+    // plane objects are kept); the image plane's canvas comes back white
+    // with a scene begun.
     TCanvas& NewImLayer();
     void NewPaLayer();
 

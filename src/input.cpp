@@ -139,7 +139,7 @@ void TForm1::Panel1MouseMove(QObject*, TShiftState Shift, double X, double Y)
             Label1->SetText(QString::fromUtf8(texts::kModeDrag));
             const double dx = X - MouseBtnX;
             const double dy = Y - MouseBtnY;
-            // The layer paints the snapshot at the offset itself: nothing is
+            // The image plane paints the snapshot at the offset itself: nothing is
             // copied, and Qt's paint is the only pass over the pixels.
             if (WrkBmp && im)
                 im->ShowShifted(*WrkBmp, QPointF(dx, dy));

@@ -1,4 +1,4 @@
-// The drawing layers, the redraw, the panel resize, the rubber band and the
+// The drawing planes, the redraw, the panel resize, the rubber band and the
 // line routines.
 
 #include "Unit1.h"
@@ -107,8 +107,8 @@ void PaintFigure(QPainter& painter, double x1, double y1, double scale, double p
     painter.restore();
 }
 
-// The layers are renewed rather than rebuilt: the same widgets stay on the
-// panel and the image layer repaints its bitmap in place. A new widget and a
+// The planes are renewed rather than rebuilt: the same widgets stay on the
+// panel and the image plane repaints its bitmap in place. A new widget and a
 // new bitmap every time would cost Qt a repaint of the whole panel on removal
 // and the allocator a page fault for every page of a large bitmap.
 TCanvas& TForm1::NewImLayer()
@@ -210,7 +210,7 @@ void TForm1::PicturesArrived()
 
 void TForm1::Panel1Resize(QObject*)
 {
-    // A middle-button drag paints its preview into the current layer.
+    // A middle-button drag paints its preview into the current image plane.
     if (WrkBmp)
         return;
     // The view window does not exist before the window's creation set the scale.
@@ -220,7 +220,7 @@ void TForm1::Panel1Resize(QObject*)
     ShowLastRedraw();
 }
 
-// Layers at the panel's size showing the last redraw unscaled at the top left,
+// Planes at the panel's size showing the last redraw unscaled at the top left,
 // without rendering.
 void TForm1::ShowLastRedraw()
 {

@@ -6,6 +6,7 @@
 #include "UnitVal.h"
 #include "SheetList.h"
 #include "Texts.h"
+#include "core/AsciiCase.h"
 #include "drawing/Drawing.h"
 
 #include <QFileInfo>
@@ -13,16 +14,6 @@
 #include <unordered_map>
 
 namespace {
-
-// Layout names are compared as the file compares them: ignoring ASCII case.
-std::string nameKey(const std::string& name)
-{
-    std::string k = name;
-    for (char& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
-}
 
 // Model space, unless it is empty and a sheet is not: a drawing made on
 // its sheets opens on the first of them that shows something.
@@ -58,14 +49,14 @@ bool TForm1::TakeSheets(bool keepView)
     if (keepView) {
         std::unordered_map<std::string, int> before;
         for (std::size_t i = 0; i < sheetNames_.size(); ++i)
-            before.emplace(nameKey(sheetNames_[i]), int(i));
+            before.emplace(upperAscii(sheetNames_[i]), int(i));   // as the file compares them
         // The current view is kept by the caller; it is the shown layout's.
         if (sheetShown_ + 1 < int(sheetViews_.size()))
             sheetViews_[std::size_t(sheetShown_ + 1)] = view::Window{WinX1, WinY1, WinX2, WinY2, WinScale};
         if (!sheetViews_.empty())
             views[0] = sheetViews_[0];
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const auto it = before.find(nameKey(names[i]));
+            const auto it = before.find(upperAscii(names[i]));
             if (it == before.end())
                 continue;
             if (std::size_t(it->second) + 1 < sheetViews_.size())

@@ -58,7 +58,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
 TForm1::~TForm1()
 {
     StopLoad();
-    // Layers belong to Panel1; snapshots to their unique_ptrs.
+    // The image and overlay planes belong to Panel1; snapshots to their unique_ptrs.
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -421,7 +421,7 @@ void TForm1::OpenIniFile()
         SetLeft(clampCoordinate(f.ReadInteger(kSection, "F1_X", 0)));
         SetTop(clampCoordinate(f.ReadInteger(kSection, "F1_Y", 0)));
         // A window larger than the whole desktop cannot be seen, and its
-        // drawing layers would take gigabytes; one of 0 or less cannot be
+        // drawing planes would take gigabytes; one of 0 or less cannot be
         // used. A size from the file is kept between the two.
         SetWidth(place::restoredSize(f.ReadInteger(kSection, "F1_W", 320), place::kMinWidth,
                                      desktopSize().width()));

@@ -1,5 +1,7 @@
 #include "SheetFileNames.h"
 
+#include "AsciiCase.h"
+
 #include <set>
 
 namespace sheetfiles {
@@ -7,14 +9,6 @@ namespace sheetfiles {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 200;
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
 
 }  // namespace
 
@@ -48,7 +42,7 @@ std::vector<std::string> distinctNames(const std::vector<std::string>& names)
     for (const std::string& n : names) {
         const std::string base = safeName(n);
         std::string candidate = base;
-        for (int k = 2; !taken.insert(upper(candidate)).second; ++k)
+        for (int k = 2; !taken.insert(upperAscii(candidate)).second; ++k)
             candidate = base + "~" + std::to_string(k);
         out.push_back(candidate);
     }

@@ -6,6 +6,7 @@
 // The same for every file format, and header-only, so that a reader needs
 // nothing beyond the sink's types.
 
+#include "BulgeCircle.h"
 #include "Entities.h"
 #include "core/Angles.h"
 
@@ -97,14 +98,13 @@ inline Path polylinePath(const std::vector<Vertex>& v)
             path.segments.push_back(lineSegment(p, q));
             continue;
         }
-        // The centre lies on the chord's perpendicular bisector, (1 − b²)/(4b)
-        // chords to its left; the arc starts at p, u pointing there from the
-        // centre and v a quarter turn on in the arc's direction.
-        const double dx = q.x - p.x, dy = q.y - p.y, k = (1 - b * b) / (4 * b);
-        const Point2 c{(p.x + q.x) / 2 - dy * k, (p.y + q.y) / 2 + dx * k};
+        // The arc starts at p, u pointing there from the centre and v a
+        // quarter turn on in the arc's direction.
+        const BulgeCircle circle = bulgeCircle(p, q, b);
+        const Point2 c = circle.centre;
         const Point2 u{p.x - c.x, p.y - c.y};
         const Point2 w = b > 0 ? Point2{-u.y, u.x} : Point2{u.y, -u.x};
-        path.segments.push_back(arcSegment({c, u, w, 0, 4 * std::atan(std::fabs(b))}));
+        path.segments.push_back(arcSegment({c, u, w, 0, std::fabs(circle.sweep)}));
     }
     return path;
 }

@@ -5,6 +5,7 @@
 #include "Flatten.h"
 #include "Index.h"
 #include "InsertArray.h"
+#include "ItemVisit.h"
 #include "Parallel.h"
 
 #include <algorithm>
@@ -120,85 +121,89 @@ private:
 
     void item(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
     {
-        const double* d = s.data.data() + it.at;
         const std::uint32_t argb = drawnArgb(styleRgb(m_, m_.styles[it.style], c));
         const std::uint32_t layer = effectiveLayer(m_.styles[it.style], c);
-        switch (it.kind) {
-        case Kind::Line: {
-            const Point2 p = a.apply(d[0], d[1]), q = a.apply(d[2], d[3]);
-            segment(argb, layer, p.x, p.y, q.x, q.y);
-            break;
-        }
-        case Kind::Polyline: {
-            Run run{*this, argb, layer};
-            flattenPolyline(run, d, it.count, (it.flags & kBulged) ? 3 : 2, it.flags & kClosed, a, clip_);
-            break;
-        }
-        case Kind::Circle:
-        case Kind::Arc:
-        case Kind::Ellipse: {
-            const EllipseArc e = mappedCurve(it.kind, d, a);
-            const double ex = std::fabs(e.u.x) + std::fabs(e.v.x), ey = std::fabs(e.u.y) + std::fabs(e.v.y);
-            if (!touches({e.c.x - ex, e.c.y - ey, e.c.x + ex, e.c.y + ey}, box_))
-                break;
-            Run run{*this, argb, layer};
-            flattenArc(run, e, clip_, false);
-            break;
-        }
-        case Kind::Spline: {
-            Run run{*this, argb, layer};
-            flattenSpline(run, d, it.count, a, clip_);
-            break;
-        }
-        case Kind::Point: {
-            const Point2 p = a.apply(d[0], d[1]);
-            point(argb, layer, p.x, p.y);
-            break;
-        }
-        case Kind::Hatch:
-            if (it.flags & kFilled) {
-                plain_ = false;
-                break;
-            }
-            for (const HatchLoops::Loop loop : HatchLoops(d, it.count)) {
-                Run run{*this, argb, layer};
-                flattenHatchLoop<false>(run, loop, a, clip_);
-            }
-            break;
-        case Kind::Solid:
-        case Kind::Text:
-        case Kind::WidePolyline:
-        case Kind::Wipeout:
-            plain_ = false;
-            break;
-        case Kind::Insert:
-            insert(s, it, a, c);
-            break;
-        }
+        visitItem(s, it, ItemTrace{*this, a, c, argb, layer});
     }
 
-    void insert(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
+    // The per-kind handlers of `item` (ItemVisit.h).
+    struct ItemTrace {
+        Trace& t;
+        const Affine& a;
+        const ColourContext& c;
+        std::uint32_t argb, layer;
+
+        // Solids, wipeouts, wide polylines, filled hatches and texts.
+        void noCoarseForm() { t.plain_ = false; }
+
+        void line(const Item&, Point2 p0, Point2 q0)
+        {
+            const Point2 p = a.apply(p0.x, p0.y), q = a.apply(q0.x, q0.y);
+            t.segment(argb, layer, p.x, p.y, q.x, q.y);
+        }
+        void polyline(const Item&, const Vertices& vs)
+        {
+            Run run{t, argb, layer};
+            flattenPolyline(run, vs.d, vs.count, vs.stride, vs.closed, a, t.clip_);
+        }
+        void widePolyline(const Item&, const Vertices&) { noCoarseForm(); }
+        void curve(const Item&, const EllipseArc& stored)
+        {
+            const EllipseArc e = mapped(stored, a);
+            const double ex = std::fabs(e.u.x) + std::fabs(e.v.x), ey = std::fabs(e.u.y) + std::fabs(e.v.y);
+            if (!touches({e.c.x - ex, e.c.y - ey, e.c.x + ex, e.c.y + ey}, t.box_))
+                return;
+            Run run{t, argb, layer};
+            flattenArc(run, e, t.clip_, false);
+        }
+        void spline(const Item&, const SplinePieces& sp)
+        {
+            Run run{t, argb, layer};
+            flattenSpline(run, sp.d, sp.pieces, a, t.clip_);
+        }
+        void point(const Item&, Point2 p0)
+        {
+            const Point2 p = a.apply(p0.x, p0.y);
+            t.point(argb, layer, p.x, p.y);
+        }
+        void solid(const Item&, const Vertices&) { noCoarseForm(); }
+        void hatch(const Item& it, const double* d)
+        {
+            if (isFill(it)) {
+                noCoarseForm();
+                return;
+            }
+            for (const HatchLoops::Loop loop : HatchLoops(d, it.count)) {
+                Run run{t, argb, layer};
+                flattenHatchLoop<false>(run, loop, a, t.clip_);
+            }
+        }
+        void wipeout(const Item&, const Vertices&) { noCoarseForm(); }
+        void text(const Item&, const TextItem&) { noCoarseForm(); }
+        void insert(const Item& it, const InsertView& in) { t.insert(it, in, a, c); }
+    };
+
+    void insert(const Item& it, const InsertView& in, const Affine& a, const ColourContext& c)
     {
         if (it.count >= m_.blocks.size())
             return;
         const Space& block = m_.blocks[it.count];
         if (!block.bounds)
             return;
-        const double* d = s.data.data() + it.at;
         const ColourContext inner = insertContext(m_, m_.styles[it.style], c);
         const Bounds& bb = *block.bounds;
-        const Affine first = a.after(insertTransform(block, d, 0, 0));
+        const Affine first = a.after(insertTransform(block, in, 0, 0));
         std::optional<Bounds> box0;
         for (const Point2 k : {Point2{bb.x1, bb.y1}, Point2{bb.x2, bb.y1}, Point2{bb.x1, bb.y2},
                                Point2{bb.x2, bb.y2}}) {
             const Point2 p = first.apply(k.x, k.y);
             include(box0, p.x, p.y);
         }
-        Point2 u = a.linear(d[4] * d[8], d[5] * d[8]);
-        Point2 v = a.linear(-d[5] * d[9], d[4] * d[9]);
+        Point2 u = a.linear(in.columnStep().x, in.columnStep().y);
+        Point2 v = a.linear(in.rowStep().x, in.rowStep().y);
         // Grid units are about half a pixel when the coarse form is drawn,
         // so copies within a unit of each other mark the same cells.
-        double columns = d[6], rows = d[7];
+        double columns = in.columns(), rows = in.rows();
         thinArrayAxis(columns, u);
         thinArrayAxis(rows, v);
         const std::size_t cells = std::size_t(std::max(0L, budget_)) + 1;

@@ -562,8 +562,9 @@ void DrawingBuilder::add(const Props& p, const Insert& e)
     auto [id, added] = s_->nameIds.emplace(key, std::uint32_t(s_->insertNames.size()));
     if (added)
         s_->insertNames.push_back(key);
-    Item& it = s_->item(p, Kind::Insert, 10);
+    Item& it = s_->item(p, Kind::Insert, InsertView::kSize);
     it.count = id->second;   // a name id until finish resolves it
+    // In the order InsertView reads them.
     s_->put({e.position.x, e.position.y, e.scaleX, e.scaleY, std::cos(e.rotation),
              std::sin(e.rotation), double(e.columns), double(e.rows), e.columnSpacing, e.rowSpacing});
 }

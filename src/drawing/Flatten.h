@@ -331,15 +331,4 @@ void flattenHatchLoop(Sink& sink, const HatchLoops::Loop& loop, const Affine& a,
         sink.to(start.x, start.y);
 }
 
-// The elliptic arc of a stored circle, arc or ellipse, mapped by `a`.
-inline EllipseArc mappedCurve(Kind kind, const double* d, const Affine& a)
-{
-    switch (kind) {
-    case Kind::Circle: return {a.apply(d[0], d[1]), a.linear(d[2], 0), a.linear(0, d[2]), 0, kTwoPi};
-    case Kind::Arc: return {a.apply(d[0], d[1]), a.linear(d[2], 0), a.linear(0, d[2]), d[3], d[4]};
-    default:
-        return {a.apply(d[0], d[1]), a.linear(d[2], d[3]), a.linear(-d[3] * d[4], d[2] * d[4]), d[5], d[6]};
-    }
-}
-
 }  // namespace drawing

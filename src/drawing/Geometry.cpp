@@ -2,6 +2,8 @@
 // inserts.
 
 #include "Angles.h"
+#include "BulgeCircle.h"
+#include "ItemVisit.h"
 #include "Model.h"
 #include "Spline.h"
 #include "WideOutline.h"
@@ -47,11 +49,6 @@ void includeArc(const EllipseArc& e, std::optional<Bounds>& out)
                         e.c.y + e.u.y * std::cos(tt) + e.v.y * std::sin(tt));
         }
     }
-}
-
-EllipseArc mapped(const EllipseArc& e, const Affine& a)
-{
-    return {a.apply(e.c.x, e.c.y), a.linear(e.u.x, e.u.y), a.linear(e.v.x, e.v.y), e.t0, e.t1};
 }
 
 // Bounds of one rational Bézier piece (points already mapped, x y w each):
@@ -112,18 +109,18 @@ void piecesBounds(const double* points, int degree, std::uint32_t pieces, const 
     }
 }
 
-// Vertices `stride` numbers apart: x y, then the bulge when stride >= 3.
-void polyBounds(const double* d, std::uint32_t n, std::size_t stride, bool closed, const Affine& a,
-                std::optional<Bounds>& out)
+// Vertices with their bulges when the stride holds them.
+void polyBounds(const Vertices& vs, const Affine& a, std::optional<Bounds>& out)
 {
-    const bool bulged = stride >= 3;
+    const bool bulged = vs.stride >= 3;
+    const std::uint32_t n = vs.count;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const double* v = d + i * stride;
+        const double* v = vs.d + i * vs.stride;
         const Point2 p = a.apply(v[0], v[1]);
         include(out, p.x, p.y);
-        if (!bulged || v[2] == 0 || (i + 1 == n && !closed))
+        if (!bulged || v[2] == 0 || (i + 1 == n && !vs.closed))
             continue;
-        const double* w = d + ((i + 1) % n) * stride;
+        const double* w = vs.d + ((i + 1) % n) * vs.stride;
         if (std::fabs(v[2]) > 1e-12)
             includeArc(mapped(bulgeArc({v[0], v[1]}, {w[0], w[1]}, v[2]), a), out);
     }
@@ -132,142 +129,119 @@ void polyBounds(const double* d, std::uint32_t n, std::size_t stride, bool close
 void boundsOf(const Model& m, const Space& s, const Item& it, const Affine& a,
               std::optional<Bounds>& out, long& budget);
 
-void insertBounds(const Model& m, const Space& s, const Item& it, const Affine& a,
-                  std::optional<Bounds>& out, long& budget)
-{
-    if (it.count >= m.blocks.size())
-        return;
-    const Space& block = m.blocks[it.count];
-    if (!block.bounds)
-        return;
-    const double* d = s.data.data() + it.at;
-    const Affine cell = a.after(insertTransform(block, d, 0, 0));
-    std::optional<Bounds> one;
-    const bool axisAligned = (cell.m01 == 0 && cell.m10 == 0) || (cell.m00 == 0 && cell.m11 == 0);
-    if (axisAligned || budget < long(block.items.size())) {
-        const Bounds& b = *block.bounds;
-        for (const Point2 c : {Point2{b.x1, b.y1}, Point2{b.x2, b.y1}, Point2{b.x1, b.y2},
-                               Point2{b.x2, b.y2}}) {
-            const Point2 q = cell.apply(c.x, c.y);
-            include(one, q.x, q.y);
-        }
-    } else {
-        budget -= long(block.items.size());
-        for (const Item& inner : block.items)
-            boundsOf(m, block, inner, cell, one, budget);
-    }
-    if (!one)
-        return;
-    // The cells differ only by a shift, so the array's box is the first
-    // cell's box widened by the extreme shifts, found at the corner cells.
-    const double columns = d[6], rows = d[7];
-    double dx1 = 0, dx2 = 0, dy1 = 0, dy2 = 0;
-    const double c = d[4], sn = d[5];
-    for (double col : {0.0, columns - 1})
-        for (double row : {0.0, rows - 1}) {
-            const double ox = col * d[8], oy = row * d[9];
-            const Point2 shift = a.linear(c * ox - sn * oy, sn * ox + c * oy);
-            dx1 = std::min(dx1, shift.x);
-            dx2 = std::max(dx2, shift.x);
-            dy1 = std::min(dy1, shift.y);
-            dy2 = std::max(dy2, shift.y);
-        }
-    include(out, Bounds{one->x1 + dx1, one->y1 + dy1, one->x2 + dx2, one->y2 + dy2});
-}
+// The per-kind handlers of boundsOf (ItemVisit.h).
+struct ItemBox {
+    const Model& m;
+    const Space& s;
+    const Affine& a;
+    std::optional<Bounds>& out;
+    long& budget;
 
-void boundsOf(const Model& m, const Space& s, const Item& it, const Affine& a,
-              std::optional<Bounds>& out, long& budget)
-{
-    const double* d = s.data.data() + it.at;
-    switch (it.kind) {
-    case Kind::Line:
-        for (int i = 0; i < 2; ++i) {
-            const Point2 p = a.apply(d[2 * i], d[2 * i + 1]);
-            include(out, p.x, p.y);
-        }
-        break;
-    case Kind::Polyline:
-        polyBounds(d, it.count, (it.flags & kBulged) ? 3 : 2, it.flags & kClosed, a, out);
-        break;
-    case Kind::WidePolyline: {
+    void add(double x, double y)
+    {
+        const Point2 p = a.apply(x, y);
+        include(out, p.x, p.y);
+    }
+    void corners(const Vertices& vs)
+    {
+        for (std::uint32_t i = 0; i < vs.count; ++i)
+            add(vs.d[vs.stride * i], vs.d[vs.stride * i + 1]);
+    }
+
+    void line(const Item&, Point2 p, Point2 q)
+    {
+        add(p.x, p.y);
+        add(q.x, q.y);
+    }
+    void polyline(const Item&, const Vertices& vs) { polyBounds(vs, a, out); }
+    void widePolyline(const Item&, const Vertices& vs)
+    {
         std::optional<Bounds> centre;
-        polyBounds(d, it.count, 5, it.flags & kClosed, a, centre);
+        polyBounds(vs, a, centre);
         if (!centre)
-            break;
+            return;
         // The outline lies within half the widest width of the centre line
         // but for the tips of its miters; a circle of radius r maps into a
         // box r·(|m00| + |m01|) by r·(|m10| + |m11|) around its centre.
         double w = 0;
-        for (std::uint32_t i = 0; i < it.count; ++i)
-            w = std::max({w, d[5 * i + 3], d[5 * i + 4]});
+        for (std::uint32_t i = 0; i < vs.count; ++i)
+            w = std::max({w, vs.d[5 * i + 3], vs.d[5 * i + 4]});
         const double ex = w / 2 * (std::fabs(a.m00) + std::fabs(a.m01));
         const double ey = w / 2 * (std::fabs(a.m10) + std::fabs(a.m11));
         include(out, Bounds{centre->x1 - ex, centre->y1 - ey, centre->x2 + ex, centre->y2 + ey});
-        miterTips(d, it.count, it.flags & kClosed, [&](Point2 t) {
-            const Point2 p = a.apply(t.x, t.y);
-            include(out, p.x, p.y);
-        });
-        break;
+        miterTips(vs.d, vs.count, vs.closed, [&](Point2 t) { add(t.x, t.y); });
     }
-    case Kind::Wipeout:
-        for (std::uint32_t i = 0; i < it.count; ++i) {
-            const Point2 p = a.apply(d[2 * i], d[2 * i + 1]);
-            include(out, p.x, p.y);
-        }
-        break;
-    case Kind::Circle:
-        includeArc(mapped({{d[0], d[1]}, {d[2], 0}, {0, d[2]}, 0, kTwoPi}, a), out);
-        break;
-    case Kind::Arc:
-        includeArc(mapped({{d[0], d[1]}, {d[2], 0}, {0, d[2]}, d[3], d[4]}, a), out);
-        break;
-    case Kind::Ellipse:
-        includeArc(mapped({{d[0], d[1]}, {d[2], d[3]}, {-d[3] * d[4], d[2] * d[4]}, d[5], d[6]}, a),
-                   out);
-        break;
-    case Kind::Spline:
-        piecesBounds(d + 1, int(d[0]), it.count, a, out);
-        break;
-    case Kind::Point: {
-        const Point2 p = a.apply(d[0], d[1]);
-        include(out, p.x, p.y);
-        break;
-    }
-    case Kind::Solid:
-        for (int i = 0; i < 4; ++i) {
-            const Point2 p = a.apply(d[2 * i], d[2 * i + 1]);
-            include(out, p.x, p.y);
-        }
-        break;
-    case Kind::Hatch:
+    void curve(const Item&, const EllipseArc& e) { includeArc(mapped(e, a), out); }
+    void spline(const Item&, const SplinePieces& sp) { piecesBounds(sp.points(), sp.degree(), sp.pieces, a, out); }
+    void point(const Item&, Point2 p) { add(p.x, p.y); }
+    void solid(const Item&, const Vertices& vs) { corners(vs); }
+    void hatch(const Item& it, const double* d)
+    {
         for (const HatchLoops::Loop loop : HatchLoops(d, it.count))
             for (const HatchSegment seg : loop) {
                 switch (seg.tag) {
-                case HatchTag::Corner: {
-                    const Point2 p = a.apply(seg.d[0], seg.d[1]);
-                    include(out, p.x, p.y);
-                    break;
-                }
+                case HatchTag::Corner: add(seg.d[0], seg.d[1]); break;
                 case HatchTag::Arc: includeArc(mapped(seg.arc(), a), out); break;
                 case HatchTag::Bezier: piecesBounds(seg.points(), seg.degree(), seg.pieces(), a, out); break;
                 }
             }
-        break;
-    case Kind::Text: {
-        const LaidText& t = s.texts[it.count].laid;
+    }
+    void wipeout(const Item&, const Vertices& vs) { corners(vs); }
+    void text(const Item&, const TextItem& ti)
+    {
+        const LaidText& t = ti.laid;
         const Bounds b = t.box;
         for (const Point2 k : {Point2{b.x1, b.y1}, Point2{b.x2, b.y1}, Point2{b.x1, b.y2},
                                Point2{b.x2, b.y2}}) {
             const Point2 w = t.toSpace(k);
-            const Point2 p = a.apply(w.x, w.y);
-            include(out, p.x, p.y);
+            add(w.x, w.y);
         }
-        break;
     }
-    case Kind::Insert:
-        insertBounds(m, s, it, a, out, budget);
-        break;
+    void insert(const Item& it, const InsertView& in)
+    {
+        if (it.count >= m.blocks.size())
+            return;
+        const Space& block = m.blocks[it.count];
+        if (!block.bounds)
+            return;
+        const Affine cell = a.after(insertTransform(block, in, 0, 0));
+        std::optional<Bounds> one;
+        const bool axisAligned = (cell.m01 == 0 && cell.m10 == 0) || (cell.m00 == 0 && cell.m11 == 0);
+        if (axisAligned || budget < long(block.items.size())) {
+            const Bounds& b = *block.bounds;
+            for (const Point2 c : {Point2{b.x1, b.y1}, Point2{b.x2, b.y1}, Point2{b.x1, b.y2},
+                                   Point2{b.x2, b.y2}}) {
+                const Point2 q = cell.apply(c.x, c.y);
+                include(one, q.x, q.y);
+            }
+        } else {
+            budget -= long(block.items.size());
+            for (const Item& inner : block.items)
+                boundsOf(m, block, inner, cell, one, budget);
+        }
+        if (!one)
+            return;
+        // The cells differ only by a shift, so the array's box is the first
+        // cell's box widened by the extreme shifts, found at the corner cells.
+        double dx1 = 0, dx2 = 0, dy1 = 0, dy2 = 0;
+        const double c = in.cos(), sn = in.sin();
+        for (double col : {0.0, in.columns() - 1})
+            for (double row : {0.0, in.rows() - 1}) {
+                const double ox = col * in.columnSpacing(), oy = row * in.rowSpacing();
+                const Point2 shift = a.linear(c * ox - sn * oy, sn * ox + c * oy);
+                dx1 = std::min(dx1, shift.x);
+                dx2 = std::max(dx2, shift.x);
+                dy1 = std::min(dy1, shift.y);
+                dy2 = std::max(dy2, shift.y);
+            }
+        include(out, Bounds{one->x1 + dx1, one->y1 + dy1, one->x2 + dx2, one->y2 + dy2});
     }
+};
+
+void boundsOf(const Model& m, const Space& s, const Item& it, const Affine& a,
+              std::optional<Bounds>& out, long& budget)
+{
+    visitItem(s, it, ItemBox{m, s, a, out, budget});
 }
 
 }  // namespace
@@ -289,20 +263,20 @@ Affine Affine::after(const Affine& in) const
     return r;
 }
 
-Affine insertTransform(const Space& block, const double* d, std::uint32_t column, std::uint32_t row)
+Affine insertTransform(const Space& block, const InsertView& in, std::uint32_t column, std::uint32_t row)
 {
     // world = position + R·(S·(local − base)) + R·(column·dx, row·dy)
-    const double c = d[4], s = d[5];
+    const double c = in.cos(), s = in.sin();
     Affine a;
-    a.m00 = c * d[2];
-    a.m01 = -s * d[3];
-    a.m10 = s * d[2];
-    a.m11 = c * d[3];
+    a.m00 = c * in.scaleX();
+    a.m01 = -s * in.scaleY();
+    a.m10 = s * in.scaleX();
+    a.m11 = c * in.scaleY();
     a.ox = block.base.x;
     a.oy = block.base.y;
-    const double ox = column * d[8], oy = row * d[9];
-    a.tx = d[0] + c * ox - s * oy;
-    a.ty = d[1] + s * ox + c * oy;
+    const double ox = column * in.columnSpacing(), oy = row * in.rowSpacing();
+    a.tx = in.position().x + c * ox - s * oy;
+    a.ty = in.position().y + s * ox + c * oy;
     return a;
 }
 
@@ -341,14 +315,14 @@ std::size_t itemSize(const Space& s, const Item& it)
         if (it.flags & kPattern) {
             const auto lines = std::size_t(*end++);
             for (std::size_t i = 0; i < lines; ++i)
-                end += 6 + std::size_t(end[5]);
+                end += HatchPatternLine{end}.size();
         }
         return std::size_t(end - (s.data.data() + it.at));
     }
     case Kind::WidePolyline: return std::size_t(it.count) * 5;
     case Kind::Wipeout: return std::size_t(it.count) * 2;
     case Kind::Text: return 0;
-    case Kind::Insert: return 10;
+    case Kind::Insert: return InsertView::kSize;
     }
     return 0;
 }
@@ -367,14 +341,10 @@ void arcBounds(const EllipseArc& e, std::optional<Bounds>& out)
 
 EllipseArc bulgeArc(Point2 p, Point2 q, double bulge)
 {
-    // The sweep is θ = 4·atan(bulge); the centre lies on the chord's
-    // perpendicular bisector, (1 − b²)/(4b) chords to the left of it
-    // (from tan(θ/4) = b and the half-chord over tan(θ/2)).
-    const double dx = q.x - p.x, dy = q.y - p.y;
-    const double k = (1 - bulge * bulge) / (4 * bulge);
-    const Point2 c{(p.x + q.x) / 2 - dy * k, (p.y + q.y) / 2 + dx * k};
+    const BulgeCircle circle = bulgeCircle(p, q, bulge);
+    const Point2 c = circle.centre;
     const double r = std::hypot(p.x - c.x, p.y - c.y);
-    const double sweep = 4 * std::atan(std::fabs(bulge));
+    const double sweep = std::fabs(circle.sweep);
     const double a0 = std::atan2(p.y - c.y, p.x - c.x);
     if (bulge > 0)
         return {c, {r, 0}, {0, r}, a0, a0 + sweep};

@@ -6,7 +6,7 @@
 
 #include "LineMath.h"
 #include "Model.h"
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <functional>
 #include <vector>

@@ -2,7 +2,7 @@
 // under two pixels become a dot, bottom groups a few pixels across are drawn
 // from their coarse cells (Index.h), the rest item by item.
 
-#include "RenderPass.h"
+#include "Pass_p.h"
 
 #include "Flatten.h"
 #include "LevelOfDetail.h"

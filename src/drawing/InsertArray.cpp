@@ -6,7 +6,7 @@
 #include "InsertArray.h"
 
 #include "Flatten.h"
-#include "RenderPass.h"
+#include "Pass_p.h"
 
 namespace drawing {
 
@@ -127,18 +127,17 @@ void Pass::sweptCell(const Space& block, const Affine& cell, const Bounds& box, 
     copy.runBlock(block, cell, inner);
 }
 
-void Pass::insert(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
+void Pass::insert(const Item& it, const InsertView& in, const Affine& a, const ColourContext& c)
 {
     if (it.count >= m_.blocks.size())
         return;
     const Space& block = m_.blocks[it.count];
     if (!block.bounds)
         return;
-    const double* d = s.data.data() + it.at;
     const ColourContext inner = insertContext(m_, m_.styles[it.style], c);
-    double columns = d[6], rows = d[7];
+    double columns = in.columns(), rows = in.rows();
     const Bounds& bb = *block.bounds;
-    const Affine first = a.after(insertTransform(block, d, 0, 0));
+    const Affine first = a.after(insertTransform(block, in, 0, 0));
     std::optional<Bounds> box0;
     for (const Point2 k : {Point2{bb.x1, bb.y1}, Point2{bb.x2, bb.y1}, Point2{bb.x1, bb.y2}, Point2{bb.x2, bb.y2}}) {
         const Point2 p = first.apply(k.x, k.y);
@@ -148,8 +147,8 @@ void Pass::insert(const Space& s, const Item& it, const Affine& a, const ColourC
         drawCell(block, first, *box0, inner);
         return;
     }
-    Point2 u = a.linear(d[4] * d[8], d[5] * d[8]);
-    Point2 v = a.linear(-d[5] * d[9], d[4] * d[9]);
+    Point2 u = a.linear(in.columnStep().x, in.columnStep().y);
+    Point2 v = a.linear(in.rowStep().x, in.rowStep().y);
     if (o_.levelOfDetail) {
         // Along an axis whose copies lie under a pixel apart, one copy
         // swept over the axis's whole length stands for all of them.

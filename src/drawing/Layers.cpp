@@ -40,13 +40,12 @@ void addBox(LayerBoxes& boxes, std::uint32_t layer, const Bounds& b)
 
 // A box of block units through every cell of an insert's array. The cells
 // differ by shifts only, so the corner cells reach furthest each way.
-std::optional<Bounds> throughInsert(const Space& block, const double* d, const Bounds& b)
+std::optional<Bounds> throughInsert(const Space& block, const InsertView& in, const Bounds& b)
 {
     std::optional<Bounds> out;
-    const double columns = d[6], rows = d[7];
-    for (const double column : {0.0, columns - 1})
-        for (const double row : {0.0, rows - 1}) {
-            const Affine a = insertTransform(block, d, std::uint32_t(column), std::uint32_t(row));
+    for (const double column : {0.0, in.columns() - 1})
+        for (const double row : {0.0, in.rows() - 1}) {
+            const Affine a = insertTransform(block, in, std::uint32_t(column), std::uint32_t(row));
             for (const Point2 k : {Point2{b.x1, b.y1}, Point2{b.x2, b.y1}, Point2{b.x1, b.y2}, Point2{b.x2, b.y2}}) {
                 const Point2 p = a.apply(k.x, k.y);
                 include(out, p.x, p.y);
@@ -113,10 +112,10 @@ private:
             itemBounds(m_, s, it, Affine{}, out_);
             return;
         }
-        const double* d = s.data.data() + it.at;
+        const InsertView in(s, it);
         for (const auto& [l, box] : boxes(it.count))
             if (isShown(shown_, l == 0 ? layer : l))
-                if (const auto b = throughInsert(block, d, box))
+                if (const auto b = throughInsert(block, in, box))
                     include(out_, *b);
     }
 
@@ -141,10 +140,10 @@ private:
             // on layer "0" follows the insert outside, decided there.
             if (it.count >= m_.blocks.size() || (layer != 0 && !isShown(shown_, layer)))
                 continue;
-            const double* d = block.data.data() + it.at;
+            const InsertView in(block, it);
             const LayerBoxes inner = boxes(it.count);
             for (const auto& [l, box] : inner)
-                if (const auto moved = throughInsert(m_.blocks[it.count], d, box))
+                if (const auto moved = throughInsert(m_.blocks[it.count], in, box))
                     addBox(result, l == 0 ? layer : l, *moved);
         }
         blocks_[b] = std::move(result);

@@ -1,6 +1,7 @@
 #include "MTextCodes.h"
 
 #include "TextCodes.h"
+#include "Utf8.h"
 
 #include <charconv>
 #include <cmath>

@@ -205,9 +205,38 @@ struct Affine {
     double det() const { return m00 * m11 - m01 * m10; }
 };
 
+// A stored insert's numbers by name (Kind::Insert: Item::count is the
+// block index, the numbers start at Item::at).
+class InsertView {
+public:
+    // How many numbers an insert owns, in the order the accessors read them.
+    static constexpr std::size_t kSize = 10;
+
+    explicit InsertView(const double* d) : d_(d) {}
+    InsertView(const Space& s, const Item& it) : d_(s.data.data() + it.at) {}
+
+    Point2 position() const { return {d_[0], d_[1]}; }
+    double scaleX() const { return d_[2]; }
+    double scaleY() const { return d_[3]; }
+    // The rotation, kept as its cosine and sine.
+    double cos() const { return d_[4]; }
+    double sin() const { return d_[5]; }
+    double columns() const { return d_[6]; }
+    double rows() const { return d_[7]; }
+    double columnSpacing() const { return d_[8]; }
+    double rowSpacing() const { return d_[9]; }
+    // From one array cell to the next along a row and along a column, in
+    // the units of the space holding the insert (the rotation applied).
+    Point2 columnStep() const { return {cos() * columnSpacing(), sin() * columnSpacing()}; }
+    Point2 rowStep() const { return {-sin() * rowSpacing(), cos() * rowSpacing()}; }
+
+private:
+    const double* d_;
+};
+
 // The transform of one array cell of an insert, from block units to the
 // units of the space that holds the insert.
-Affine insertTransform(const Space& block, const double* insertData, std::uint32_t column,
+Affine insertTransform(const Space& block, const InsertView& insert, std::uint32_t column,
                        std::uint32_t row);
 
 // How many numbers of Space::data the item owns.
@@ -228,6 +257,11 @@ struct EllipseArc {
     Point2 c, u, v;
     double t0 = 0, t1 = 0;
 };
+// `e` as mapped by `a` (an affine map takes an elliptic arc to one).
+inline EllipseArc mapped(const EllipseArc& e, const Affine& a)
+{
+    return {a.apply(e.c.x, e.c.y), a.linear(e.u.x, e.u.y), a.linear(e.v.x, e.v.y), e.t0, e.t1};
+}
 void arcBounds(const EllipseArc& e, std::optional<Bounds>& out);
 // The arc of a bulged polyline edge from p to q, in the same form.
 EllipseArc bulgeArc(Point2 p, Point2 q, double bulge);
@@ -262,6 +296,20 @@ struct HatchSegment {
         }
         return 0;
     }
+};
+
+// One pattern line of a stored hatch (after its loops, with kPattern: the
+// number of lines, then each line's numbers as read here).
+struct HatchPatternLine {
+    const double* d = nullptr;
+
+    double angle() const { return d[0]; }
+    Point2 base() const { return {d[1], d[2]}; }
+    Point2 offset() const { return {d[3], d[4]}; }
+    std::size_t dashCount() const { return std::size_t(d[5]); }
+    const double* dashes() const { return d + 6; }
+    // Its numbers, dashes included; the next line starts after them.
+    std::size_t size() const { return 6 + dashCount(); }
 };
 
 // The loops of a stored hatch (data from Item::at, Item::count loops), each

@@ -5,7 +5,7 @@
 // the painter (Output::clipTexts). The pass cuts to the outline's box
 // itself, so what reaches this cut is near the outline already.
 
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // precision gets coordinates it can hold, however far a loop reaches.
 
 #include "LineMath.h"
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 // model view; the pass's cut rectangle is the viewport's box, so the walk
 // skips what lies outside it.
 
-#include "RenderPass.h"
+#include "Pass_p.h"
 
 #include "Flatten.h"
 #include "OutlineCut.h"

@@ -20,6 +20,4 @@ std::size_t symbolCode(std::string_view s, std::size_t i, std::string& out);
 // control characters (a line feed too: a TEXT has one line) show as blanks.
 std::vector<Paragraph> parseTextCodes(std::string_view s, const SpanStyle& base);
 
-void appendUtf8(std::string& out, std::uint32_t cp);
-
 }  // namespace drawing

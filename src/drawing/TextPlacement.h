@@ -4,7 +4,7 @@
 // pixels matrix.
 
 #include "Model.h"
-#include "Render.h"
+#include "DrawingPass.h"
 
 namespace drawing {
 

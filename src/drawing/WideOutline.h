@@ -10,7 +10,7 @@
 #include "LineMath.h"
 #include "Linetype.h"
 #include "Model.h"
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <functional>
 #include <vector>

@@ -1,12 +1,12 @@
 #include "dwg/Decoder_p.h"
 
+#include "core/AsciiCase.h"
 #include "dwg/DwgMessages.h"
 #include "dwg/Entities_p.h"
 #include "dwg/ParallelDecode_p.h"
 #include "drawing/Parallel.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace dwg {
 
@@ -270,10 +270,7 @@ void Decoder::decodeEntities(const BlockRecord& record)
 // than to a block.
 void Decoder::sendBlock(const BlockRecord& record, bool withEntities)
 {
-    std::string key = record.name.substr(0, 12);
-    for (char& c : key)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    const bool sheet = key == "*PAPER_SPACE";
+    const bool sheet = upperAscii(record.name.substr(0, 12)) == "*PAPER_SPACE";
     if (sheet)
         sink.beginLayout(record.name);
     else

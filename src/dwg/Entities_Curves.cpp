@@ -2,6 +2,7 @@
 // VERTEX children, ELLIPSE and SPLINE (format description §20.4.11 to
 // §20.4.17, §20.4.33, §20.4.34, §20.4.39, §20.4.40, §20.4.85).
 
+#include "drawing/BulgeCircle.h"
 #include "dwg/Entities_p.h"
 #include "dxf/Ocs_p.h"
 #include "dxf/PlacedVertices_p.h"

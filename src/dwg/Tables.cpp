@@ -1,6 +1,7 @@
 // The tables the drawing needs (format description §20.4.51 to §20.4.58):
 // each read from its control object's list of entries, in that order.
 
+#include "core/AsciiCase.h"
 #include "dwg/Decoder_p.h"
 #include "dwg/DwgMessages.h"
 
@@ -10,14 +11,6 @@
 namespace dwg {
 
 namespace {
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
 
 // What every table entry starts with: its name and xref flags.
 std::string entryName(Object& o)
@@ -120,7 +113,7 @@ void Decoder::readLinetypes(const std::vector<std::uint64_t>& entries)
             ++invalid_;
             continue;
         }
-        const std::string key = upper(lt.name);
+        const std::string key = upperAscii(lt.name);
         if (key == "BYLAYER") {
             linetypes_[h] = drawing::kLinetypeByLayer;
             continue;

@@ -1,5 +1,7 @@
 #include "PlacedVertices_p.h"
 
+#include "drawing/BulgeCircle.h"
+
 #include <cmath>
 
 namespace dxf {
@@ -32,13 +34,8 @@ void placeVertices(const Ocs& o, double elevation, std::vector<drawing::Vertex>&
         if (a.bulge == 0 || (i + 1 == n && !closed))
             continue;
         const drawing::Vertex& b = v[(i + 1) % n];
-        // The arc through a and b with bulge β = tan(θ/4): its centre lies on
-        // the chord's perpendicular bisector, at distance (1 − β²)/(4β)·|ab|
-        // to the left of the chord's midpoint.
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double k = (1 - a.bulge * a.bulge) / (4 * a.bulge);
-        const double cx = (a.x + b.x) / 2 - k * dy, cy = (a.y + b.y) / 2 + k * dx;
-        const double theta = 4 * std::atan(a.bulge);
+        const drawing::BulgeCircle circle = drawing::bulgeCircle({a.x, a.y}, {b.x, b.y}, a.bulge);
+        const double cx = circle.centre.x, cy = circle.centre.y, theta = circle.sweep;
         const double start = std::atan2(a.y - cy, a.x - cx);
         const double r = std::hypot(a.x - cx, a.y - cy);
         if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r) || !std::isfinite(theta))

@@ -1,6 +1,7 @@
 #include "ProxyGraphics.h"
 
 #include "Ocs_p.h"
+#include "core/Utf8.h"
 #include "drawing/BoundaryPath.h"
 
 #include <cmath>
@@ -131,24 +132,6 @@ private:
         const std::size_t used = at_ - from;
         const std::size_t padded = (used + 3) / 4 * 4;
         at_ = std::min(n_, from + padded);
-    }
-    static void appendUtf8(std::string& out, std::uint32_t u)
-    {
-        if (u < 0x80) {
-            out += char(u);
-        } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
-        } else if (u < 0x10000) {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        } else {
-            out += char(0xF0 | (u >> 18));
-            out += char(0x80 | ((u >> 12) & 0x3F));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        }
     }
     const std::uint8_t* p_;
     std::size_t n_;

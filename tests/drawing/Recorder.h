@@ -1,7 +1,7 @@
 #pragma once
 // An Output that keeps everything the drawing pass hands out.
 
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <map>
 #include <string>

@@ -10,7 +10,7 @@
 #include "Layers.h"
 #include "Pixels.h"
 #include "Recorder.h"
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "Model.h"
 #include "Pixels.h"
 #include "Recorder.h"
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <gtest/gtest.h>
 

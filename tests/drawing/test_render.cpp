@@ -5,7 +5,7 @@
 #include "BoundaryPath.h"
 #include "Drawing.h"
 #include "Recorder.h"
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +117,12 @@ TEST(RenderPlacement, StraightKindsLandOnTheirPixels)
              b.add(Props{}, Insert{"L", {100, 100}, 1, 1, kPi / 2, 2, 1, 20, 0});
          },
          {{100, 200, 100, 190}, {100, 180, 100, 170}}},
+        {"turned array steps along its turned rows",
+         [](DrawingBuilder& b) {
+             unitBlock(b, "L");
+             b.add(Props{}, Insert{"L", {100, 100}, 1, 1, kPi / 2, 1, 2, 0, 30});
+         },
+         {{100, 200, 100, 190}, {70, 200, 70, 190}}},
         {"nested quarter turns with scale and base point",
          [](DrawingBuilder& b) {
              b.beginBlock("outer", {5, 5});

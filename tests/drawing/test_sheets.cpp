@@ -6,7 +6,7 @@
 
 #include "Drawing.h"
 #include "Recorder.h"
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <gtest/gtest.h>
 

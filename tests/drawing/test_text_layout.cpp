@@ -7,7 +7,7 @@
 
 #include "Drawing.h"
 #include "Recorder.h"
-#include "Render.h"
+#include "DrawingPass.h"
 #include "TextLayout.h"
 
 #include <gtest/gtest.h>

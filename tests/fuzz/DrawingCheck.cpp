@@ -2,7 +2,7 @@
 
 #include "drawing/Drawing.h"
 #include "drawing/Model.h"
-#include "drawing/Render.h"
+#include "drawing/DrawingPass.h"
 
 #include <algorithm>
 #include <cmath>

@@ -58,7 +58,7 @@ void UserMouse(TForm1& f, QEvent::Type type, QPointF pos, Qt::MouseButton button
 // A key press delivered the way Qt does: to the focus widget, or the window.
 bool SendKey(TForm1& f, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
-// Counts the redraws: each renders anew into the image layer's canvas, which
+// Counts the redraws: each renders anew into the image plane's canvas, which
 // showing the last snapshot again (a resize) does not.
 class RedrawCounter {
 public:

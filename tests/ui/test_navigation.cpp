@@ -227,7 +227,7 @@ TEST_F(Navigation, ThousandsOfNotchesThenHomeRestoreTheFit)
 
 TEST_F(Navigation, OperationsShowTheirProgressTextWhileTheyRedraw)
 {
-    // The redraw takes the image layer's canvas to paint it anew; what Label2
+    // The redraw takes the image plane's canvas to paint it anew; what Label2
     // says at that moment is what the operation wrote before redrawing.
     struct Spy {
         QLabel* label;

@@ -1,6 +1,6 @@
-#include "Render.h"
+#include "DrawingPass.h"
 
-#include "RenderPass.h"
+#include "Pass_p.h"
 
 namespace drawing {
 

@@ -1,10 +1,11 @@
 // The pass's batches and its items: each kind of item to segments, dots,
 // polygons and text runs in panel pixels.
 
-#include "RenderPass.h"
+#include "Pass_p.h"
 
 #include "Flatten.h"
 #include "HatchFill.h"
+#include "ItemVisit.h"
 #include "PolygonClip.h"
 #include "TextPlacement.h"
 #include "WideOutline.h"
@@ -255,65 +256,58 @@ void Pass::drawItem(const Space& s, const Item& it, const Affine& a, const Colou
     // own layer (or on the insert's, for layer "0").
     if (anyHidden_ && !isShown(effectiveLayer(m_.styles[it.style], c)))
         return;
-    const double* d = s.data.data() + it.at;
-    const bool lod = o_.levelOfDetail;
-    switch (it.kind) {
-    case Kind::Line: {
-        const Point2 p = a.apply(d[0], d[1]), q = a.apply(d[2], d[3]);
-        Batch& b = batchOf(it, c);
-        if (lod && std::fabs(q.x - p.x) < 1 && std::fabs(q.y - p.y) < 1)
-            dot(b, p.x, p.y);
-        else if (const DashPattern* dashes = dashesOf(it, c, a))
-            stroke(b, dashes, [&](auto& sink) {
-                sink.to(p.x, p.y);
-                sink.to(q.x, q.y);
-            });
-        else
-            segment(b, p.x, p.y, q.x, q.y);
-        break;
-    }
-    case Kind::Polyline:
-        polyline(batchOf(it, c), d, it.count, (it.flags & kBulged) ? 3 : 2, it.flags & kClosed, a,
-                 dashesOf(it, c, a));
-        break;
-    case Kind::WidePolyline:
-        widePolyline(batchOf(it, c), it, d, a, dashesOf(it, c, a));
-        break;
-    case Kind::Circle:
-    case Kind::Arc:
-    case Kind::Ellipse:
-        curve(batchOf(it, c), mappedCurve(it.kind, d, a), dashesOf(it, c, a));
-        break;
-    case Kind::Spline:
-        spline(batchOf(it, c), d, it.count, a, dashesOf(it, c, a));
-        break;
-    case Kind::Point: {
-        const Point2 p = a.apply(d[0], d[1]);
-        dot(batchOf(it, c), p.x, p.y);
-        break;
-    }
-    case Kind::Solid: {
-        std::vector<std::vector<PixelPoint>> loops(1);
-        for (int i = 0; i < 4; ++i) {
-            const Point2 p = a.apply(d[2 * i], d[2 * i + 1]);
-            loops[0].push_back({p.x, p.y});
+    // The per-kind handlers (ItemVisit.h).
+    struct ItemDraw {
+        Pass& p;
+        const Affine& a;
+        const ColourContext& c;
+
+        Batch& batch(const Item& it) { return p.batchOf(it, c); }
+        const DashPattern* dashes(const Item& it) { return p.dashesOf(it, c, a); }
+        // A closed outline filled in the item's colour, or the canvas's.
+        void fillOutline(const Vertices& vs, std::uint32_t argb)
+        {
+            std::vector<std::vector<PixelPoint>> loops(1);
+            for (std::uint32_t i = 0; i < vs.count; ++i) {
+                const Point2 q = a.apply(vs.d[vs.stride * i], vs.d[vs.stride * i + 1]);
+                loops[0].push_back({q.x, q.y});
+            }
+            p.fill(argb, loops);
         }
-        fill(batchOf(it, c).argb, loops);
-        break;
-    }
-    case Kind::Hatch:
-        hatch(batchOf(it, c), it, d, a);
-        break;
-    case Kind::Wipeout:
-        wipeout(batchOf(it, c), it, d, a);
-        break;
-    case Kind::Text:
-        text(it, s.texts[it.count], a, c);
-        break;
-    case Kind::Insert:
-        insert(s, it, a, c);
-        break;
-    }
+
+        void line(const Item& it, Point2 p0, Point2 q0)
+        {
+            const Point2 pp = a.apply(p0.x, p0.y), q = a.apply(q0.x, q0.y);
+            Batch& b = batch(it);
+            if (p.o_.levelOfDetail && std::fabs(q.x - pp.x) < 1 && std::fabs(q.y - pp.y) < 1)
+                p.dot(b, pp.x, pp.y);
+            else if (const DashPattern* d = dashes(it))
+                p.stroke(b, d, [&](auto& sink) {
+                    sink.to(pp.x, pp.y);
+                    sink.to(q.x, q.y);
+                });
+            else
+                p.segment(b, pp.x, pp.y, q.x, q.y);
+        }
+        void polyline(const Item& it, const Vertices& vs)
+        {
+            p.polyline(batch(it), vs.d, vs.count, vs.stride, vs.closed, a, dashes(it));
+        }
+        void widePolyline(const Item& it, const Vertices& vs) { p.widePolyline(batch(it), it, vs.d, a, dashes(it)); }
+        void curve(const Item& it, const EllipseArc& e) { p.curve(batch(it), mapped(e, a), dashes(it)); }
+        void spline(const Item& it, const SplinePieces& sp) { p.spline(batch(it), sp.d, sp.pieces, a, dashes(it)); }
+        void point(const Item& it, Point2 p0)
+        {
+            const Point2 q = a.apply(p0.x, p0.y);
+            p.dot(batch(it), q.x, q.y);
+        }
+        void solid(const Item& it, const Vertices& vs) { fillOutline(vs, batch(it).argb); }
+        void hatch(const Item& it, const double* d) { p.hatch(batch(it), it, d, a); }
+        void wipeout(const Item& it, const Vertices& vs) { p.wipeout(batch(it), it, vs.d, a); }
+        void text(const Item& it, const TextItem& t) { p.text(it, t, a, c); }
+        void insert(const Item& it, const InsertView& in) { p.insert(it, in, a, c); }
+    };
+    visitItem(s, it, ItemDraw{*this, a, c});
 }
 
 void Pass::polyline(Batch& b, const double* d, std::uint32_t n, std::size_t stride, bool closed, const Affine& a,
@@ -359,7 +353,7 @@ void Pass::spline(Batch& b, const double* d, std::uint32_t pieces, const Affine&
 void Pass::hatch(Batch& b, const Item& it, const double* d, const Affine& a)
 {
     const std::uint32_t loops = it.count;
-    if (it.flags & kFilled) {
+    if (isFill(it)) {
         auto outlines = hatchOutlines(d, loops, a, near_, o_.chord);
         fill(b.argb, outlines);
         return;

@@ -1,15 +1,16 @@
 #pragma once
 // The drawing pass's working state, shared by the files that draw one
-// concern each: RenderPass.cpp (batches and the items), IndexWalk.cpp (the
+// concern each: Pass.cpp (batches and the items), IndexWalk.cpp (the
 // index walk and level of detail), InsertArray.cpp (inserts and their
-// arrays). Internal to the pass; `render` (Render.h) is its entry.
+// arrays), SheetPass.cpp (a sheet and its viewports). Internal to the
+// pass; `render` (DrawingPass.h) is its entry.
 
 #include "Colour.h"
 #include "Layers.h"
 #include "LineMath.h"
 #include "Linetype.h"
 #include "Model.h"
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <cmath>
 #include <cstdint>
@@ -193,14 +194,14 @@ private:
     void centreDot(Batch& b, const Bounds& box, const Affine& a);
 
     // --- inserts and their arrays (InsertArray.cpp) -------------------------------
-    void insert(const Space& s, const Item& it, const Affine& a, const ColourContext& c);
+    void insert(const Item& it, const InsertView& in, const Affine& a, const ColourContext& c);
     void drawCell(const Space& block, const Affine& cell, const Bounds& box, const ColourContext& inner);
     void coarse(const Space& block, const Affine& cell, const ColourContext& c, std::uint32_t cells, int n);
     void sweptCell(const Space& block, const Affine& cell, const Bounds& box, Point2 su, Point2 sv,
                    const ColourContext& inner);
     friend struct SweptOutput;
 
-    // --- items (RenderPass.cpp) ------------------------------------------------------
+    // --- items (Pass.cpp) ------------------------------------------------------------
     void drawItem(const Space& s, const Item& it, const Affine& a, const ColourContext& c);
     void polyline(Batch& b, const double* d, std::uint32_t n, std::size_t stride, bool closed, const Affine& a,
                   const DashPattern* dashes);
