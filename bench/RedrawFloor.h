@@ -5,7 +5,7 @@
 // showing that bitmap (Floor). Shared by the rows of the city plan in model
 // space and on its sheet.
 
-#include "Render.h"
+#include "DrawingPass.h"
 
 #include <QCoreApplication>
 #include <QImage>
