@@ -12,7 +12,10 @@
 // - the same whole-drawing redraw and wheel notch on the styled plan
 //   (dashed parcels and fences, ANSI31-hatched houses), against the floor
 //   of the plain plan in the same view: styles may cost at most that floor
-//   once more.
+//   once more;
+// - the same two on the plan with fills in model space (wide-polyline walls
+//   and solid yards among the lines), against the floor of what that plan
+//   shows, its fills included (one fillPath each).
 // Also printed: where a redraw's time goes (the drawing pass alone, the
 // traversal alone), and the memory the model keeps per segment.
 //
@@ -96,6 +99,10 @@ const Built& cityPlan(city::Style style = city::Style::Plain)
         static const Built styled = buildPlan(style);
         return styled;
     }
+    if (style == city::Style::Fills) {
+        static const Built fills = buildPlan(style);
+        return fills;
+    }
     static const Built plain = buildPlan(style);
     return plain;
 }
@@ -128,10 +135,11 @@ double medianMs(int reps, F&& f)
 }
 
 // What ends up visible for a view, in one colour: the floor draws exactly
-// this many segments and dots.
+// this many segments, dots and filled outlines.
 struct Visible : drawing::Output {
     std::vector<QLineF> lines_;
     std::vector<QPointF> dots_;
+    std::vector<QPainterPath> fills_;
     void lines(std::uint32_t, const drawing::PixelSegment* s, std::size_t n) override
     {
         for (std::size_t i = 0; i < n; ++i)
@@ -142,7 +150,20 @@ struct Visible : drawing::Output {
         for (std::size_t i = 0; i < n; ++i)
             dots_.emplace_back(p[i].x, p[i].y);
     }
-    void polygon(std::uint32_t, const std::vector<std::vector<drawing::PixelPoint>>&) override {}
+    void polygon(std::uint32_t, const std::vector<std::vector<drawing::PixelPoint>>& loops) override
+    {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (const auto& loop : loops) {
+            if (loop.empty())
+                continue;
+            path.moveTo(loop[0].x, loop[0].y);
+            for (std::size_t i = 1; i < loop.size(); ++i)
+                path.lineTo(loop[i].x, loop[i].y);
+            path.closeSubpath();
+        }
+        fills_.push_back(std::move(path));
+    }
     void text(const drawing::TextRun&) override {}
 };
 
@@ -203,6 +224,8 @@ public:
         p.setPen(QPen(Qt::black, 0));
         p.drawLines(visible.lines_.data(), int(visible.lines_.size()));
         p.drawPoints(visible.dots_.data(), int(visible.dots_.size()));
+        for (const QPainterPath& fill : visible.fills_)
+            p.fillPath(fill, Qt::black);
         p.end();
         widget_.update();
         paintNow();
@@ -217,13 +240,39 @@ drawing::View currentView(const TForm1& f)
     return {WinX1, WinY1, WinScale, PanelH, int(f.Panel1->width()), int(f.Panel1->height())};
 }
 
-// What the plain plan shows in the view, with the layers `o` shows: the
-// floors always draw that.
-Visible visibleIn(const drawing::View& v, const drawing::RenderOptions& o = {})
+// The plan whose view a row's floor draws: the plain plan's for the styled
+// plan (styles may cost that floor once more), the plan itself otherwise.
+city::Style floorStyle(city::Style style)
+{
+    return style == city::Style::Styled ? city::Style::Plain : style;
+}
+
+// What the floor's plan shows in the view, with the layers `o` shows.
+Visible visibleIn(const drawing::View& v, const drawing::RenderOptions& o = {},
+                  city::Style style = city::Style::Plain)
 {
     Visible visible;
-    drawing::render(*cityPlan().drawing, v, visible, o);
+    drawing::render(*cityPlan(floorStyle(style)).drawing, v, visible, o);
     return visible;
+}
+
+// The table's drawing column, the goal and its text of a plan's rows.
+struct PlanRow {
+    const char* drawing;
+    double goal;
+    const char* goalText;   // nullptr: "<= goal"
+};
+
+PlanRow planRow(city::Style style, bool notch)
+{
+    switch (style) {
+    case city::Style::Styled:
+        return {"10^6 segments, styled", 2.0, "<= 2.00 (plain plan's floor), and <= 70 ms"};
+    case city::Style::Fills:
+        return {"10^6 segments, fills in model space", 1.5, notch ? "<= 1.50, and <= 70 ms" : nullptr};
+    default:
+        return {"10^6 segments", 1.5, notch ? "<= 1.50, and <= 70 ms" : nullptr};
+    }
 }
 
 std::unique_ptr<TForm1> cityWindow(city::Style style = city::Style::Plain)
@@ -246,11 +295,10 @@ std::unique_ptr<TForm1> cityWindow(city::Style style = city::Style::Plain)
 void redrawCase(benchmark::State& state, const char* name, const std::function<void(TForm1&)>& setView,
                 city::Style style = city::Style::Plain, std::initializer_list<int> hidden = {})
 {
-    const bool styled = style == city::Style::Styled;
-    benchtable::Row& r = benchtable::row(name, styled ? "10^6 segments, styled" : "10^6 segments", "1920x1080",
-                                         styled ? 2.0 : 1.5);
-    if (styled)
-        r.goalText = "<= 2.00 (plain plan's floor), and <= 70 ms";
+    const PlanRow plan = planRow(style, false);
+    benchtable::Row& r = benchtable::row(name, plan.drawing, "1920x1080", plan.goal);
+    if (plan.goalText)
+        r.goalText = plan.goalText;
     auto f = cityWindow(style);
     if (hidden.size()) {
         f->ShowDrawing(LoadedDrawing, QString());
@@ -262,7 +310,7 @@ void redrawCase(benchmark::State& state, const char* name, const std::function<v
     paintNow();
     const drawing::View view = currentView(*f);
     const drawing::RenderOptions options{true, true, f->LayersShown().empty() ? nullptr : &f->LayersShown()};
-    const Visible visible = visibleIn(view, options);
+    const Visible visible = visibleIn(view, options, style);
     Floor floor(view);
 
     // The drawing pass alone, painted into a bitmap, and the traversal alone:
@@ -286,10 +334,11 @@ void redrawCase(benchmark::State& state, const char* name, const std::function<v
         [&] { floor.once(visible); });
     state.counters["segments"] = double(visible.lines_.size());
     state.counters["dots"] = double(visible.dots_.size());
-    std::printf("%s: drawing pass %.2f ms (traversal alone %.2f ms: %zu items, %zu nodes visited); "
-                "%zu segments, %zu dots visible\n",
-                name, passMs, traverseMs, stats.itemsVisited, stats.nodesVisited, visible.lines_.size(),
-                visible.dots_.size());
+    state.counters["fills"] = double(visible.fills_.size());
+    std::printf("%s (%s): drawing pass %.2f ms (traversal alone %.2f ms: %zu items, %zu nodes visited); "
+                "%zu segments, %zu dots, %zu fills visible\n",
+                name, plan.drawing, passMs, traverseMs, stats.itemsVisited, stats.nodesVisited,
+                visible.lines_.size(), visible.dots_.size(), visible.fills_.size());
     LoadedDrawing.reset();
 }
 
@@ -332,10 +381,9 @@ BENCHMARK(BM_DrawingStyledRedrawWhole)->Unit(benchmark::kMillisecond)->Iteration
 // of the view each notch shows.
 void wheelNotchCase(benchmark::State& state, city::Style style)
 {
-    const bool styled = style == city::Style::Styled;
-    benchtable::Row& r = benchtable::row("wheel notch, redraw", styled ? "10^6 segments, styled" : "10^6 segments",
-                                         "1920x1080", styled ? 2.0 : 1.5);
-    r.goalText = styled ? "<= 2.00 (plain plan's floor), and <= 70 ms" : "<= 1.50, and <= 70 ms";
+    const PlanRow plan = planRow(style, true);
+    benchtable::Row& r = benchtable::row("wheel notch, redraw", plan.drawing, "1920x1080", plan.goal);
+    r.goalText = plan.goalText;
     auto f = cityWindow(style);
     f->dispBai(0, 0, 1);
     QCursor::setPos(f->Panel1->mapToGlobal(QPoint(f->Panel1->width() / 2, f->Panel1->height() / 2)));
@@ -347,9 +395,9 @@ void wheelNotchCase(benchmark::State& state, city::Style style)
         paintNow();
     };
     notch(120);
-    const Visible zoomedIn = visibleIn(currentView(*f));
+    const Visible zoomedIn = visibleIn(currentView(*f), {}, style);
     notch(-120);
-    const Visible fitted = visibleIn(currentView(*f));
+    const Visible fitted = visibleIn(currentView(*f), {}, style);
     Floor floor(currentView(*f));
     bool in = false;
     benchtable::measure(
@@ -373,6 +421,19 @@ void BM_DrawingStyledWheelNotch(benchmark::State& state)
     wheelNotchCase(state, city::Style::Styled);
 }
 BENCHMARK(BM_DrawingStyledWheelNotch)->Unit(benchmark::kMillisecond)->Iterations(21);
+
+void BM_DrawingFillsRedrawWhole(benchmark::State& state)
+{
+    redrawCase(
+        state, "redraw, whole drawing in view", [](TForm1& f) { f.dispBai(0, 0, 1); }, city::Style::Fills);
+}
+BENCHMARK(BM_DrawingFillsRedrawWhole)->Unit(benchmark::kMillisecond)->Iterations(21);
+
+void BM_DrawingFillsWheelNotch(benchmark::State& state)
+{
+    wheelNotchCase(state, city::Style::Fills);
+}
+BENCHMARK(BM_DrawingFillsWheelNotch)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_DrawingMemory(benchmark::State& state)
 {
