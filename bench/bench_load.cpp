@@ -1,6 +1,6 @@
 // Reading a generated city plan (scripts/gen_city.py) of 10^6 segments, the
 // same segments in many small entities (`--entities`: lines, inserts, arcs,
-// circles, short polylines, about 348 000 entities), and with
+// circles, short polylines, about 352 000 entities), and with
 // VIEWER_BENCH_1E7=1 also of 10^7 segments (about 470 MB; each file written
 // once into the build tree), each row against its floor in the same run:
 // - scan: the floor of every reading row, timed alone: the file (in the
@@ -79,7 +79,7 @@ struct Plan {
 const Plan kPlan6{"10^6 segments", "city_1e6.dxf", 1000000, ""};
 const Plan kPlan7{"10^7 segments", "city_1e7.dxf", 10000000, ""};
 // The same segments in many small entities, as most drawings are made.
-const Plan kPlanEntities{"10^6 segments, 348 000 entities", "city_1e6_entities.dxf", 1000000, "--entities"};
+const Plan kPlanEntities{"10^6 segments, 352 000 entities", "city_1e6_entities.dxf", 1000000, "--entities"};
 
 // Written once per build tree by the repository's generator.
 std::string planFile(const Plan& plan)

@@ -16,8 +16,8 @@ pattern scale 0.25, as CityPlan's styled variant does.
 
 --entities makes the same number of segments the way most drawings are
 made, of many small entities: 27.6 inserts per thousand segments, and of the
-rest 25/448 arcs, 20/448 circles, 148/448 in short polylines (about 20 000
-at 10^6) and the remaining 255/448 as lines; about 348 000 entities at 10^6.
+rest 25/448 arcs, 20/448 circles, 148/448 in short polylines (about 24 000
+at 10^6) and the remaining 255/448 as lines; about 352 000 entities at 10^6.
 
 --fills gives the plain plan walls and yards in model space, among the
 lines: every fourth parcel polyline is a wall 0.6 wide, and each city block

@@ -19,7 +19,7 @@ namespace city {
 // Entities (`--entities`): the same number of segments made as most
 // drawings are, of many small entities: 27.6 inserts per thousand segments,
 // and of the rest 25/448 arcs, 20/448 circles, 148/448 in short polylines
-// and 255/448 lines (about 348 000 entities for 10^6 segments).
+// and 255/448 lines (about 352 000 entities for 10^6 segments).
 // Fills (`--fills`): the plain plan with walls and yards in model space
 // among the lines: every fourth parcel polyline a wall kWallWidth wide,
 // and one solid-filled rectangle per city block between the first and the
