@@ -1,7 +1,7 @@
 #pragma once
 // The floor of a redraw of a large drawing: what ends up visible for a view
-// (Visible, collected from the viewer's own pass), drawn with one drawLines
-// and one drawPoints into a bitmap filled white, and Qt's paint of a widget
+// (Visible, collected from the viewer's own pass), drawn with one drawLines,
+// one drawPoints and a fillPath per fill into a bitmap filled white, and Qt's paint of a widget
 // showing that bitmap (Floor). Shared by the rows of the city plan in model
 // space and on its sheet.
 
@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointF>
 #include <QWidget>
 
@@ -25,10 +26,12 @@ inline void paintNow()
 }
 
 // What ends up visible for a view, in one colour: the floor draws exactly
-// this many segments and dots (wide lines count as thin ones).
+// this many segments, dots and filled outlines (wide lines count as thin
+// ones).
 struct Visible : drawing::Output {
     std::vector<QLineF> lines_;
     std::vector<QPointF> dots_;
+    std::vector<QPainterPath> fills_;
     void lines(std::uint32_t, const drawing::PixelSegment* s, std::size_t n) override
     {
         for (std::size_t i = 0; i < n; ++i)
@@ -39,7 +42,20 @@ struct Visible : drawing::Output {
         for (std::size_t i = 0; i < n; ++i)
             dots_.emplace_back(p[i].x, p[i].y);
     }
-    void polygon(std::uint32_t, const std::vector<std::vector<drawing::PixelPoint>>&) override {}
+    void polygon(std::uint32_t, const std::vector<std::vector<drawing::PixelPoint>>& loops) override
+    {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (const auto& loop : loops) {
+            if (loop.empty())
+                continue;
+            path.moveTo(loop[0].x, loop[0].y);
+            for (std::size_t i = 1; i < loop.size(); ++i)
+                path.lineTo(loop[i].x, loop[i].y);
+            path.closeSubpath();
+        }
+        fills_.push_back(std::move(path));
+    }
     void text(const drawing::TextRun&) override {}
 };
 
@@ -76,6 +92,8 @@ public:
         p.setPen(QPen(Qt::black, 0));
         p.drawLines(visible.lines_.data(), int(visible.lines_.size()));
         p.drawPoints(visible.dots_.data(), int(visible.dots_.size()));
+        for (const QPainterPath& fill : visible.fills_)
+            p.fillPath(fill, Qt::black);
         p.end();
         widget_.update();
         paintNow();

@@ -12,7 +12,10 @@
 // - the same whole-drawing redraw and wheel notch on the styled plan
 //   (dashed parcels and fences, ANSI31-hatched houses), against the floor
 //   of the plain plan in the same view: styles may cost at most that floor
-//   once more.
+//   once more;
+// - the same two on the plan with fills in model space (wide-polyline walls
+//   and solid yards among the lines), against the floor of what that plan
+//   shows, its fills included (one fillPath each).
 // Also printed: where a redraw's time goes (the drawing pass alone, the
 // traversal alone), and the memory the model keeps per segment.
 //
@@ -101,6 +104,10 @@ const Built& cityPlan(city::Style style = city::Style::Plain)
         static const Built styled = buildPlan(style);
         return styled;
     }
+    if (style == city::Style::Fills) {
+        static const Built fills = buildPlan(style);
+        return fills;
+    }
     static const Built plain = buildPlan(style);
     return plain;
 }
@@ -155,13 +162,39 @@ drawing::View currentView(const TForm1& f)
     return {WinX1, WinY1, WinScale, PanelH, int(f.Panel1->width()), int(f.Panel1->height())};
 }
 
-// What the plain plan shows in the view, with the layers `o` shows: the
-// floors always draw that.
-Visible visibleIn(const drawing::View& v, const drawing::RenderOptions& o = {})
+// The plan whose view a row's floor draws: the plain plan's for the styled
+// plan (styles may cost that floor once more), the plan itself otherwise.
+city::Style floorStyle(city::Style style)
+{
+    return style == city::Style::Styled ? city::Style::Plain : style;
+}
+
+// What the floor's plan shows in the view, with the layers `o` shows.
+Visible visibleIn(const drawing::View& v, const drawing::RenderOptions& o = {},
+                  city::Style style = city::Style::Plain)
 {
     Visible visible;
-    drawing::render(*cityPlan().drawing, v, visible, o);
+    drawing::render(*cityPlan(floorStyle(style)).drawing, v, visible, o);
     return visible;
+}
+
+// The table's drawing column, the goal and its text of a plan's rows.
+struct PlanRow {
+    const char* drawing;
+    double goal;
+    const char* goalText;   // nullptr: "<= goal"
+};
+
+PlanRow planRow(city::Style style, bool notch)
+{
+    switch (style) {
+    case city::Style::Styled:
+        return {"10^6 segments, styled", 2.0, "<= 2.00 (plain plan's floor), and <= 70 ms"};
+    case city::Style::Fills:
+        return {"10^6 segments, fills in model space", 1.5, notch ? "<= 1.50, and <= 70 ms" : nullptr};
+    default:
+        return {"10^6 segments", 1.5, notch ? "<= 1.50, and <= 70 ms" : nullptr};
+    }
 }
 
 std::unique_ptr<TForm1> cityWindow(city::Style style = city::Style::Plain)
@@ -184,11 +217,10 @@ std::unique_ptr<TForm1> cityWindow(city::Style style = city::Style::Plain)
 void redrawCase(benchmark::State& state, const char* name, const std::function<void(TForm1&)>& setView,
                 city::Style style = city::Style::Plain, std::initializer_list<int> hidden = {})
 {
-    const bool styled = style == city::Style::Styled;
-    benchtable::Row& r = benchtable::row(name, styled ? "10^6 segments, styled" : "10^6 segments", "1920x1080",
-                                         styled ? 2.0 : 1.5);
-    if (styled)
-        r.goalText = "<= 2.00 (plain plan's floor), and <= 70 ms";
+    const PlanRow plan = planRow(style, false);
+    benchtable::Row& r = benchtable::row(name, plan.drawing, "1920x1080", plan.goal);
+    if (plan.goalText)
+        r.goalText = plan.goalText;
     auto f = cityWindow(style);
     if (hidden.size()) {
         f->ShowDrawing(LoadedDrawing, QString());
@@ -200,7 +232,7 @@ void redrawCase(benchmark::State& state, const char* name, const std::function<v
     paintNow();
     const drawing::View view = currentView(*f);
     const drawing::RenderOptions options{true, true, f->LayersShown().empty() ? nullptr : &f->LayersShown()};
-    const Visible visible = visibleIn(view, options);
+    const Visible visible = visibleIn(view, options, style);
     Floor floor(view);
 
     // The drawing pass alone, painted into a bitmap, and the traversal alone:
@@ -224,10 +256,11 @@ void redrawCase(benchmark::State& state, const char* name, const std::function<v
         [&] { floor.once(visible); });
     state.counters["segments"] = double(visible.lines_.size());
     state.counters["dots"] = double(visible.dots_.size());
-    std::printf("%s: drawing pass %.2f ms (traversal alone %.2f ms: %zu items, %zu nodes visited); "
-                "%zu segments, %zu dots visible\n",
-                name, passMs, traverseMs, stats.itemsVisited, stats.nodesVisited, visible.lines_.size(),
-                visible.dots_.size());
+    state.counters["fills"] = double(visible.fills_.size());
+    std::printf("%s (%s): drawing pass %.2f ms (traversal alone %.2f ms: %zu items, %zu nodes visited); "
+                "%zu segments, %zu dots, %zu fills visible\n",
+                name, plan.drawing, passMs, traverseMs, stats.itemsVisited, stats.nodesVisited,
+                visible.lines_.size(), visible.dots_.size(), visible.fills_.size());
     LoadedDrawing.reset();
 }
 
@@ -270,10 +303,9 @@ BENCHMARK(BM_DrawingStyledRedrawWhole)->Unit(benchmark::kMillisecond)->Iteration
 // of the view each notch shows.
 void wheelNotchCase(benchmark::State& state, city::Style style)
 {
-    const bool styled = style == city::Style::Styled;
-    benchtable::Row& r = benchtable::row("wheel notch, redraw", styled ? "10^6 segments, styled" : "10^6 segments",
-                                         "1920x1080", styled ? 2.0 : 1.5);
-    r.goalText = styled ? "<= 2.00 (plain plan's floor), and <= 70 ms" : "<= 1.50, and <= 70 ms";
+    const PlanRow plan = planRow(style, true);
+    benchtable::Row& r = benchtable::row("wheel notch, redraw", plan.drawing, "1920x1080", plan.goal);
+    r.goalText = plan.goalText;
     auto f = cityWindow(style);
     f->dispBai(0, 0, 1);
     QCursor::setPos(f->Panel1->mapToGlobal(QPoint(f->Panel1->width() / 2, f->Panel1->height() / 2)));
@@ -285,9 +317,9 @@ void wheelNotchCase(benchmark::State& state, city::Style style)
         paintNow();
     };
     notch(120);
-    const Visible zoomedIn = visibleIn(currentView(*f));
+    const Visible zoomedIn = visibleIn(currentView(*f), {}, style);
     notch(-120);
-    const Visible fitted = visibleIn(currentView(*f));
+    const Visible fitted = visibleIn(currentView(*f), {}, style);
     Floor floor(currentView(*f));
     bool in = false;
     benchtable::measure(
@@ -311,6 +343,19 @@ void BM_DrawingStyledWheelNotch(benchmark::State& state)
     wheelNotchCase(state, city::Style::Styled);
 }
 BENCHMARK(BM_DrawingStyledWheelNotch)->Unit(benchmark::kMillisecond)->Iterations(21);
+
+void BM_DrawingFillsRedrawWhole(benchmark::State& state)
+{
+    redrawCase(
+        state, "redraw, whole drawing in view", [](TForm1& f) { f.dispBai(0, 0, 1); }, city::Style::Fills);
+}
+BENCHMARK(BM_DrawingFillsRedrawWhole)->Unit(benchmark::kMillisecond)->Iterations(21);
+
+void BM_DrawingFillsWheelNotch(benchmark::State& state)
+{
+    wheelNotchCase(state, city::Style::Fills);
+}
+BENCHMARK(BM_DrawingFillsWheelNotch)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_DrawingMemory(benchmark::State& state)
 {

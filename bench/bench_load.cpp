@@ -1,6 +1,8 @@
-// Reading a generated city plan (scripts/gen_city.py) of 10^6 segments, and
-// with VIEWER_BENCH_1E7=1 also of 10^7 (about 470 MB, written once into the
-// build tree), each row against its floor in the same run:
+// Reading a generated city plan (scripts/gen_city.py) of 10^6 segments, the
+// same segments in many small entities (`--entities`: lines, inserts, arcs,
+// circles, short polylines, about 352 000 entities), and with
+// VIEWER_BENCH_1E7=1 also of 10^7 segments (about 470 MB; each file written
+// once into the build tree), each row against its floor in the same run:
 // - scan: the floor of every reading row, timed alone: the file (in the
 //   page cache) read with pread in the tokenizer's blocks, every line found
 //   with memchr, every pair split, the code and every number of a numeric
@@ -11,6 +13,9 @@
 //   against the scan;
 // - libdxflib's bare parse with callbacks that do nothing, against the scan
 //   (a reference: the library the viewer read with before; 10^6 only);
+// - launch to first drawing on screen: a fresh process of this program
+//   showing the viewer with the file named on its command line, to the
+//   first paint of the drawing, against a bare window's start plus the scan;
 // - load to first drawing on screen: the viewer's window opens the file as
 //   a user does (src/open.cpp: the read on a worker thread, the model's
 //   finish, the fit, the redraw), timed from OpenDrawing to the end of Qt's
@@ -62,6 +67,8 @@
 
 extern char** environ;
 
+double timedStart(const std::string& what);
+
 namespace {
 
 using namespace benchload;
@@ -70,9 +77,12 @@ struct Plan {
     const char* drawing;   // the table's drawing column
     const char* file;      // in the build tree
     long segments;
+    const char* variant;   // the generator's option ("" for the plain plan)
 };
-const Plan kPlan6{"10^6 segments", "city_1e6.dxf", 1000000};
-const Plan kPlan7{"10^7 segments", "city_1e7.dxf", 10000000};
+const Plan kPlan6{"10^6 segments", "city_1e6.dxf", 1000000, ""};
+const Plan kPlan7{"10^7 segments", "city_1e7.dxf", 10000000, ""};
+// The same segments in many small entities, as most drawings are made.
+const Plan kPlanEntities{"10^6 segments, 352 000 entities", "city_1e6_entities.dxf", 1000000, "--entities"};
 
 // Written once per build tree by the repository's generator.
 std::string planFile(const Plan& plan)
@@ -81,7 +91,7 @@ std::string planFile(const Plan& plan)
     struct stat st {};
     if (stat(p.c_str(), &st) != 0) {
         const std::string cmd = "/usr/bin/python3 '" + std::string(VIEWER_SOURCE_DIR) + "/scripts/gen_city.py' '" +
-                                p + "' --segments " + std::to_string(plan.segments);
+                                p + "' --segments " + std::to_string(plan.segments) + " " + plan.variant;
         if (std::system(cmd.c_str()) != 0)
             std::fprintf(stderr, "bench_load: could not generate %s\n", p.c_str());
     }
@@ -260,6 +270,29 @@ void timeFirstDrawing(benchmark::State& state, const Plan& plan)
     LoadedDrawing.reset();
 }
 
+// The viewer started with the file named on its command line, to the end
+// of the first paint of the drawing, against a bare window's start plus the
+// scan: the start and the read the viewer cannot do without.
+void timeLaunch(benchmark::State& state, const Plan& plan)
+{
+    benchtable::Row& r = benchtable::row("launch to first drawing on screen", plan.drawing, "default", 3.5);
+    r.goalText = "<= 3.50 x (bare launch + scan)";
+    const std::string path = planFile(plan);
+    // The page cache, and the settings file the later starts find.
+    benchmark::DoNotOptimize(scan(path));
+    if (timedStart("drawing:" + path) == 0)
+        state.SkipWithError("the viewer did not show the city plan");
+    for (auto _ : state) {
+        r.cycle.push_back(timedStart("drawing:" + path));
+        const double bare = timedStart("bare");
+        const auto t0 = benchtable::Clock::now();
+        benchmark::DoNotOptimize(scan(path));
+        r.floor.push_back(bare + benchtable::microseconds(t0, benchtable::Clock::now()));
+    }
+    state.counters["cycle_us"] = benchtable::median(r.cycle);
+    state.counters["floor_us"] = benchtable::median(r.floor);
+}
+
 void measurePeak(benchmark::State& state, const Plan& plan)
 {
     benchtable::Row& r = benchtable::row("peak memory with it loaded", plan.drawing, "default", 48);
@@ -330,8 +363,9 @@ bool largePlan()
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
-// The rows of one plan, in the table's order.
-void registerPlan(const Plan& plan, const char* tag, bool large)
+// The rows of one plan, in the table's order. The reference row and the
+// cancel rows are for the plain plans only, the launch row for those of 10^6.
+void registerPlan(const Plan& plan, const char* tag, bool large, bool reference = true)
 {
     using benchmark::RegisterBenchmark;
     const std::string p = std::string("Load/");
@@ -342,11 +376,14 @@ void registerPlan(const Plan& plan, const char* tag, bool large)
         ->Iterations(quick)->Unit(benchmark::kMillisecond);
     RegisterBenchmark((p + "reader/" + tag).c_str(), [&plan](benchmark::State& s) { timeReader(s, plan); })
         ->Iterations(quick)->Unit(benchmark::kMillisecond);
-    if (!large)
+    if (!large && reference)
         RegisterBenchmark((p + "bareParse/" + tag).c_str(), [&plan](benchmark::State& s) { timeBareParse(s, plan); })
             ->Iterations(3)->Unit(benchmark::kMillisecond);
     RegisterBenchmark((p + "firstDrawing/" + tag).c_str(), [&plan](benchmark::State& s) { timeFirstDrawing(s, plan); })
         ->Iterations(large ? 2 : 5)->Unit(benchmark::kMillisecond);
+    if (!large)
+        RegisterBenchmark((p + "launch/" + tag).c_str(), [&plan](benchmark::State& s) { timeLaunch(s, plan); })
+            ->Iterations(7)->Unit(benchmark::kMillisecond);
     RegisterBenchmark((p + "peakMemory/" + tag).c_str(), [&plan](benchmark::State& s) { measurePeak(s, plan); })
         ->Iterations(large ? 1 : 3)->Unit(benchmark::kSecond);
     if (large) {
@@ -359,6 +396,7 @@ void registerPlan(const Plan& plan, const char* tag, bool large)
 
 const bool registered = [] {
     registerPlan(kPlan6, "1e6", false);
+    registerPlan(kPlanEntities, "1e6entities", false, false);
     if (largePlan())
         registerPlan(kPlan7, "1e7", true);
     return true;

@@ -410,9 +410,12 @@ BENCHMARK(BM_ResizeStep)->Args({400, 300})->Args({1920, 1080})->Unit(benchmark::
 
 const char* gSelf = nullptr;
 
+}  // namespace
+
 // Starts this program in first-paint mode and returns the microseconds from
-// the start of the process to its first paint.
-double timedStart(const char* what)
+// the start of the process to its first paint: `what` is "viewer", "bare",
+// or "drawing:" and a file the viewer opens as if named on its command line.
+double timedStart(const std::string& what)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -436,6 +439,8 @@ double timedStart(const char* what)
         waitpid(pid, nullptr, 0);
     return painted ? microseconds(t0, t1) : 0;
 }
+
+namespace {
 
 void BM_StartUp(benchmark::State& state)
 {
@@ -492,10 +497,18 @@ int firstPaintChild(const std::string& what, char* program)
         window.show();
         return app.exec();
     }
+    // With a file: the first paint of the panel once the drawing is in, as
+    // src/main.cpp opens a file named on the command line.
+    const std::string drawingPrefix = "drawing:";
+    const bool withFile = what.compare(0, drawingPrefix.size(), drawingPrefix) == 0;
     TForm1 form;
-    FirstPaint probe([&](QObject* o) { return o == form.im && form.RepBmp; });
+    if (withFile)
+        form.ShowMessage = [](const QString&) {};
+    FirstPaint probe([&](QObject* o) { return o == form.im && form.RepBmp && (!withFile || LoadedDrawing); });
     app.installEventFilter(&probe);
     form.show();
+    if (withFile)
+        form.OpenDrawingFile(what.substr(drawingPrefix.size()));
     return app.exec();
 }
 
@@ -509,8 +522,10 @@ int main(int argc, char** argv)
     // The window's settings file goes next to this program name, out of the way.
     char program[] = "/tmp/viewer-bench";
     if (argc == 2 && std::strncmp(argv[1], "--first-paint=", 14) == 0) {
+        // Opening a file changes the settings a plain start finds.
         char startup[] = "/tmp/viewer-bench-startup";
-        return firstPaintChild(argv[1] + 14, startup);
+        char launch[] = "/tmp/viewer-bench-launch";
+        return firstPaintChild(argv[1] + 14, std::strncmp(argv[1] + 14, "drawing:", 8) == 0 ? launch : startup);
     }
     if (argc == 2 && std::strncmp(argv[1], "--peak-memory=", 14) == 0) {
         char memory[] = "/tmp/viewer-bench-memory";

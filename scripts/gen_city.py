@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes a generated city plan as R2000 DXF.
 
-    scripts/gen_city.py out.dxf [--segments 1000000] [--styled]
+    scripts/gen_city.py out.dxf [--segments 1000000] [--styled | --entities | --fills]
 
 The plan is the one tests/support/CityPlan.cpp feeds to the drawing model in
 tests and benchmarks (same random sequence, same numbers): a grid of city
@@ -13,6 +13,16 @@ view: a line 1, a polyline one per edge, an insert 20, an arc or circle 1.
 --styled dashes every PARCELS and FENCES line (ACAD_ISO02W100, dash 12
 gap 3, at $LTSCALE 0.1) and hatches the house's footprint with ANSI31 at
 pattern scale 0.25, as CityPlan's styled variant does.
+
+--entities makes the same number of segments the way most drawings are
+made, of many small entities: 27.6 inserts per thousand segments, and of the
+rest 25/448 arcs, 20/448 circles, 148/448 in short polylines (about 24 000
+at 10^6) and the remaining 255/448 as lines; about 352 000 entities at 10^6.
+
+--fills gives the plain plan walls and yards in model space, among the
+lines: every fourth parcel polyline is a wall 0.6 wide, and each city block
+gets one solid-filled yard (a rectangle) between the first and the second
+half of its fence lines, as CityPlan's fills variant does.
 
 ezdxf writes the header, the tables and the block; the entities are
 streamed as text, so 10^6 segments take a second or two.
@@ -28,6 +38,7 @@ import ezdxf
 CELL = 120.0
 STYLED_LTSCALE = 0.1   # CityPlan.h: kStyledLtScale
 HATCH_SCALE = 0.25     # CityPlan.h: kHatchScale
+WALL_WIDTH = 0.6       # CityPlan.h: kWallWidth
 DASHED = ("PARCELS", "FENCES")
 MASK = (1 << 64) - 1
 
@@ -99,7 +110,23 @@ def head_and_tail(segments, styled):
     return text[:at], text[at:], first, owner
 
 
-def write(out, segments, styled=False):
+def quotas(segments, entities):
+    """Inserts, arcs, circles, lines and polyline segments of the plan."""
+    if entities:
+        inserts = (segments * 276 + 5000) // 10000
+        rest = segments - inserts * 20 if segments > inserts * 20 else 0
+        arcs = rest * 25 // 448
+        circles = rest * 20 // 448
+        poly_segs = rest * 148 // 448
+        return inserts, arcs, circles, rest - arcs - circles - poly_segs, poly_segs
+    inserts = (segments * 29 + 500) // 1000
+    rest = segments - inserts * 20 if segments > inserts * 20 else 0
+    arcs = circles = rest // 20
+    lines = rest * 3 // 10
+    return inserts, arcs, circles, lines, rest - arcs - circles - lines
+
+
+def write(out, segments, styled=False, entities=False, fills=False):
     head, tail, handle, owner = head_and_tail(segments, styled)
     out.write(head)
     w = out.write
@@ -109,11 +136,20 @@ def write(out, segments, styled=False):
         w("  0\n%s\n  5\n%X\n330\n%s\n100\nAcDbEntity\n  8\n%s\n100\n%s\n" % (kind, handle, owner, layer, subclass))
         handle += 1
 
-    inserts = (segments * 29 + 500) // 1000
-    rest = segments - inserts * 20 if segments > inserts * 20 else 0
-    arcs = circles = rest // 20
-    lines = rest * 3 // 10
-    poly_segs = rest - arcs - circles - lines
+    def yard(rnd, x0, y0):
+        """A solid-filled rectangle in the block, a yard or a square."""
+        x = x0 + rnd.between(5, 70)
+        y = y0 + rnd.between(5, 70)
+        wx = rnd.between(10, 25)
+        wy = rnd.between(10, 25)
+        common("HATCH", "PARCELS", "AcDbHatch")
+        w(" 10\n0.0\n 20\n0.0\n 30\n0.0\n210\n0.0\n220\n0.0\n230\n1.0\n  2\nSOLID\n 70\n1\n 71\n0\n"
+          " 91\n1\n 92\n3\n 72\n0\n 73\n1\n 93\n4\n")
+        corners = ((x, y), (x + wx, y), (x + wx, y + wy), (x, y + wy))
+        w("".join(" 10\n%s\n 20\n%s\n" % (r(px), r(py)) for px, py in corners))
+        w(" 97\n0\n 75\n0\n 76\n1\n 98\n0\n")
+
+    inserts, arcs, circles, lines, poly_segs = quotas(segments, entities)
     side = int(max(1.0, round(math.sqrt(segments / 100))))
     cells = side * side
     rnd = Random()
@@ -122,6 +158,7 @@ def write(out, segments, styled=False):
         x0 = float(c % side) * CELL
         y0 = float(c // side) * CELL
         left = share(poly_segs, c, cells)
+        made = 0
         while left > 0:
             n = min(left, 4 + rnd.next() % 8)
             x = rnd.between(5, 95)
@@ -132,10 +169,17 @@ def write(out, segments, styled=False):
                 y = min(100.0, max(0.0, y + rnd.between(-12, 12)))
                 pts.append((x0 + x, y0 + y))
             common("LWPOLYLINE", "PARCELS", "AcDbPolyline")
+            wall = fills and made % 4 == 0
             w(" 90\n%d\n 70\n0\n" % len(pts))
+            if wall:
+                w(" 43\n%s\n" % r(WALL_WIDTH))
             w("".join(" 10\n%s\n 20\n%s\n" % (r(px), r(py)) for px, py in pts))
             left -= n
-        for _ in range(share(lines, c, cells)):
+            made += 1
+        fence = share(lines, c, cells)
+        for k in range(fence):
+            if fills and k == fence // 2:
+                yard(rnd, x0, y0)
             x = rnd.between(0, 100)
             y = rnd.between(0, 100)
             a = rnd.between(0, 2 * math.pi)
@@ -172,15 +216,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out", help="DXF file to write ('-' for standard output)")
     parser.add_argument("--segments", type=int, default=1000000, help="segments in the plan (default 10^6)")
-    parser.add_argument("--styled", action="store_true", help="dashed parcels and fences, hatched houses")
+    variant = parser.add_mutually_exclusive_group()
+    variant.add_argument("--styled", action="store_true", help="dashed parcels and fences, hatched houses")
+    variant.add_argument("--entities", action="store_true", help="the same segments in many small entities")
+    variant.add_argument("--fills", action="store_true", help="wide-polyline walls and solid yards among the lines")
     args = parser.parse_args()
     if args.segments < 1:
         parser.error("--segments must be at least 1")
     if args.out == "-":
-        write(sys.stdout, args.segments, args.styled)
+        write(sys.stdout, args.segments, args.styled, args.entities, args.fills)
     else:
         with open(args.out, "w", encoding="utf-8", newline="\n", buffering=1 << 20) as f:
-            write(f, args.segments, args.styled)
+            write(f, args.segments, args.styled, args.entities, args.fills)
 
 
 if __name__ == "__main__":

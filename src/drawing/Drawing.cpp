@@ -17,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace drawing {
@@ -559,9 +560,13 @@ void DrawingBuilder::add(const Props& p, const Insert& e)
     if (e.scaleX == 0 || e.scaleY == 0 || e.columns == 0 || e.rows == 0)
         return;
     const std::string key = nameKey(e.block);
-    auto [id, added] = s_->nameIds.emplace(key, std::uint32_t(s_->insertNames.size()));
-    if (added)
+    // Most inserts name a block named before: looked up, not inserted
+    // (an insertion makes a node before it finds the name there).
+    auto id = s_->nameIds.find(key);
+    if (id == s_->nameIds.end()) {
+        id = s_->nameIds.emplace(key, std::uint32_t(s_->insertNames.size())).first;
         s_->insertNames.push_back(key);
+    }
     Item& it = s_->item(p, Kind::Insert, InsertView::kSize);
     it.count = id->second;   // a name id until finish resolves it
     // In the order InsertView reads them.
@@ -712,6 +717,27 @@ void DrawingBuilder::addLayout(const Layout& l)
 }
 
 void DrawingBuilder::setHeader(const Header& h) { s_->m->header = h; }
+
+// Model space's arrays are made large enough at once for one number per
+// 16 bytes of the file and one item per 128 (the city plans use one per 21
+// to 36 and one per 190 to 350): growing them as they fill copied them
+// again and again, every copy into pages new to the process, and the
+// copies cost more than the entities' own reading. What is not used is
+// address space only, never touched, so it takes no memory; pack() lays
+// the items out anew in arrays of their size. A larger file grows them
+// further as before, and so do they where the system refuses the room.
+void DrawingBuilder::expectBytes(std::uint64_t bytes)
+{
+    Space& s = s_->m->modelSpace;
+    const std::uint64_t numbers = bytes / 16, items = bytes / 128;
+    try {
+        if (numbers > s.data.capacity() && numbers <= s.data.max_size())
+            s.data.reserve(std::size_t(numbers));
+        if (items > s.items.capacity() && items <= s.items.max_size())
+            s.items.reserve(std::size_t(items));
+    } catch (const std::bad_alloc&) {
+    }
+}
 
 void DrawingBuilder::addLinetype(const Linetype& l) { s_->m->linetypes.push_back(l); }
 

@@ -113,6 +113,8 @@ public:
     void add(const Props&, const Image&) override;
     void addImageFile(const std::string& definition, const std::string& file) override;
     void setHeader(const Header&) override;
+    // Makes room in model space for what a text file of this size holds.
+    void expectBytes(std::uint64_t bytes) override;
     void addLinetype(const Linetype&) override;
     void beginLayout(const std::string& block) override;
     void endLayout() override;

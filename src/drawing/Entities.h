@@ -329,6 +329,9 @@ class Sink {
 public:
     virtual ~Sink() = default;
     virtual void setHeader(const Header&) {}
+    // The size in bytes of what the reader reads, told before anything
+    // else: a sink may make room for what such a file holds.
+    virtual void expectBytes(std::uint64_t bytes) { (void)bytes; }
     // Linetypes are numbered in the order given, from 1 (0 is Continuous).
     virtual void addLinetype(const Linetype&) {}
     virtual void addLayer(const Layer& layer) = 0;

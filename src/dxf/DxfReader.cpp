@@ -51,6 +51,7 @@ public:
     // Reads the whole file; whatever ends the read, a block begun is ended.
     ReadResult run()
     {
+        cx_.sink.expectBytes(source_.size());
         ReadResult r = read();
         closeBlock();
         cx_.closePaperSpace();

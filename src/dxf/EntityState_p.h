@@ -180,17 +180,54 @@ struct EntityReader::State {
     int mlDepth = 0;   // 0 entity, 1 context, 2 leader, 3 leader line
     int mlContent = 0; // 0 none, 1 mtext, 2 block (inside the context)
     std::vector<Leader> leaders;
-    double mlScale = 1, mlArrowSize = 0, mlTextHeight = 0;
+    double mlArrowSize = 0, mlTextHeight = 0;
     drawing::Point2 mlTextPos, mlTextDir{1, 0}, mlBlockPos, mlBlockScale{1, 1};
     double mlTextWidth = 0, mlBlockRotation = 0;
     long long mlTextAlign = 1;
     std::string mlText, mlBlockHandle;
     bool mlHasText = false, mlHasBlock = false;
     long long mlLineType = 1;   // 0 invisible, 1 straight, 2 spline
-    bool mlHasArrowFromEntity = false;
+
+    // Whether everything past the simple kinds' part (from `points` on,
+    // `type` and the text names) is as `resetExtras` leaves it. The simple
+    // kinds (lines, arcs, circles, polylines, inserts: most of a drawing)
+    // write only what `reset` clears for every entity, so after one of
+    // them the rest of the state needs no reset.
+    bool extrasClean = false;
+
+    static bool simple(EntityKind k)
+    {
+        switch (k) {
+        case EntityKind::None:
+        case EntityKind::Silent:
+        case EntityKind::SeqEnd:
+        case EntityKind::Line:
+        case EntityKind::Point:
+        case EntityKind::Circle:
+        case EntityKind::Arc:
+        case EntityKind::Ellipse:
+        case EntityKind::LwPolyline:
+        case EntityKind::Polyline:
+        case EntityKind::Vertex:
+        case EntityKind::Solid:
+        case EntityKind::Face3D:
+        case EntityKind::Insert:
+        case EntityKind::XLine:
+        case EntityKind::Ray:
+            return true;
+        default:
+            return false;
+        }
+    }
 
     void reset(EntityKind k, std::string_view t, bool block)
     {
+        if (!extrasClean) {
+            resetExtras();
+            extrasClean = true;
+        }
+        if (!simple(k))
+            extrasClean = false;
         kind = k;
         drawnKind = k != EntityKind::None && k != EntityKind::Silent && k != EntityKind::SeqEnd;
         if (k == EntityKind::Other)
@@ -205,19 +242,26 @@ struct EntityReader::State {
         linetypeScale = 1;
         hasLinetypeScale = false;
         paper = invisible = false;
-        handle.clear();
-        mview = false;
+        if (!handle.empty())
+            handle.clear();
         lineweight = drawing::kLineweightByLayer;
         ext[0] = ext[1] = 0;
         ext[2] = 1;
         slots.clear();
-        text1.clear();
-        text3.clear();
-        name2.clear();
-        style7.clear();
+        if (!name2.empty())
+            name2.clear();
         vertices.clear();
         if (spilled.size())
             spilled.clear();
+    }
+
+    // What only the other kinds write.
+    void resetExtras()
+    {
+        mview = false;
+        text1.clear();
+        text3.clear();
+        style7.clear();
         points.clear();
         points2.clear();
         numbers.clear();
@@ -249,7 +293,6 @@ struct EntityReader::State {
         solidFill = false;
         mlDepth = mlContent = 0;
         leaders.clear();
-        mlScale = 1;
         mlArrowSize = mlTextHeight = 0;
         mlTextPos = mlBlockPos = {};
         mlTextDir = {1, 0};

@@ -47,6 +47,10 @@ struct ThreadedGroups::Impl {
     std::mutex m;
     std::condition_variable ready, space;
     std::deque<Chunk> chunks;
+    // Chunks the reader is done with, for the tokenizing thread to fill
+    // again: a new chunk's arrays would be fresh pages to fault in, and
+    // their growth copies, for every few thousand groups.
+    std::vector<Chunk> spare;
     bool stopped = false;          // the reader has let go: no more chunks wanted
     std::atomic<bool> stop{false}; // seen by the tokenizer at its next block
     std::thread thread;
@@ -69,13 +73,38 @@ struct ThreadedGroups::Impl {
         return true;
     }
 
-    Chunk pop()
+    // The next chunk; `done` (the one read to its end) is kept for reuse.
+    Chunk pop(Chunk&& done)
     {
         std::unique_lock<std::mutex> lock(m);
+        if (spare.size() < kInFlight)
+            spare.push_back(std::move(done));
         ready.wait(lock, [&] { return !chunks.empty(); });
         Chunk c = std::move(chunks.front());
         chunks.pop_front();
         space.notify_one();
+        return c;
+    }
+
+    // An empty chunk, with the room of one read before where there is one.
+    Chunk fresh()
+    {
+        Chunk c;
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            if (!spare.empty()) {
+                c = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        c.groups.clear();
+        c.text.clear();
+        c.end = Tokenizer::Status::Ok;
+        c.binary = false;
+        c.position = 0;
+        c.message.clear();
+        c.failure = nullptr;
+        c.groups.reserve(kGroups);
         return c;
     }
 
@@ -84,7 +113,7 @@ struct ThreadedGroups::Impl {
         Chunk c;
         try {
             Tokenizer tokens(source, [&](double f) { return !stop && (!progress || progress(f)); });
-            c.groups.reserve(kGroups);
+            c = fresh();
             Group g;
             for (;;) {
                 const Tokenizer::Status st = tokens.next(g);
@@ -112,8 +141,7 @@ struct ThreadedGroups::Impl {
                     c.binary = tokens.binary();
                     if (!push(std::move(c)))
                         return;
-                    c = Chunk();
-                    c.groups.reserve(kGroups);
+                    c = fresh();
                 }
             }
         } catch (...) {
@@ -159,7 +187,7 @@ Tokenizer::Status ThreadedGroups::next(Group& g)
             s.message = s.current.message;
             return s.status;
         }
-        s.current = s.pop();
+        s.current = s.pop(std::move(s.current));
         s.binary = s.current.binary;
         s.next = 0;
     }

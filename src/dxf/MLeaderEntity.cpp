@@ -80,7 +80,9 @@ void EntityReader::mleaderGroup(const Group& g)
     }
     if (s.mlDepth == 1) {
         switch (c) {
-        case 40: s.mlScale = number(g, bad); return;
+        // The overall scale: nothing drawn uses it, but like every number
+        // of the entity it must be one.
+        case 40: number(g, bad); return;
         case 41: s.mlTextHeight = number(g, bad); return;
         case 140: s.mlArrowSize = number(g, bad); return;
         case 290: if (g.integerOr(0)) s.mlContent = 1, s.mlHasText = true; return;

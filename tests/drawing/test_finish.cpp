@@ -83,3 +83,18 @@ TEST(Finish, FillsAmongLinesElsewhereLeaveTheGroupsCompact)
         widest = std::max(widest, s.nodes[n].box.x2 - s.nodes[n].box.x1);
     EXPECT_EQ(widest, 50.0) << "a bottom group spans both districts";
 }
+
+// The room made for a file's size is only a guess: one beyond what the
+// system can give is not taken, and the drawing builds as without it.
+TEST(Finish, RoomForAFileLargerThanMemoryIsNotTaken)
+{
+    drawing::DrawingBuilder b;
+    b.expectBytes(std::uint64_t(1) << 62);
+    b.add(drawing::Props{}, drawing::Line{{0, 0}, {3, 4}});
+    const auto d = b.finish();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->entityCount(), 1u);
+    const auto e = d->extents();
+    ASSERT_TRUE(e);
+    EXPECT_EQ((std::vector<double>{e->x1, e->y1, e->x2, e->y2}), (std::vector<double>{0, 0, 3, 4}));
+}

@@ -395,6 +395,45 @@ TEST(DxfReader, RepeatedCodesOfEmbeddedObjectsAndLaterSubclassesAreNotTaken)
     EXPECT_EQ(readText(kHead + scaled + kTail).rec.entities(), (Lines{"LINE L0 BL lts3 0,0 1,1"}));
 }
 
+// Whatever an entity read leaves in the reader's state is gone before the
+// next of its kind, also across the simple kinds between them (whose
+// reading clears less of that state).
+TEST(DxfReader, NothingOfOneEntityReachesTheNext)
+{
+    const std::string line = "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n";
+    struct Case {
+        const char* name;
+        std::string first, second;   // the kind's entity before and after the line
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"mtext: the text of code 3 before the last part",
+         "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n3\nHead\n1\nTail\n",
+         "0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\nAlone\n",
+         {"MTEXT L0 BL \"HeadTail\" 0,0 h1 rot0 wf1 attach1", "LINE L0 BL 0,0 1,1",
+          "MTEXT L0 BL \"Alone\" 0,0 h1 rot0 wf1 attach1"}},
+        {"spline: control points and knots",
+         "0\nSPLINE\n8\n0\n70\n8\n71\n1\n72\n4\n73\n2\n40\n0\n40\n0\n40\n1\n40\n1\n"
+         "10\n0\n20\n0\n10\n5\n20\n5\n",
+         "0\nSPLINE\n8\n0\n70\n8\n71\n1\n72\n4\n73\n2\n40\n0\n40\n0\n40\n1\n40\n1\n"
+         "10\n1\n20\n2\n10\n3\n20\n4\n",
+         {"SPLINE L0 BL deg1 knots 0 0 1 1 control 0,0 5,5 weights 0 fit", "LINE L0 BL 0,0 1,1",
+          "SPLINE L0 BL deg1 knots 0 0 1 1 control 1,2 3,4 weights 0 fit"}},
+        {"hatch: the boundary loops",
+         "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n3\n"
+         "10\n0\n20\n0\n10\n1\n20\n0\n10\n0\n20\n1\n97\n0\n75\n0\n76\n1\n98\n0\n",
+         "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n3\n"
+         "10\n5\n20\n5\n10\n6\n20\n5\n10\n5\n20\n6\n97\n0\n75\n0\n76\n1\n98\n0\n",
+         {"HATCH L0 BL solid [0,0 1,0 0,1]", "LINE L0 BL 0,0 1,1", "HATCH L0 BL solid [5,5 6,5 5,6]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parsed r = readText(kHead + c.first + line + c.second + kTail);
+        EXPECT_EQ(r.result.status, dxf::ReadResult::Ok) << r.result.message;
+        EXPECT_EQ(r.rec.entities(), c.expected);
+    }
+}
+
 // A hatch's seed points and pattern base point are no loop vertices, wherever
 // they lie (a drawing once fitted to 700 x 500 for a plan of 43 x 33).
 TEST(DxfReader, HatchSeedPointsAndPatternDatumStayOutOfTheLoops)

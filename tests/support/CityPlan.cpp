@@ -47,6 +47,43 @@ std::size_t gridSide(std::size_t segments)
     return std::size_t(std::max(1.0, std::round(std::sqrt(double(segments) / 100))));
 }
 
+// How the plan's segments are shared out among the kinds.
+struct Quotas {
+    std::size_t inserts, arcs, circles, lines, polySegs;
+};
+
+Quotas quotas(std::size_t segments, Style style)
+{
+    Quotas q{};
+    if (style == Style::Entities) {
+        q.inserts = (segments * 276 + 5000) / 10000;
+        const std::size_t rest = segments > q.inserts * 20 ? segments - q.inserts * 20 : 0;
+        q.arcs = rest * 25 / 448;
+        q.circles = rest * 20 / 448;
+        q.polySegs = rest * 148 / 448;
+        q.lines = rest - q.arcs - q.circles - q.polySegs;
+        return q;
+    }
+    q.inserts = (segments * 29 + 500) / 1000;
+    const std::size_t rest = segments > q.inserts * 20 ? segments - q.inserts * 20 : 0;
+    q.arcs = q.circles = rest / 20;
+    q.lines = rest * 3 / 10;
+    q.polySegs = rest - q.arcs - q.circles - q.lines;
+    return q;
+}
+
+// A solid-filled rectangle in the block at (x0, y0): a yard or a square.
+drawing::Hatch yard(Random& rnd, double x0, double y0)
+{
+    const double x = x0 + rnd.in(5, 70), y = y0 + rnd.in(5, 70);
+    const double wx = rnd.in(10, 25), wy = rnd.in(10, 25);
+    drawing::Hatch h;
+    h.loops = {drawing::boundary::polylinePath({{x, y}, {x + wx, y}, {x + wx, y + wy}, {x, y + wy}})};
+    h.solidFill = true;
+    h.patternName = "SOLID";
+    return h;
+}
+
 }  // namespace
 
 void build(drawing::Sink& sink, std::size_t segments, Style style)
@@ -94,11 +131,8 @@ void build(drawing::Sink& sink, std::size_t segments, Style style)
     }
     sink.endBlock();
 
-    const std::size_t inserts = (segments * 29 + 500) / 1000;
-    const std::size_t rest = segments > inserts * 20 ? segments - inserts * 20 : 0;
-    const std::size_t arcs = rest / 20, circles = rest / 20;
-    const std::size_t lines = rest * 3 / 10;
-    const std::size_t polySegs = rest - arcs - circles - lines;
+    const bool fills = style == Style::Fills;
+    const auto [inserts, arcs, circles, lines, polySegs] = quotas(segments, style);
     const std::size_t side = gridSide(segments);
     const std::size_t cells = side * side;
 
@@ -106,7 +140,8 @@ void build(drawing::Sink& sink, std::size_t segments, Style style)
     for (std::size_t c = 0; c < cells; ++c) {
         const double x0 = double(c % side) * kCell, y0 = double(c / side) * kCell;
         // Parcels and paths: open polylines wandering through the block.
-        for (std::size_t left = share(polySegs, c, cells); left > 0;) {
+        std::size_t made = 0;
+        for (std::size_t left = share(polySegs, c, cells); left > 0; ++made) {
             const std::size_t n = std::min<std::size_t>(left, 4 + rnd.next() % 8);
             Polyline pl;
             double x = rnd.in(5, 95), y = rnd.in(5, 95);
@@ -116,10 +151,18 @@ void build(drawing::Sink& sink, std::size_t segments, Style style)
                 y = std::fmin(100, std::fmax(0, y + rnd.in(-12, 12)));
                 pl.vertices.push_back({x0 + x, y0 + y, 0});
             }
+            if (fills && made % 4 == 0) {
+                for (Vertex& v : pl.vertices)
+                    v.startWidth = v.endWidth = kWallWidth;
+                pl.hasWidths = true;
+            }
             sink.add(on(kParcels), pl);
             left -= n;
         }
-        for (std::size_t k = share(lines, c, cells); k > 0; --k) {
+        const std::size_t fence = share(lines, c, cells);
+        for (std::size_t k = 0; k < fence; ++k) {
+            if (fills && k == fence / 2)
+                sink.add(on(kParcels), yard(rnd, x0, y0));
             const double x = rnd.in(0, 100), y = rnd.in(0, 100);
             const double a = rnd.in(0, 2 * kPi), len = rnd.in(2, 20);
             sink.add(on(kFences), Line{{x0 + x, y0 + y}, {x0 + x + len * std::cos(a), y0 + y + len * std::sin(a)}});

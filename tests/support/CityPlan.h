@@ -16,7 +16,15 @@ namespace city {
 // FENCES line dashed (ACAD_ISO02W100, dash 12 gap 3, at $LTSCALE 0.1), and
 // the house's footprint hatched with ANSI31 (45° lines 3.175 apart at
 // pattern scale 0.25), so about 29 hatches per thousand segments.
-enum class Style { Plain, Styled };
+// Entities (`--entities`): the same number of segments made as most
+// drawings are, of many small entities: 27.6 inserts per thousand segments,
+// and of the rest 25/448 arcs, 20/448 circles, 148/448 in short polylines
+// and 255/448 lines (about 352 000 entities for 10^6 segments).
+// Fills (`--fills`): the plain plan with walls and yards in model space
+// among the lines: every fourth parcel polyline a wall kWallWidth wide,
+// and one solid-filled rectangle per city block between the first and the
+// second half of its fence lines.
+enum class Style { Plain, Styled, Entities, Fills };
 
 // Feeds the plan with about `segments` segments (exactly, for counts of a
 // few hundred and more) to the sink, header, linetypes, layers and block
@@ -34,6 +42,7 @@ void buildSheet(drawing::Sink& sink, std::size_t segments);
 // The styled variant's numbers, shared with the generator script.
 inline constexpr double kStyledLtScale = 0.1;
 inline constexpr double kHatchScale = 0.25;
+inline constexpr double kWallWidth = 0.6;
 
 // Side of one grid cell (a city block and its street) in world units.
 inline constexpr double kCell = 120;
