@@ -2,6 +2,7 @@
 
 #include "dwg/DwgMessages.h"
 #include "dwg/Entities_p.h"
+#include "dwg/Lineweight_p.h"
 
 #include <algorithm>
 #include <cctype>
@@ -150,6 +151,7 @@ bool Decoder::startProps(const Object& o, drawing::Props& p)
     }
     }
     p.linetypeScale = finite(o.linetypeScale) && o.linetypeScale > 0 ? o.linetypeScale : 1;
+    p.lineweight = lineweightFromCode(o.lineweightCode);
     return true;
 }
 
@@ -223,6 +225,8 @@ void Decoder::forEachOwned(const Owned& owned, const std::function<void(Object&)
 
 void Decoder::decodeEntity(Object& o)
 {
+    if (o.type == type::Viewport)
+        return decodeViewport(o);
     if (!isEntityType(o.type) || isSilentKind(o.type))
         return;
     const std::string name = o.type >= type::FirstClass ? kindName(o.type) : std::string();
@@ -300,8 +304,10 @@ void Decoder::sendBlock(const BlockRecord& record, bool withEntities)
         sink.beginLayout(record.name);
     else
         sink.beginBlock(record.name, record.base);
+    sheet_ = sheet ? record.name : std::string();
     if (withEntities && !record.xref)
         decodeEntities(record);
+    sheet_.clear();
     if (sheet)
         sink.endLayout();
     else
@@ -340,6 +346,7 @@ dxf::ReadResult Decoder::run()
     if (!readControl(header_.blockControl, type::BlockControl, blockHandles, error))
         return failure(dxf::ReadResult::NotDxf, error);
     BlockRecord model, paper;
+    std::size_t sheets = 0;
     if (!readBlockRecord(header_.modelSpace, model)) {
         std::size_t offset = 0;
         map_.find(header_.modelSpace, offset);
@@ -355,8 +362,10 @@ dxf::ReadResult Decoder::run()
             // The file names anonymous blocks and further layouts by their
             // prefix alone ("*D", "*Paper_Space"); a DXF writer numbers
             // them, and so does this reader, by their place in the table.
-            if (b.anonymous || b.name == paper.name)
+            if (b.anonymous)
                 b.name += std::to_string(blocks.size());
+            else if (b.name == paper.name)
+                b.name += std::to_string(sheets++);
             blocks.push_back(std::move(b));
         } else
             ++invalid_;
@@ -369,8 +378,9 @@ dxf::ReadResult Decoder::run()
     if (hasPaper)
         blockNames_[paper.handle] = paper.name;
 
-    // Model space's entities come last, outside any block; paper space's
-    // are not drawn (the DXF reader leaves them out as well).
+    // Model space's entities come after the blocks, outside any block;
+    // then the active sheet's (paper space's), in its bracket, as the DXF
+    // writer lists them after model space's.
     sendBlock(model, false);
     if (hasPaper)
         sendBlock(paper, false);
@@ -381,6 +391,18 @@ dxf::ReadResult Decoder::run()
     }
     if (!cancelled_)
         decodeEntities(model);
+    const bool paperEntities = !paper.entities.empty() || paper.firstEntity != 0;
+    if (!cancelled_ && hasPaper && paperEntities) {
+        sink.beginLayout(paper.name);
+        sheet_ = paper.name;
+        decodeEntities(paper);
+        sheet_.clear();
+        sink.endLayout();
+    }
+    if (!cancelled_) {
+        readLayouts();
+        sendSheets();
+    }
     if (cancelled_)
         return failure(dxf::ReadResult::Cancelled, {});
     // As the DXF reader does, the wipeout frame comes with a second header.

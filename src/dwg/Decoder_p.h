@@ -13,6 +13,7 @@
 #include "dxf/TextDecode.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -102,6 +103,16 @@ private:
     // the object is not one.
     void bookColour(std::uint64_t handle, CmColour& out);
 
+    // Sheets (Sheets.cpp). A dictionary's entries, by name, in its order.
+    bool readDictionary(std::uint64_t handle, std::vector<std::pair<std::string, std::uint64_t>>& entries);
+    bool readLayout(std::uint64_t handle, drawing::Layout& l);
+    // The sheets' LAYOUT objects, in the order of the ACAD_LAYOUT dictionary.
+    void readLayouts();
+    // A VIEWPORT of the sheet whose entities are being read, kept for the end.
+    void decodeViewport(Object& o);
+    // Each sheet's viewports in its bracket, then the layouts.
+    void sendSheets();
+
     const Sections& s_;
     const std::function<bool(double)>& progress_;
     HeaderVariables header_;
@@ -114,6 +125,16 @@ private:
     std::unordered_map<std::uint64_t, TextStyle> styles_;
     std::unordered_map<std::uint64_t, std::string> blockNames_;
     std::unordered_set<std::uint64_t> decoded_;   // entities handed over or skipped once
+
+    struct PendingViewport {
+        std::string block;
+        drawing::Props props;
+        drawing::Viewport viewport;
+    };
+    std::string sheet_;   // the block of the sheet whose entities are read, else ""
+    std::map<std::string, int> viewportCounts_;
+    std::vector<PendingViewport> viewports_;
+    std::vector<drawing::Layout> layouts_;
 
     std::size_t skipped_ = 0, invalid_ = 0;
     std::set<std::string> skippedKinds_;

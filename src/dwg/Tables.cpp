@@ -3,6 +3,7 @@
 
 #include "dwg/Decoder_p.h"
 #include "dwg/DwgMessages.h"
+#include "dwg/Lineweight_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +177,10 @@ void Decoder::readLayers(const std::vector<std::uint64_t>& entries)
             const unsigned flags = std::uint16_t(o.data.bitShort());
             frozen = (flags & 1) != 0;
             on = (flags & 2) == 0;   // the samples: bit 2 set turns the layer off
+            const std::int16_t weight = lineweightFromCode((flags & 0x03E0) >> 5);
+            // A layer's weight is never ByLayer or ByBlock.
+            if (weight >= 0)
+                l.lineweight = weight;
         }
         const CmColour c = o.data.colour(&o.strings());
         o.handles.handle();   // xref block
