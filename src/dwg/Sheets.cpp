@@ -45,7 +45,11 @@ bool Decoder::readLayout(std::uint64_t handle, drawing::Layout& l)
 {
     Object o;
     // A class in some files, the fixed type 82 in others.
-    if (!open(handle, o, false) || (o.type != type::Layout && kindName(o.type) != "LAYOUT"))
+    if (!open(handle, o, false)) {
+        ++invalid_;   // the dictionary names it: it is damaged
+        return false;
+    }
+    if (o.type != type::Layout && kindName(o.type) != "LAYOUT")
         return false;
     BitReader& d = o.data;
     o.text();   // page setup name

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace {
 
 struct Row {
@@ -19,6 +22,8 @@ const Row kRows[] = {
     {"ByLayer", 29, -1},       {"ByBlock", 30, -2},      {"Default", 31, -3},
     {"GapAfterList", 24, -3},  {"JustBeforeByLayer", 28, -3}, {"BeyondFiveBits", 200, -3},
 };
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 class Lineweight : public ::testing::TestWithParam<Row> {};
 
