@@ -4,7 +4,8 @@
 // layers, text styles, block records) from their control objects; then
 // every block's entities and model space's, each found through its owner
 // (the block record's list), never by a scan of the objects, and handed to
-// the sink in the order the DXF reader gives them.
+// the sink in the order the DXF reader gives them; last the sheets (their
+// viewports and LAYOUT objects, Sheets.cpp).
 
 #include "dwg/Object_p.h"
 #include "dwg/Parts_p.h"
