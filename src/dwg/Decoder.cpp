@@ -5,6 +5,7 @@
 #include "dwg/Entities_p.h"
 #include "dwg/ParallelDecode_p.h"
 #include "drawing/Parallel.h"
+#include "dwg/Lineweight_p.h"
 
 #include <algorithm>
 
@@ -157,6 +158,7 @@ bool Decoder::startProps(const Object& o, drawing::Props& p)
     }
     }
     p.linetypeScale = finite(o.linetypeScale) && o.linetypeScale > 0 ? o.linetypeScale : 1;
+    p.lineweight = lineweightFromCode(o.lineweightCode);
     return true;
 }
 
@@ -230,6 +232,8 @@ void Decoder::forEachOwned(const Owned& owned, const std::function<void(Object&)
 
 void Decoder::decodeEntity(Object& o)
 {
+    if (o.type == type::Viewport)
+        return decodeViewport(o);
     if (!isEntityType(o.type) || isSilentKind(o.type))
         return;
     const std::string name = o.type >= type::FirstClass ? kindName(o.type) : std::string();
@@ -247,7 +251,9 @@ void Decoder::decodeEntities(const BlockRecord& record)
     Object o;
     const DecodeSplit& split = decodeSplit();
     const std::size_t least = split.least.load();
-    if (!drawing::twoCores(true)) {
+    // A sheet's entities stay on this thread: its viewports are kept in this
+    // decoder until the sheets are handed over.
+    if (!drawing::twoCores(true) || !sheet_.empty()) {
         while (walk.next(o))
             decodeEntity(o);
         return;
@@ -276,8 +282,10 @@ void Decoder::sendBlock(const BlockRecord& record, bool withEntities)
     else
         sink.beginBlock(record.name, record.base);
     inBlock_ = !sheet;
+    sheet_ = sheet ? record.name : std::string();
     if (withEntities && !record.xref)
         decodeEntities(record);
+    sheet_.clear();
     inBlock_ = false;
     if (sheet)
         sink.endLayout();
@@ -317,6 +325,7 @@ dxf::ReadResult Decoder::run()
     if (!readControl(header_.blockControl, type::BlockControl, blockHandles, error))
         return failure(dxf::ReadResult::NotDxf, error);
     BlockRecord model, paper;
+    std::size_t sheets = 0;
     if (!readBlockRecord(header_.modelSpace, model)) {
         std::size_t offset = 0;
         map_.find(header_.modelSpace, offset);
@@ -332,8 +341,10 @@ dxf::ReadResult Decoder::run()
             // The file names anonymous blocks and further layouts by their
             // prefix alone ("*D", "*Paper_Space"); a DXF writer numbers
             // them, and so does this reader, by their place in the table.
-            if (b.anonymous || b.name == paper.name)
+            if (b.anonymous)
                 b.name += std::to_string(blocks.size());
+            else if (b.name == paper.name)
+                b.name += std::to_string(sheets++);
             blocks.push_back(std::move(b));
         } else
             ++invalid_;
@@ -346,8 +357,9 @@ dxf::ReadResult Decoder::run()
     if (hasPaper)
         blockNames_[paper.handle] = paper.name;
 
-    // Model space's entities come last, outside any block; paper space's
-    // are not drawn (the DXF reader leaves them out as well).
+    // Model space's entities come after the blocks, outside any block;
+    // then the active sheet's (paper space's), in its bracket, as the DXF
+    // writer lists them after model space's.
     sendBlock(model, false);
     if (hasPaper)
         sendBlock(paper, false);
@@ -358,6 +370,18 @@ dxf::ReadResult Decoder::run()
     }
     if (!cancelled_)
         decodeEntities(model);
+    const bool paperEntities = !paper.entities.empty() || paper.firstEntity != 0;
+    if (!cancelled_ && hasPaper && paperEntities) {
+        sink.beginLayout(paper.name);
+        sheet_ = paper.name;
+        decodeEntities(paper);
+        sheet_.clear();
+        sink.endLayout();
+    }
+    if (!cancelled_) {
+        readLayouts();
+        sendSheets();
+    }
     if (cancelled_)
         return failure(dxf::ReadResult::Cancelled, {});
     // As the DXF reader does, the wipeout frame comes with a second header.

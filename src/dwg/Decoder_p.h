@@ -4,7 +4,8 @@
 // layers, text styles, block records) from their control objects; then
 // every block's entities and model space's, each found through its owner
 // (the block record's list), never by a scan of the objects, and handed to
-// the sink in the order the DXF reader gives them.
+// the sink in the order the DXF reader gives them; last the sheets (their
+// viewports and LAYOUT objects, Sheets.cpp).
 
 #include "dwg/HandleSet_p.h"
 #include "dwg/Object_p.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -148,6 +150,16 @@ private:
     void decodeInChunks(EntityWalk& walk, std::vector<Object>& first);
     friend class EntityWalk;
 
+    // Sheets (Sheets.cpp). A dictionary's entries, by name, in its order.
+    bool readDictionary(std::uint64_t handle, std::vector<std::pair<std::string, std::uint64_t>>& entries);
+    bool readLayout(std::uint64_t handle, drawing::Layout& l);
+    // The sheets' LAYOUT objects, in the order of the ACAD_LAYOUT dictionary.
+    void readLayouts();
+    // A VIEWPORT of the sheet whose entities are being read, kept for the end.
+    void decodeViewport(Object& o);
+    // Each sheet's viewports in its bracket, then the layouts.
+    void sendSheets();
+
     const Sections& s_;
     const std::function<bool(double)>& progress_;
     HeaderVariables header_;
@@ -161,6 +173,16 @@ private:
     std::unordered_map<std::uint64_t, TextStyle> styles_;
     std::unordered_map<std::uint64_t, std::string> blockNames_;
     HandleSet decoded_;   // entities handed over or skipped once
+
+    struct PendingViewport {
+        std::string block;
+        drawing::Props props;
+        drawing::Viewport viewport;
+    };
+    std::string sheet_;   // the block of the sheet whose entities are read, else ""
+    std::map<std::string, int> viewportCounts_;
+    std::vector<PendingViewport> viewports_;
+    std::vector<drawing::Layout> layouts_;
 
     std::size_t skipped_ = 0, invalid_ = 0;
     std::set<std::string> skippedKinds_;

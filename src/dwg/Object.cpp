@@ -185,7 +185,7 @@ bool Object::readCommon(bool isEntity)
                 v = d.bit();
         invisible = (d.bitShort() & 1) != 0;
         if (version_ >= Version::R2000)
-            d.rawChar();   // lineweight
+            lineweightCode = d.rawChar();
 
         // §20.4.2: the handles every entity starts with.
         if (entityMode == 0)

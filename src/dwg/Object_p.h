@@ -100,6 +100,7 @@ public:
     double linetypeScale = 1;
     unsigned linetypeFlags = 0;   // 0 ByLayer, 1 ByBlock, 2 Continuous, 3 a handle
     bool invisible = false;
+    unsigned lineweightCode = 29;   // R2000+ (Lineweight_p.h); ByLayer before
     std::uint64_t owner = 0, layer = 0, linetype = 0, previous = 0, next = 0;
     std::uint64_t colourBook = 0;   // R2004+: the colour object of a colour book's colour
 

@@ -4,6 +4,7 @@
 #include "core/AsciiCase.h"
 #include "dwg/Decoder_p.h"
 #include "dwg/DwgMessages.h"
+#include "dwg/Lineweight_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +170,10 @@ void Decoder::readLayers(const std::vector<std::uint64_t>& entries)
             const unsigned flags = std::uint16_t(o.data.bitShort());
             frozen = (flags & 1) != 0;
             on = (flags & 2) == 0;   // the samples: bit 2 set turns the layer off
+            const std::int16_t weight = lineweightFromCode((flags & 0x03E0) >> 5);
+            // A layer's weight is never ByLayer or ByBlock.
+            if (weight >= 0)
+                l.lineweight = weight;
         }
         const CmColour c = o.data.colour(&o.strings());
         o.handles.handle();   // xref block
@@ -292,28 +297,15 @@ bool Decoder::readBlockRecord(std::uint64_t handle, BlockRecord& out)
 
 bool Decoder::readWipeoutFrame(bool& frame)
 {
-    // §20.4.44: the root dictionary's names in the data, its entries'
-    // handles in the same order after the common handles.
-    Object o;
-    if (!open(header_.namedObjects, o, false) || o.type != type::Dictionary)
+    std::vector<std::pair<std::string, std::uint64_t>> root;
+    if (!readDictionary(header_.namedObjects, root))
         return false;
-    const std::uint32_t count = std::uint32_t(o.data.bitLong());
-    if (count > o.data.remaining() / 8)
-        return false;
-    if (version() <= Version::R14) {
-        o.data.rawChar();
-    } else {
-        o.data.bitShort();   // cloning
-        o.data.rawChar();    // hard owner
-    }
     std::uint64_t entry = 0;
-    for (std::uint32_t i = 0; i < count && !o.failed(); ++i) {
-        const std::string name = o.text();
-        const std::uint64_t h = o.ref();
+    for (const auto& [name, h] : root)
         if (name == "ACAD_WIPEOUT_VARS")
             entry = h;
-    }
-    if (o.failed() || !open(entry, o, false) || kindName(o.type) != "WIPEOUTVARIABLES")
+    Object o;
+    if (!open(entry, o, false) || kindName(o.type) != "WIPEOUTVARIABLES")
         return false;
     const int value = o.data.bitShort();   // DXF 70: the frame shown
     if (o.failed())

@@ -173,6 +173,25 @@ TEST(BadInput, LostModelSpaceEndsTheReadWithItsOffset)
     EXPECT_EQ(res.message, dwg::messages::at(at) + dwg::messages::kNoModelSpace + ".");
 }
 
+// A damaged LAYOUT: that sheet's layout is missing, counted as invalid; the
+// other sheets and their viewports read.
+TEST(BadInput, DamagedLayoutLeavesTheOtherSheets)
+{
+    std::vector<std::uint8_t> b = sample();
+    const std::size_t at = offsetOf(b, 0x5E);   // the LAYOUT of "Layout2"
+    b[at] = 0;
+    b[at + 1] = 0;
+    Recorder r;
+    const dxf::ReadResult res = read(b, r);
+    ASSERT_EQ(res.status, dxf::ReadResult::Ok) << res.message;
+    EXPECT_EQ(res.invalid, 1u);
+    std::vector<std::string> names;
+    for (const std::string& l : r.layouts)
+        names.push_back(l.substr(0, l.find(" tab")));
+    EXPECT_EQ(names, (std::vector<std::string>{"Layout1", "MyLayout"}));
+    EXPECT_EQ(count(r, "VIEWPORT"), 6u);
+}
+
 // Bytes flipped all over the objects: any answer but a crash or a hang, and
 // every number handed over finite.
 TEST(BadInput, FlippedBytesNeverCrash)

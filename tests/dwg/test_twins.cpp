@@ -53,7 +53,8 @@ public:
     void addLayer(const drawing::Layer& l) override
     {
         calls.push_back({"LAYER " + l.name + colour(l.colour) + (l.visible ? "" : " hidden") +
-                             (l.frozen ? " frozen" : "") + " lt" + std::to_string(l.linetype),
+                             (l.frozen ? " frozen" : "") + " lt" + std::to_string(l.linetype) + " lw" +
+                             std::to_string(l.lineweight),
                          {}});
     }
     void beginBlock(const std::string& name, drawing::Point2 base) override
@@ -189,6 +190,29 @@ public:
         push(e.wipeout ? "WIPEOUT" : "IMAGE", p, n);
     }
 
+    void beginLayout(const std::string& block) override { calls.push_back({"BEGINLAYOUT " + block, {}}); }
+    void endLayout() override { calls.push_back({"ENDLAYOUT", {}}); }
+    void addViewport(const drawing::Props& p, const drawing::Viewport& v) override
+    {
+        std::string words = "VIEWPORT id" + std::to_string(v.id) + (v.on ? " on" : " off") + " frozen";
+        for (std::uint32_t l : v.frozenLayers)
+            words += " " + std::to_string(l);
+        std::vector<double> n{v.centre.x, v.centre.y, v.width, v.height, v.viewCentre.x, v.viewCentre.y,
+                              v.viewHeight, v.twist};
+        words += " clip" + std::to_string(v.clip.size());
+        for (const auto& q : v.clip)
+            n.insert(n.end(), {q.x, q.y, q.bulge});
+        push(words, p, n);
+    }
+    void addLayout(const drawing::Layout& l) override
+    {
+        calls.push_back({"LAYOUT " + l.name + " tab" + std::to_string(l.tabOrder) + " " + l.block + " rot" +
+                             std::to_string(l.plotRotation) + (l.inches ? " inches" : ""),
+                         {l.paperWidth, l.paperHeight, l.marginLeft, l.marginBottom, l.marginRight, l.marginTop,
+                          l.plotOrigin.x, l.plotOrigin.y, l.plotScale, l.limitsMin.x, l.limitsMin.y, l.limitsMax.x,
+                          l.limitsMax.y}});
+    }
+
     Call header;
 
 private:
@@ -204,7 +228,8 @@ private:
     }
     static std::string props(const drawing::Props& p)
     {
-        return " L" + std::to_string(p.layer) + colour(p.colour) + " lt" + std::to_string(p.linetype);
+        return " L" + std::to_string(p.layer) + colour(p.colour) + " lt" + std::to_string(p.linetype) + " lw" +
+               std::to_string(p.lineweight);
     }
     void push(const std::string& kind, const drawing::Props& p, std::vector<double> numbers)
     {
@@ -282,29 +307,29 @@ struct Difference {
 };
 
 const Difference kDifferences[] = {
-    {"AC1015", true, "POLYLINE L1 BL lt4294967295 open 1 717.86",
+    {"AC1015", true, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86",
      "the DXF writer adds a leader's hook line as a vertex; the DWG stores the leader's own points "
      "and a hook flag (the same leader, with its hook vertex, is the DWG-only row below)"},
-    {"AC1015", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "the same leader without the hook vertex"},
-    {"AC1018", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
-    {"AC1018", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
-    {"AC1021", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
-    {"AC1021", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
-    {"AC1024", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
-    {"AC1024", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
-    {"AC1027", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
-    {"AC1027", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
-    {"AC1027", true, "SPLINE L0 BL lt4294967295 deg3 k8 c4 w0 f0 1 0 0 0 0 1 1 1 1 250.45879078322409 17.42",
+    {"AC1015", false, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "the same leader without the hook vertex"},
+    {"AC1018", true, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1018", false, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
+    {"AC1021", true, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1021", false, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
+    {"AC1024", true, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1024", false, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
+    {"AC1027", true, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1027", false, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
+    {"AC1027", true, "SPLINE L0 BL lt4294967295 lw-1 deg3 k8 c4 w0 f0 1 0 0 0 0 1 1 1 1 250.45879078322409 17.42",
      "the R2013 file stores this spline by its two fit points and end tangents alone; the DXF writer adds the control points and knots it computes from them"},
-    {"AC1027", false, "SPLINE L0 BL lt4294967295 deg3 k0 c0 w0 f2 1 250.45", "the same spline as its fit points (drawn through them, without the end tangents)"},
-    {"AC1032", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
-    {"AC1032", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
-    {"AC1032", true, "SPLINE L0 BL lt4294967295 deg3 k8 c4 w0 f0 1 0 0 0 0 1 1 1 1 250.45879078322409 17.42", "as in AC1027"},
-    {"AC1032", false, "SPLINE L0 BL lt4294967295 deg3 k0 c0 w0 f2 1 250.45", "as in AC1027"},
-    {"AC1032", true, "TEXT L0 BL lt4294967295 \"\" font Arial gen2 just03 second",
+    {"AC1027", false, "SPLINE L0 BL lt4294967295 lw-1 deg3 k0 c0 w0 f2 1 250.45", "the same spline as its fit points (drawn through them, without the end tangents)"},
+    {"AC1032", true, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
+    {"AC1032", false, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
+    {"AC1032", true, "SPLINE L0 BL lt4294967295 lw-1 deg3 k8 c4 w0 f0 1 0 0 0 0 1 1 1 1 250.45879078322409 17.42", "as in AC1027"},
+    {"AC1032", false, "SPLINE L0 BL lt4294967295 lw-1 deg3 k0 c0 w0 f2 1 250.45", "as in AC1027"},
+    {"AC1032", true, "TEXT L0 BL lt4294967295 lw-1 \"\" font Arial gen2 just03 second",
      "an empty multi-line attribute: the DXF reader takes the 71 of its AcDbAttribute part (the embedded "
      "text's own setting) for the generation flags; the DWG has none for it"},
-    {"AC1032", false, "TEXT L0 BL lt4294967295 \"\" font Arial gen0 just03 second", "the same attribute, generation 0"},
+    {"AC1032", false, "TEXT L0 BL lt4294967295 lw-1 \"\" font Arial gen0 just03 second", "the same attribute, generation 0"},
 };
 
 // Kinds the DWG reader does not decode yet, with the reason: their entities
@@ -399,8 +424,9 @@ TEST(TwinsR14, ReadsWithoutError)
         if (c.words.rfind("LAYER LAYER_", 0) == 0 && c.words.find(" @ ") == std::string::npos)
             layers.push_back(c.words);
     const std::vector<std::string> expected = {
-        "LAYER LAYER_OFF I7 hidden lt0", "LAYER LAYER_FREEZE I7 hidden frozen lt0", "LAYER LAYER_LOCK I7 lt0",
-        "LAYER LAYER_NOPLOT I7 lt0", "LAYER LAYER_COLOR_80 I80 lt0", "LAYER LAYER_LT_DASH I10 lt1",
+        "LAYER LAYER_OFF I7 hidden lt0 lw-3",      "LAYER LAYER_FREEZE I7 hidden frozen lt0 lw-3",
+        "LAYER LAYER_LOCK I7 lt0 lw-3",            "LAYER LAYER_NOPLOT I7 lt0 lw-3",
+        "LAYER LAYER_COLOR_80 I80 lt0 lw-3",       "LAYER LAYER_LT_DASH I10 lt1 lw-3",
     };
     ASSERT_GE(layers.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(layers.begin(), layers.begin() + 6), expected);
