@@ -94,6 +94,11 @@ dxf::ReadResult readBytes(const std::uint8_t* data, std::size_t size, drawing::S
         return failure(dxf::ReadResult::NotDxf, messages::at(error.offset) + error.what + ".");
     }
     sections.version = version;
+    // The model makes room by the size of a DXF file; the objects of a DWG
+    // hold as much as a DXF file of about three times their size (the
+    // city plan: 16.6 MB of objects, 52.6 MB as DXF), and room asked for
+    // but never filled costs address space only.
+    sink.expectBytes(std::uint64_t(sections.objects.size) * 3);
     Decoder decoder(sections, sink, progress);
     return decoder.run();
 }
