@@ -127,11 +127,25 @@ void DrawingPainter::text(const drawing::TextRun& t)
     if (t.hAlign)
         x = t.hAlign == 1 ? -w / 2 : -w;
     painter_.save();
+    if (!textClip_.isEmpty())
+        painter_.setClipPath(textClip_, Qt::IntersectClip);
     painter_.setTransform(toPanel, true);
     painter_.setFont(font);
     painter_.setPen(colour(t.argb));
     painter_.drawText(QPointF(x, 0), s);
     painter_.restore();
+}
+
+void DrawingPainter::clipTexts(const std::vector<drawing::PixelPoint>& outline)
+{
+    textClip_ = QPainterPath();
+    if (outline.size() < 3)
+        return;
+    QPolygonF polygon;
+    for (const drawing::PixelPoint& p : outline)
+        polygon << QPointF(p.x, p.y);
+    textClip_.addPolygon(polygon);
+    textClip_.closeSubpath();
 }
 
 void DrawingPainter::image(const drawing::ImageDraw& d)

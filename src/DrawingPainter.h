@@ -24,6 +24,9 @@ public:
     void points(std::uint32_t argb, const drawing::PixelPoint* p, std::size_t n) override;
     void polygon(std::uint32_t argb, const std::vector<std::vector<drawing::PixelPoint>>& loops) override;
     void text(const drawing::TextRun& t) override;
+    // Texts in a viewport are cut to its outline here; the pass cuts the
+    // rest itself.
+    void clipTexts(const std::vector<drawing::PixelPoint>& outline) override;
     // The picture cut to its boundary; a file that cannot be shown has its
     // name written in the frame instead.
     void image(const drawing::ImageDraw& d) override;
@@ -40,6 +43,7 @@ private:
     std::vector<QLineF> lines_;
     std::vector<QPointF> points_;
     DrawingFonts fonts_;
+    QPainterPath textClip_;   // empty: texts not cut
 };
 
 // Draws the drawing for the view into the painter's device (bitmap pixels

@@ -12,9 +12,12 @@
 #include "LayerList.h"
 #include "SheetExport.h"
 #include "SheetList.h"
+#include "DrawingPainter.h"
 #include "drawing/Drawing.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -402,4 +405,56 @@ TEST(LayoutExport, ASheetIsPlottedAtItsScaleFromThePapersCorner)
     EXPECT_NEAR(ink.right(), 2050, 3);
     EXPECT_NEAR(ink.center().y(), 2100 - 50, 2);
     EXPECT_LE(ink.height(), 5);
+}
+
+// A model-space text wider than the viewport that shows it ends at the
+// viewport's edge, as its lines do: nothing of it on the sheet around.
+TEST(LayoutDraw, TextsAreCutToTheirViewport)
+{
+    DrawingBuilder b;
+    b.addLayer(Layer{"0", {Colour::Index, 7}, true});
+    Text t;
+    t.formatted = "MMMMMMMMMMMMMMMMMMMMMMMM";
+    t.first = {0, 20};
+    t.height = 10;
+    b.add(Props{}, t);
+    b.beginLayout("*Paper_Space");
+    Viewport v;
+    v.id = 2;
+    v.centre = {100, 80};
+    v.width = 150;
+    v.height = 100;
+    v.viewCentre = {50, 25};
+    v.viewHeight = 60;   // model x 5 to 95 on sheet x 25 to 175
+    b.addViewport(Props{}, v);
+    b.endLayout();
+    Layout l;
+    l.name = "Sheet";
+    l.tabOrder = 1;
+    l.block = "*Paper_Space";
+    l.paperWidth = 297;
+    l.paperHeight = 210;
+    b.addLayout(l);
+    const std::shared_ptr<const Drawing> d = b.finish();
+    NEEDS_SHEETS(d);
+
+    // 2 pixels per sheet millimetre; the text's band is sheet y 72 to 88.
+    QImage image(600, 440, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        RenderOptions options;
+        options.sheet = 0;
+        paintDrawing(p, *d, View{0, 0, 2, 440, 600, 440}, options);
+    }
+    auto inked = [&](int x1, int x2) {
+        int n = 0;
+        for (int y = 440 - 2 * 90; y <= 440 - 2 * 70; ++y)
+            for (int x = x1; x <= x2; ++x)
+                n += image.pixel(x, y) != qRgb(255, 255, 255);
+        return n;
+    };
+    EXPECT_GT(inked(2 * 60, 2 * 170), 500) << "the text inside the viewport";
+    EXPECT_EQ(inked(2 * 178, 2 * 280), 0) << "right of the viewport";
+    EXPECT_EQ(inked(2 * 12, 2 * 23), 0) << "left of the viewport";
 }
