@@ -293,6 +293,13 @@ void Decoder::sendBlock(const BlockRecord& record, bool withEntities)
         sink.endBlock();
 }
 
+std::string placeOf(const Sections& s, const Bytes& part, std::size_t within, const char* section)
+{
+    if (s.owned.empty())
+        return messages::at(std::size_t(part.data - s.objects.data) + within);
+    return messages::inSection(section, within);
+}
+
 dxf::ReadResult Decoder::run()
 {
     std::string error;
@@ -300,14 +307,14 @@ dxf::ReadResult Decoder::run()
     std::size_t errorAt = 0;
     if (!map_.read(s_, error, errorAt))
         return failure(dxf::ReadResult::NotDxf,
-                       messages::at(std::size_t(s_.handles.data - s_.objects.data) + errorAt) + messages::kHandleMap +
+                       placeOf(s_, s_.handles, errorAt, "AcDb:Handles") + messages::kHandleMap +
                            error + ".");
     if (!readHeaderVariables(s_, header_, error))
         return failure(dxf::ReadResult::NotDxf,
-                       messages::at(std::size_t(s_.header.data - s_.objects.data)) + messages::kHeaderVariables + error + ".");
+                       placeOf(s_, s_.header, 0, "AcDb:Header") + messages::kHeaderVariables + error + ".");
     if (!readClasses(s_, classes_, error))
         return failure(dxf::ReadResult::NotDxf,
-                       messages::at(std::size_t(s_.classes.data - s_.objects.data)) + messages::kClasses + error + ".");
+                       placeOf(s_, s_.classes, 0, "AcDb:Classes") + messages::kClasses + error + ".");
 
     drawing::Header h;
     h.version = versionString(s_.version);
@@ -329,7 +336,8 @@ dxf::ReadResult Decoder::run()
     if (!readBlockRecord(header_.modelSpace, model)) {
         std::size_t offset = 0;
         map_.find(header_.modelSpace, offset);
-        return failure(dxf::ReadResult::NotDxf, messages::at(offset) + messages::kNoModelSpace + ".");
+        return failure(dxf::ReadResult::NotDxf,
+                       placeOf(s_, s_.objects, offset, "AcDb:AcDbObjects") + messages::kNoModelSpace + ".");
     }
     const bool hasPaper = readBlockRecord(header_.paperSpace, paper);
     std::vector<BlockRecord> blocks;

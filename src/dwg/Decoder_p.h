@@ -52,6 +52,11 @@ struct Owned {
     std::vector<std::uint64_t> list;
 };
 
+// Where byte `within` of `part` lies, for a message: its byte in the file
+// where the sections are read in place (R13-R2000), else its byte in the
+// named decompressed section.
+std::string placeOf(const Sections& s, const Bytes& part, std::size_t within, const char* section);
+
 class Decoder;
 
 // A block's entities in their order, each opened with its common part read

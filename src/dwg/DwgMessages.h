@@ -25,6 +25,13 @@ inline constexpr const char* kTableControl = "expected a table's control object"
 // "byte 4096: "
 inline std::string at(unsigned long long offset) { return "byte " + std::to_string(offset) + ": "; }
 
+// A place in a decompressed section (R2004 and later), which has no byte of
+// the file: "AcDb:Handles byte 12: ".
+inline std::string inSection(const char* section, unsigned long long offset)
+{
+    return std::string(section) + " byte " + std::to_string(offset) + ": ";
+}
+
 inline std::string n(unsigned long long v) { return std::to_string(v); }
 
 // The file header of R13 to R2000 (after `at`).

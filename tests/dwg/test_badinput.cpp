@@ -5,6 +5,7 @@
 
 #include "dwg/Containers.h"
 #include "dwg/Crc.h"
+#include "dwg/Decoder_p.h"
 #include "dwg/DwgMessages.h"
 #include "dwg/DwgReader.h"
 #include "dwg/Parts_p.h"
@@ -121,6 +122,26 @@ TEST(BadInput, DamagedContainerNamesTheByte)
 
 // A locator that points elsewhere, with the header's CRC made right again:
 // the sentinels catch it.
+// A place in a message: the file's byte where the sections lie in the file
+// (R13-R2000), the section's own byte where they were decompressed (the
+// difference of two separate buffers means nothing).
+TEST(BadInput, PlacesAreBytesOfTheFileOrOfTheirSection)
+{
+    std::vector<std::uint8_t> file(100), decompressed(40), objects(60);
+    dwg::Sections inPlace;
+    inPlace.objects = {file.data(), file.size()};
+    inPlace.handles = {file.data() + 70, 20};
+    EXPECT_EQ(dwg::placeOf(inPlace, inPlace.handles, 5, "AcDb:Handles"), "byte 75: ");
+    EXPECT_EQ(dwg::placeOf(inPlace, inPlace.objects, 9, "AcDb:AcDbObjects"), "byte 9: ");
+
+    dwg::Sections unpacked;
+    unpacked.owned.push_back(decompressed);
+    unpacked.objects = {objects.data(), objects.size()};
+    unpacked.handles = {decompressed.data(), decompressed.size()};
+    EXPECT_EQ(dwg::placeOf(unpacked, unpacked.handles, 5, "AcDb:Handles"), "AcDb:Handles byte 5: ");
+    EXPECT_EQ(dwg::placeOf(unpacked, unpacked.objects, 0, "AcDb:AcDbObjects"), "AcDb:AcDbObjects byte 0: ");
+}
+
 TEST(BadInput, WrongSectionOffsetIsCaughtBySentinels)
 {
     std::vector<std::uint8_t> b = sample();
