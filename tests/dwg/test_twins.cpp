@@ -96,6 +96,8 @@ public:
         c.numbers.insert(c.numbers.end(), e.weights.begin(), e.weights.end());
         for (const auto& q : e.fit)
             c.numbers.insert(c.numbers.end(), {q.x, q.y});
+        if (!e.fit.empty())
+            c.numbers.insert(c.numbers.end(), {e.startTangent.x, e.startTangent.y, e.endTangent.x, e.endTangent.y});
         calls.push_back(c);
     }
     void add(const drawing::Props& p, const drawing::PointMark& e) override { push("POINT", p, {e.p.x, e.p.y}); }
@@ -281,6 +283,11 @@ struct Difference {
     const char* reason;
 };
 
+// The R2013 spline as its DWG gives it: two fit points and its end tangents.
+constexpr const char* kFitSpline =
+    "SPLINE L0 BL lt4294967295 deg3 k0 c0 w0 f2 1 250.45879078322412 17.426024184844767 259.22455111000409 "
+    "27.28750455247221 12.764940978905884 32.486871540440603 -0.49023893081925962 29.353149111158189";
+
 const Difference kDifferences[] = {
     {"AC1015", true, "POLYLINE L1 BL lt4294967295 open 1 717.86",
      "the DXF writer adds a leader's hook line as a vertex; the DWG stores the leader's own points "
@@ -296,11 +303,12 @@ const Difference kDifferences[] = {
     {"AC1027", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
     {"AC1027", true, "SPLINE L0 BL lt4294967295 deg3 k8 c4 w0 f0 1 0 0 0 0 1 1 1 1 250.45879078322409 17.42",
      "the R2013 file stores this spline by its two fit points and end tangents alone; the DXF writer adds the control points and knots it computes from them"},
-    {"AC1027", false, "SPLINE L0 BL lt4294967295 deg3 k0 c0 w0 f2 1 250.45", "the same spline as its fit points (drawn through them with its end tangents: the twin's curve)"},
+    {"AC1027", false, kFitSpline,
+     "the same spline as its fit points and end tangents (drawn through them, with the twin's control points)"},
     {"AC1032", true, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
     {"AC1032", false, "POLYLINE L1 BL lt4294967295 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
     {"AC1032", true, "SPLINE L0 BL lt4294967295 deg3 k8 c4 w0 f0 1 0 0 0 0 1 1 1 1 250.45879078322409 17.42", "as in AC1027"},
-    {"AC1032", false, "SPLINE L0 BL lt4294967295 deg3 k0 c0 w0 f2 1 250.45", "as in AC1027"},
+    {"AC1032", false, kFitSpline, "as in AC1027"},
 };
 
 // Kinds the DWG reader does not decode yet, with the reason: both readers
