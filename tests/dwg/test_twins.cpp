@@ -317,9 +317,7 @@ struct NotYetDecoded {
     const char* kind;
     const char* reason;
 };
-const NotYetDecoded kNotYetDecoded[] = {
-    {"MESH", "a subdivision mesh (a class): the format description does not give its data"},
-};
+const std::vector<NotYetDecoded> kNotYetDecoded = {};
 
 std::set<std::string> notYetDecodedKinds()
 {
