@@ -104,6 +104,9 @@ struct Spline {
     std::vector<Point2> control;
     std::vector<double> weights;   // empty: all 1
     std::vector<Point2> fit;
+    // With fit points only: the curve's direction at its first and last
+    // fit point where the file gives it; (0, 0) where it does not.
+    Point2 startTangent, endTangent;
     bool closed = false;
 };
 struct PointMark { Point2 p; };

@@ -140,6 +140,23 @@ BezierSpline fromFit(const Spline& s)
         }
         t[i] = {(b.x - a.x) * k, (b.y - a.y) * k};
     }
+    // End tangents the file gives are derivatives over the whole curve's
+    // parameter, 0 to 1, spread over the pieces by their chord lengths (the
+    // writer's parameterisation: two fit points make one piece over 0..1).
+    // A piece taking the share h of it runs its own parameter u = (s − s0)/h,
+    // so its derivative there is h·T; as a cubic Hermite piece from p0 to p3
+    // with derivatives d0, d3 its Bézier points are p0, p0 + d0/3, p3 − d3/3, p3.
+    if (!closed) {
+        auto given = [](Point2 v) { return std::isfinite(v.x) && std::isfinite(v.y) && (v.x != 0 || v.y != 0); };
+        double total = 0;
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            total += std::hypot(f[i + 1].x - f[i].x, f[i + 1].y - f[i].y);
+        auto share = [&](std::size_t i) { return std::hypot(f[i + 1].x - f[i].x, f[i + 1].y - f[i].y) / total; };
+        if (given(s.startTangent) && total > 0 && std::isfinite(total))
+            t[0] = {s.startTangent.x * share(0), s.startTangent.y * share(0)};
+        if (given(s.endTangent) && total > 0 && std::isfinite(total))
+            t[n - 1] = {s.endTangent.x * share(n - 2), s.endTangent.y * share(n - 2)};
+    }
     BezierSpline b;
     b.degree = 3;
     const std::size_t pieces = closed ? n : n - 1;

@@ -25,7 +25,8 @@ struct BezierSpline {
 // finite, or a degree so high for its number of points that the pieces
 // would cost far more than the file that holds them (see kSplineWork). A
 // spline given only by fit points becomes the cubic through them whose
-// tangent at each inner point is parallel to the chord of its neighbours.
+// tangent at each inner point is parallel to the chord of its neighbours;
+// at an open end it follows the end tangent the file gives, if any.
 BezierSpline toBezier(const Spline& s);
 
 // The work of turning a spline of n control points and degree p into

@@ -6,6 +6,7 @@
 #include "dwg/ParallelDecode_p.h"
 #include "drawing/Parallel.h"
 #include "dwg/Lineweight_p.h"
+#include "dxf/ProxyGraphics.h"
 
 #include <algorithm>
 
@@ -241,8 +242,19 @@ void Decoder::decodeEntity(Object& o)
         d(*this, o);
         return;
     }
-    if (!o.invisible)
-        notDrawn(kindName(o.type));
+    if (o.invisible)
+        return;
+    // A kind without a decoder is drawn by the graphics it carries for
+    // programs that do not know it, as the DXF reader draws the same entity.
+    drawing::Props p;
+    if (o.graphicsBytes > 0 && startProps(o, p)) {
+        const std::vector<std::uint8_t> bytes = o.graphics();
+        const dxf::ProxyResult r = dxf::drawProxyGraphics(bytes.data(), bytes.size(), p, sink,
+                                                          [this](const std::string& b) { return decode(b); });
+        if (r.drawn > 0)
+            return;
+    }
+    notDrawn(kindName(o.type));
 }
 
 void Decoder::decodeEntities(const BlockRecord& record)

@@ -371,10 +371,11 @@ void decodeSpline(Decoder& d, Object& o)
     const std::int32_t degree = r.bitLong();
     std::uint32_t knots = 0, controls = 0, fits = 0;
     bool weighted = false;
+    Point3 startTangent, endTangent;
     if (scenario == 2) {
-        r.bitDouble();
-        read3BD(r);
-        read3BD(r);
+        r.bitDouble();   // fit tolerance
+        startTangent = read3BD(r);
+        endTangent = read3BD(r);
         fits = std::uint32_t(r.bitLong());
     } else if (scenario == 1) {
         weighted = r.bit();
@@ -430,6 +431,10 @@ void decodeSpline(Decoder& d, Object& o)
     }
     if (!control && e.fit.size() < 2)
         return d.invalid();
+    if (!control && finite(startTangent) && finite(endTangent)) {
+        e.startTangent = {startTangent.x, startTangent.y};
+        e.endTangent = {endTangent.x, endTangent.y};
+    }
     drawing::Props p;
     if (!d.startProps(o, p))
         return;

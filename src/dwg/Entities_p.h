@@ -46,6 +46,7 @@ KindGroup blockKinds();
 KindGroup imageKinds();
 KindGroup hatchKinds();
 KindGroup mleaderKinds();
+KindGroup meshKinds();
 
 // The decoder of a fixed type or of a class name; null when not drawn.
 EntityDecoder findDecoder(int type, const std::string& className);

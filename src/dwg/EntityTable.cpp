@@ -16,7 +16,7 @@ struct Table {
 
     Table()
     {
-        for (const KindGroup g : {basicKinds(), curveKinds(), textKinds(), blockKinds(), imageKinds(), hatchKinds(), mleaderKinds()})
+        for (const KindGroup g : {basicKinds(), curveKinds(), textKinds(), blockKinds(), imageKinds(), hatchKinds(), mleaderKinds(), meshKinds()})
             for (std::size_t i = 0; i < g.count; ++i) {
                 const EntityKind& k = g.kinds[i];
                 if (k.type >= 0 && k.type < type::FirstClass)

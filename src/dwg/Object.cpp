@@ -135,14 +135,19 @@ bool Object::readEed()
 bool Object::readCommon(bool isEntity)
 {
     BitReader& d = data;
+    graphicsBit = graphicsBytes = 0;
     if (isEntity && d.bit()) {
-        // A proxy picture of the entity: not drawn, skipped by its size.
+        // The entity's graphics for programs that do not know its kind:
+        // only kept as a place here, copied out when the entity is drawn by
+        // them (most entities carrying them are drawn from their own data).
         const std::uint64_t bytes = version_ >= Version::R2010 ? d.bitLongLong() : std::uint32_t(d.rawLong());
         if (bytes > d.remaining() / 8) {
             d.fail();
             return false;
         }
-        d.seek(d.position() + std::size_t(bytes) * 8);
+        graphicsBit = d.position();
+        graphicsBytes = std::size_t(bytes);
+        d.seek(d.position() + graphicsBytes * 8);
     }
     if (version_ < Version::R2000) {
         const std::size_t handleStart = std::uint32_t(d.rawLong());
@@ -308,6 +313,19 @@ void forEachExtendedItem(Object& o, const std::function<bool(const ExtendedItem&
                 return;
         }
     }
+}
+
+std::vector<std::uint8_t> Object::graphics() const
+{
+    // The bytes need not start on a byte boundary: read them bit-wise.
+    BitReader r = data;
+    r.seek(graphicsBit);
+    std::vector<std::uint8_t> out(graphicsBytes);
+    for (std::uint8_t& b : out)
+        b = r.rawChar();
+    if (r.failed())
+        out.clear();
+    return out;
 }
 
 }  // namespace dwg

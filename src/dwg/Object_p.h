@@ -103,6 +103,11 @@ public:
     unsigned lineweightCode = 29;   // R2000+ (Lineweight_p.h); ByLayer before
     std::uint64_t owner = 0, layer = 0, linetype = 0, previous = 0, next = 0;
     std::uint64_t colourBook = 0;   // R2004+: the colour object of a colour book's colour
+    // The graphics the entity carries for programs that do not know its
+    // kind (§20.4.1): where they start, in bits from the object's start, and
+    // their size; no bytes when it carries none.
+    std::size_t graphicsBit = 0, graphicsBytes = 0;
+    std::vector<std::uint8_t> graphics() const;   // the bytes; empty when they cannot be read
 
     // Decodes 8-bit texts (before R2007) to UTF-8; set by the decoder.
     std::string (*decode)(const std::string&, void*) = nullptr;

@@ -195,7 +195,8 @@ bool EntityReader::propertyGroup(const Group& g)
 }
 
 // A kind not drawn may carry graphics for programs that do not know it:
-// the binary groups (310) right after their size (92). Its other binary
+// the binary groups (310) right after their size (92; 160 from R2010 on,
+// a 64-bit size). Its other binary
 // data (a proxy's own object data, after 93 or 96) is not graphics.
 void EntityReader::proxyGroup(const Group& g)
 {
@@ -226,7 +227,7 @@ void EntityReader::proxyGroup(const Group& g)
     }
     if (s.proxyPhase == 1)
         s.proxyPhase = 2;
-    if (c == 92 && s.proxyPhase == 0)
+    if ((c == 92 || c == 160) && s.proxyPhase == 0)
         s.proxyPhase = 1;
 }
 
@@ -860,6 +861,13 @@ void EntityReader::emitSpline()
     }
     if (!control && e.fit.size() < 2)
         return cx_.invalid();
+    if (!control) {
+        const Slots& v = s.slots;
+        if (v.has(12))
+            e.startTangent = {v.r(12), v.r(22)};
+        if (v.has(13))
+            e.endTangent = {v.r(13), v.r(23)};
+    }
     cx_.sink.add(p, e);
     s.numbers.swap(e.knots);
     s.points.swap(e.control);

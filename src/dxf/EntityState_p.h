@@ -80,6 +80,7 @@ struct EntityReader::State {
     bool entityPart = true;    // before any subclass marker, or in AcDbEntity
     int subclassCount = 0;
     bool embedded = false;     // after 101: an embedded object
+    int attributePart = 0;     // ATTRIB: 0 before its tag, 1 after it, 2 after its lock flag
     bool xdata = false;        // after 1001
     bool inGroup102 = false;   // inside "{ACAD_..." ... "}"
     bool bad = false;          // a number the kind needs is not finite
@@ -236,6 +237,7 @@ struct EntityReader::State {
         entityPart = true;
         subclassCount = 0;
         embedded = xdata = inGroup102 = bad = false;
+        attributePart = 0;
         hasLayer = hasLinetype = layerIsLast = false;
         colour = 256;
         trueColour = -1;

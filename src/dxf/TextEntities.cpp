@@ -32,6 +32,15 @@ void EntityReader::textGroup(const Group& g)
     if (s.kind != EntityKind::MText) {
         if (s.embedded)
             return;
+        // An attribute's own groups end with its lock flag (a 280 after
+        // its tag); a multi-line attribute then gives its text part, whose
+        // 71 is that part's setting, not the generation flags.
+        if (s.kind == EntityKind::Attrib && c == 2 && s.attributePart == 0)
+            s.attributePart = 1;
+        else if (s.kind == EntityKind::Attrib && c == 280 && s.attributePart == 1)
+            s.attributePart = 2;
+        if (c == 71 && s.attributePart == 2)
+            return;
         if (c == 1) {
             if (s.text1.empty())
                 s.text1.assign(g.value);

@@ -255,3 +255,59 @@ TEST(Progress, RunsOverTheWholeReadAndCancels)
 }
 
 }  // namespace
+
+namespace {
+
+// The object type of the R2000 object at `offset`: a BS after its two-byte
+// size; types from 256 on are written as code 0 and a raw short. The bit
+// (from the type's first) of bit i of that short.
+int typeAt(const std::vector<std::uint8_t>& b, std::size_t offset)
+{
+    auto bit = [&](std::size_t i) { return (b[offset + 2 + i / 8] >> (7 - i % 8)) & 1; };
+    int code = bit(0) << 1 | bit(1), v = 0;
+    for (int i = 0; i < 16; ++i)
+        v |= bit(2 + std::size_t(i)) << (i < 8 ? 7 - i : 15 - (i - 8));
+    return code == 0 ? v : -1;
+}
+
+
+void setTypeAt(std::vector<std::uint8_t>& b, std::size_t offset, int type)
+{
+    for (int i = 0; i < 16; ++i) {
+        const std::size_t at = 2 + std::size_t(i);   // past the code
+        const int value = (type >> (i < 8 ? 7 - i : 15 - (i - 8))) & 1;
+        std::uint8_t& byte = b[offset + 2 + at / 8];
+        const int shift = 7 - int(at % 8);
+        byte = std::uint8_t((byte & ~(1 << shift)) | value << shift);
+    }
+}
+
+}  // namespace
+
+// An entity of a class the reader has no decoder for is drawn by the
+// graphics it carries for programs that do not know it; one without them is
+// counted as not drawn. The sample's two meshes turned into PDF underlays
+// (type 543 for 517): their graphics, 132 and 128 lines.
+TEST(BadInput, EntitiesOfClassesWithoutDecoderAreDrawnByTheirGraphics)
+{
+    std::vector<std::uint8_t> b = sample();
+    Recorder whole;
+    const dxf::ReadResult wholeRes = read(b, whole);
+    ASSERT_EQ(wholeRes.status, dxf::ReadResult::Ok);
+    for (std::uint64_t mesh : {0x343, 0x380}) {
+        ASSERT_EQ(typeAt(b, offsetOf(b, mesh)), 517);
+        setTypeAt(b, offsetOf(b, mesh), 543);
+    }
+    Recorder r;
+    const dxf::ReadResult res = read(b, r);
+    ASSERT_EQ(res.status, dxf::ReadResult::Ok);
+    EXPECT_EQ(res.invalid, 0u);
+    EXPECT_EQ(count(whole, "MESH") - count(r, "MESH"), 2u);
+    EXPECT_EQ(count(r, "POLYLINE") - count(whole, "POLYLINE"), 260u);
+    // Not counted as not drawn; the sample's own underlay, without
+    // graphics, still is.
+    EXPECT_EQ(res.skipped, wholeRes.skipped);
+    EXPECT_EQ(res.skippedKinds, wholeRes.skippedKinds);
+    EXPECT_EQ(wholeRes.skippedKinds,
+              (std::vector<std::string>{"3DSOLID", "MLINE", "PDFUNDERLAY", "REGION", "SHAPE", "TOLERANCE"}));
+}

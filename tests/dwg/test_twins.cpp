@@ -97,6 +97,8 @@ public:
         c.numbers.insert(c.numbers.end(), e.weights.begin(), e.weights.end());
         for (const auto& q : e.fit)
             c.numbers.insert(c.numbers.end(), {q.x, q.y});
+        if (!e.fit.empty())
+            c.numbers.insert(c.numbers.end(), {e.startTangent.x, e.startTangent.y, e.endTangent.x, e.endTangent.y});
         calls.push_back(c);
     }
     void add(const drawing::Props& p, const drawing::PointMark& e) override { push("POINT", p, {e.p.x, e.p.y}); }
@@ -273,25 +275,25 @@ std::string slurp(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// The DXF twin without the entities of the given kinds: the kinds the DWG
-// reader does not decode yet.
-std::string withoutKinds(const std::string& dxf, const std::set<std::string>& kinds)
+// The DXF twin with the entities of the given kinds (those the DWG reader
+// does not decode yet) renamed to a proxy entity, so that the DXF reader
+// too draws them by the graphics they carry for programs that do not know
+// them.
+std::string asProxies(const std::string& dxf, const std::set<std::string>& kinds)
 {
     std::istringstream in(dxf);
     std::string out, code, value;
-    bool dropping = false;
+    auto trim = [](std::string s) {
+        while (!s.empty() && (s.back() == '\r' || s.back() == ' '))
+            s.pop_back();
+        while (!s.empty() && s.front() == ' ')
+            s.erase(0, 1);
+        return s;
+    };
     while (std::getline(in, code) && std::getline(in, value)) {
-        auto trim = [](std::string s) {
-            while (!s.empty() && (s.back() == '\r' || s.back() == ' '))
-                s.pop_back();
-            while (!s.empty() && s.front() == ' ')
-                s.erase(0, 1);
-            return s;
-        };
-        if (trim(code) == "0")
-            dropping = kinds.count(trim(value)) > 0;
-        if (!dropping)
-            out += code + "\n" + value + "\n";
+        if (trim(code) == "0" && kinds.count(trim(value)))
+            value = "ACAD_PROXY_ENTITY";
+        out += code + "\n" + value + "\n";
     }
     return out;
 }
@@ -305,6 +307,11 @@ struct Difference {
     const char* call;    // the start of show(call)
     const char* reason;
 };
+
+// The R2013 spline as its DWG gives it: two fit points and its end tangents.
+constexpr const char* kFitSpline =
+    "SPLINE L0 BL lt4294967295 lw-1 deg3 k0 c0 w0 f2 1 250.45879078322412 17.426024184844767 259.22455111000409 "
+    "27.28750455247221 12.764940978905884 32.486871540440603 -0.49023893081925962 29.353149111158189";
 
 const Difference kDifferences[] = {
     {"AC1015", true, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86",
@@ -321,27 +328,21 @@ const Difference kDifferences[] = {
     {"AC1027", false, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
     {"AC1027", true, "SPLINE L0 BL lt4294967295 lw-1 deg3 k8 c4 w0 f0 1 0 0 0 0 1 1 1 1 250.45879078322409 17.42",
      "the R2013 file stores this spline by its two fit points and end tangents alone; the DXF writer adds the control points and knots it computes from them"},
-    {"AC1027", false, "SPLINE L0 BL lt4294967295 lw-1 deg3 k0 c0 w0 f2 1 250.45", "the same spline as its fit points (drawn through them, without the end tangents)"},
+    {"AC1027", false, kFitSpline,
+     "the same spline as its fit points and end tangents (drawn through them, with the twin's control points)"},
     {"AC1032", true, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader's hook line as a vertex"},
     {"AC1032", false, "POLYLINE L1 BL lt4294967295 lw-1 open 1 717.86", "as in AC1015: the leader without its hook vertex"},
     {"AC1032", true, "SPLINE L0 BL lt4294967295 lw-1 deg3 k8 c4 w0 f0 1 0 0 0 0 1 1 1 1 250.45879078322409 17.42", "as in AC1027"},
-    {"AC1032", false, "SPLINE L0 BL lt4294967295 lw-1 deg3 k0 c0 w0 f2 1 250.45", "as in AC1027"},
-    {"AC1032", true, "TEXT L0 BL lt4294967295 lw-1 \"\" font Arial gen2 just03 second",
-     "an empty multi-line attribute: the DXF reader takes the 71 of its AcDbAttribute part (the embedded "
-     "text's own setting) for the generation flags; the DWG has none for it"},
-    {"AC1032", false, "TEXT L0 BL lt4294967295 lw-1 \"\" font Arial gen0 just03 second", "the same attribute, generation 0"},
+    {"AC1032", false, kFitSpline, "as in AC1027"},
 };
 
-// Kinds the DWG reader does not decode yet, with the reason: their entities
-// are taken out of the DXF twin, and the DWG reader must count them as not
-// drawn.
+// Kinds the DWG reader does not decode yet, with the reason: both readers
+// draw them by the graphics they carry (the DXF twin's renamed to a proxy).
 struct NotYetDecoded {
     const char* kind;
     const char* reason;
 };
-const NotYetDecoded kNotYetDecoded[] = {
-    {"MESH", "a subdivision mesh (a class): its vertices, faces and edges have no decoder yet"},
-};
+const std::vector<NotYetDecoded> kNotYetDecoded = {};
 
 std::set<std::string> notYetDecodedKinds()
 {
@@ -362,16 +363,13 @@ TEST_P(Twins, DwgReadsAsItsDxfTwin)
     ASSERT_EQ(dwgResult.status, dxf::ReadResult::Ok) << dwgResult.message;
     EXPECT_EQ(dwgResult.invalid, 0u);
 
-    const std::string dxfText = withoutKinds(slurp(dir + "/sample_" + version + "_ascii.dxf"), notYetDecodedKinds());
+    const std::string dxfText = asProxies(slurp(dir + "/sample_" + version + "_ascii.dxf"), notYetDecodedKinds());
     const dxf::ReadResult dxfResult = dxf::parseBuffer(dxfText.data(), dxfText.size(), dxfSide);
     ASSERT_EQ(dxfResult.status, dxf::ReadResult::Ok) << dxfResult.message;
 
-    // Kinds not drawn: the twin's, and those taken out of it.
-    std::set<std::string> expectedKinds(dxfResult.skippedKinds.begin(), dxfResult.skippedKinds.end());
-    std::set<std::string> dwgKinds(dwgResult.skippedKinds.begin(), dwgResult.skippedKinds.end());
-    for (const std::string& k : notYetDecodedKinds())
-        if (dwgKinds.count(k))
-            expectedKinds.insert(k);
+    // Kinds not drawn: the twin's (a kind drawn by its graphics is not one).
+    const std::set<std::string> expectedKinds(dxfResult.skippedKinds.begin(), dxfResult.skippedKinds.end());
+    const std::set<std::string> dwgKinds(dwgResult.skippedKinds.begin(), dwgResult.skippedKinds.end());
     EXPECT_EQ(dwgKinds, expectedKinds);
 
     EXPECT_EQ(dwgSide.header.words, dxfSide.header.words);

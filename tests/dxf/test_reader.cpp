@@ -383,6 +383,12 @@ TEST(DxfReader, RepeatedCodesOfEmbeddedObjectsAndLaterSubclassesAreNotTaken)
                                "11\n4\n21\n4\n100\nAcDbAttribute\n2\nTAG\n70\n0\n73\n12\n74\n2\n";
     EXPECT_EQ(readText(kHead + attrib + kTail).rec.entities(),
               (Lines{"TEXT L0 BL \"A1\" 0,0 to 4,4 h1 rot0 wf1 just12"}));
+    // A multi-line attribute gives its text part after its lock flag (the
+    // 280 after the tag): that part's 71 is no generation flag.
+    const std::string multiLine =
+        "0\nATTRIB\n100\nAcDbEntity\n8\n0\n100\nAcDbText\n10\n0\n20\n0\n40\n1\n1\nA1\n100\nAcDbAttribute\n"
+        "280\n0\n2\nTAG\n70\n0\n74\n3\n280\n1\n71\n2\n72\n0\n101\nEmbedded Object\n10\n0\n20\n0\n71\n1\n";
+    EXPECT_EQ(readText(kHead + multiLine + kTail).rec.textDetails, (Lines{"TEXT \"A1\" font  oblique 0 gen0"}));
 
     // Some writers give the entity's properties after its own subclass
     // marker; they count all the same.
