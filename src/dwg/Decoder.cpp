@@ -249,7 +249,7 @@ void Decoder::decodeEntity(Object& o)
     drawing::Props p;
     if (o.graphicsBytes > 0 && startProps(o, p)) {
         const std::vector<std::uint8_t> bytes = o.graphics();
-        const dxf::ProxyResult r = dxf::drawProxyGraphics(bytes.data(), bytes.size(), p, sink,
+        const dxf::ProxyResult r = dxf::drawProxyGraphics(bytes.data(), bytes.size(), p, std::uint32_t(layers_.size()), sink,
                                                           [this](const std::string& b) { return decode(b); });
         if (r.drawn > 0)
             return;

@@ -79,6 +79,8 @@ public:
     void finishSheets();
 
     std::string decode(std::string_view bytes) { return codePage.toUtf8(std::string(bytes)); }
+    // How many layers the sink has been given.
+    std::uint32_t layerCount() const { return layerCount_; }
 
     // What is not drawn: kinds not drawn (by name) and invalid data.
     void notDrawn(std::string_view kind);

@@ -239,7 +239,7 @@ void EntityReader::emitOther()
     if (!s.proxyGraphics.empty() && !s.invisible) {
         drawing::Props p;
         if (startProps(p)) {
-            const ProxyResult r = drawProxyGraphics(s.proxyGraphics.data(), s.proxyGraphics.size(), p, cx_.sink,
+            const ProxyResult r = drawProxyGraphics(s.proxyGraphics.data(), s.proxyGraphics.size(), p, cx_.layerCount(), cx_.sink,
                                                     [this](const std::string& bytes) { return cx_.decode(bytes); });
             if (r.drawn > 0)
                 return;

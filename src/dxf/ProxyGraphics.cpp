@@ -185,8 +185,11 @@ enum Primitive : std::uint32_t {
     kXLine = 12,
     kRay = 13,
     kColour = 14,
+    kLayer = 16,
+    kLinetype = 18,
     kFill = 20,
     kTrueColour = 22,
+    kLineweight = 23,
     kPushTransform = 29,
     kPushTransform2 = 30,
     kPopTransform = 31,
@@ -201,9 +204,9 @@ constexpr std::size_t kMaxTransforms = 64;
 
 class Decoder {
 public:
-    Decoder(const drawing::Props& props, drawing::Sink& sink,
+    Decoder(const drawing::Props& props, std::uint32_t layers, drawing::Sink& sink,
             const std::function<std::string(const std::string&)>& decode)
-        : props_(props), sink_(sink), decode_(decode)
+        : props_(props), layers_(layers), sink_(sink), decode_(decode)
     {
         stack_.emplace_back();
     }
@@ -339,6 +342,37 @@ public:
         case kFill:
             fill_ = c.rl() == 1;
             return !c.failed;
+        case kLayer: {
+            const std::uint32_t v = c.rl();
+            if (c.failed)
+                return false;
+            if (v < layers_)
+                props_.layer = v;
+            return true;
+        }
+        case kLinetype: {
+            // By layer and by block are named; an index of the linetype
+            // table is not followed (the sink numbers linetypes its own
+            // way), so the entity's own stays.
+            const std::uint32_t v = c.rl();
+            if (c.failed)
+                return false;
+            if (v == 0xFFFFFFFFu)
+                props_.linetype = drawing::kLinetypeByLayer;
+            else if (v == 0xFFFFFFFEu)
+                props_.linetype = drawing::kLinetypeByBlock;
+            return true;
+        }
+        case kLineweight: {
+            // Hundredths of a millimetre as DXF gives them, -1 by layer, -2
+            // by block, -3 the default; anything else is not a lineweight.
+            const auto v = std::int32_t(c.rl());
+            if (c.failed)
+                return false;
+            if (v >= -3 && v <= 211)
+                props_.lineweight = std::int16_t(v);
+            return true;
+        }
         case kPushTransform:
         case kPushTransform2: {
             double m[16];
@@ -358,8 +392,8 @@ public:
                 stack_.pop_back();
             return true;
         default:
-            // Extents, clip boundaries, layers, linetypes, markers and the
-            // rest change nothing that is drawn here.
+            // Extents, clip boundaries, markers, plot styles, the
+            // bit-coded LWPOLYLINE and the rest change nothing drawn here.
             return true;
         }
     }
@@ -590,6 +624,7 @@ private:
     }
 
     drawing::Props props_;
+    std::uint32_t layers_;
     drawing::Sink& sink_;
     const std::function<std::string(const std::string&)>& decode_;
     std::vector<Transform> stack_;
@@ -602,7 +637,8 @@ private:
 }  // namespace
 
 ProxyResult drawProxyGraphics(const std::uint8_t* data, std::size_t size, const drawing::Props& props,
-                              drawing::Sink& sink, const std::function<std::string(const std::string&)>& decode)
+                              std::uint32_t layers, drawing::Sink& sink,
+                              const std::function<std::string(const std::string&)>& decode)
 {
     ProxyResult result;
     Cursor head(data, size);
@@ -614,7 +650,7 @@ ProxyResult drawProxyGraphics(const std::uint8_t* data, std::size_t size, const 
     }
     // The declared size may not reach beyond the bytes there are.
     const std::size_t end = std::min<std::size_t>(total, size);
-    Decoder decoder(props, sink, decode);
+    Decoder decoder(props, layers, sink, decode);
     std::size_t at = 8;
     for (std::uint32_t i = 0; i < count; ++i) {
         Cursor frame(data + at, end - at);

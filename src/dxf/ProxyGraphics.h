@@ -26,10 +26,15 @@ struct ProxyResult {
 };
 
 // Turns the primitives into sink calls, each with `props` as changed by the
-// colour and fill switches met so far. `decode` turns an 8-bit string of the
-// file's code page into UTF-8. Whatever the bytes, every number handed over
-// is finite and nothing is read outside [data, data + size).
+// colour, layer, linetype, lineweight and fill switches met so far. A layer
+// switch names a layer by its place in the layer table, which the readers
+// hand to the sink in its order ("0" first): one past the `layers` the sink
+// was given is ignored. `decode` turns an 8-bit string of the file's code
+// page into UTF-8. Whatever the bytes, every number handed over is finite,
+// every layer one the sink knows, and nothing is read outside
+// [data, data + size).
 ProxyResult drawProxyGraphics(const std::uint8_t* data, std::size_t size, const drawing::Props& props,
-                              drawing::Sink& sink, const std::function<std::string(const std::string&)>& decode);
+                              std::uint32_t layers, drawing::Sink& sink,
+                              const std::function<std::string(const std::string&)>& decode);
 
 }  // namespace dxf

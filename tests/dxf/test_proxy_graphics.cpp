@@ -86,7 +86,7 @@ Drawn draw(const std::vector<std::uint8_t>& bytes)
     Drawn d;
     drawing::Props p;
     p.layer = 0;
-    d.result = dxf::drawProxyGraphics(bytes.data(), bytes.size(), p, d.rec, latin1);
+    d.result = dxf::drawProxyGraphics(bytes.data(), bytes.size(), p, 3, d.rec, latin1);
     return d;
 }
 
@@ -147,6 +147,54 @@ TEST(ProxyGraphics, EachPrimitiveBecomesItsKind)
         EXPECT_FALSE(d.result.malformed);
         EXPECT_EQ(d.rec.calls, c.expected);
         EXPECT_EQ(d.result.drawn, c.expected.size());
+    }
+}
+
+// The property switches between primitives: a layer by its place in the
+// table (one the sink was not given is ignored), linetype by layer or by
+// block, a lineweight in hundredths of a millimetre; each holds for what
+// follows.
+TEST(ProxyGraphics, PropertySwitchesHoldForWhatFollows)
+{
+    struct Seen : Recorder {
+        using Recorder::add;
+        std::vector<std::string> props;
+        void add(const drawing::Props& p, const drawing::Polyline& e) override
+        {
+            props.push_back("L" + std::to_string(p.layer) + " lt" + std::to_string(p.linetype) + " lw" +
+                            std::to_string(p.lineweight));
+            Recorder::add(p, e);
+        }
+    };
+    const Bytes line = Bytes().rl(2).pt(0, 0).pt(1, 0);
+    struct Case {
+        const char* name;
+        std::vector<Chunk> chunks;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"nothing switched: the entity's own", {{6, line}}, {"L0 lt4 lw-1"}},
+        {"layer 2 of 3, then a lineweight of 0.50 mm",
+         {{16, Bytes().rl(2)}, {6, line}, {23, Bytes().rl(50)}, {6, line}},
+         {"L2 lt4 lw-1", "L2 lt4 lw50"}},
+        {"a layer past those given is ignored", {{16, Bytes().rl(3)}, {6, line}}, {"L0 lt4 lw-1"}},
+        {"linetype by block, then by layer",
+         {{18, Bytes().rl(0xFFFFFFFEu)}, {6, line}, {18, Bytes().rl(0xFFFFFFFFu)}, {6, line}},
+         {"L0 lt4294967294 lw-1", "L0 lt4294967295 lw-1"}},
+        {"a linetype by its table index keeps the entity's", {{18, Bytes().rl(2)}, {6, line}}, {"L0 lt4 lw-1"}},
+        {"default and out-of-range lineweights",
+         {{23, Bytes().rl(std::uint32_t(-3))}, {6, line}, {23, Bytes().rl(212)}, {6, line}},
+         {"L0 lt4 lw-3", "L0 lt4 lw-3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen seen;
+        drawing::Props p;
+        p.linetype = 4;
+        const std::vector<std::uint8_t> bytes = graphics(c.chunks);
+        const dxf::ProxyResult r = dxf::drawProxyGraphics(bytes.data(), bytes.size(), p, 3, seen, latin1);
+        EXPECT_FALSE(r.malformed);
+        EXPECT_EQ(seen.props, c.expected);
     }
 }
 
