@@ -728,6 +728,12 @@ void DrawingBuilder::setHeader(const Header& h) { s_->m->header = h; }
 // further as before, and so do they where the system refuses the room.
 void DrawingBuilder::expectBytes(std::uint64_t bytes)
 {
+    // A size past any file read here (64 GiB) is not planned for: such a
+    // request could only be refused, and some allocators stop the process
+    // instead of refusing.
+    constexpr std::uint64_t kLargestPlanned = std::uint64_t(1) << 36;
+    if (bytes > kLargestPlanned)
+        return;
     Space& s = s_->m->modelSpace;
     const std::uint64_t numbers = bytes / 16, items = bytes / 128;
     try {
