@@ -224,6 +224,23 @@ struct TextColumns {
     bool linked = false;
 };
 
+// The settings of linked column `column` (0: the first after the main
+// MTEXT's own) of a main MTEXT's `columns`: one column at the main one's
+// width; dynamic columns of manual heights take their own height.
+inline TextColumns linkedColumn(const TextColumns& main, std::size_t column)
+{
+    TextColumns one;
+    one.type = main.type;
+    one.count = 1;
+    one.width = main.width;
+    one.autoHeight = main.autoHeight;
+    one.definedHeight = main.type == 2 && !main.autoHeight && column + 1 < main.heights.size()
+                            ? main.heights[column + 1]
+                            : main.definedHeight;
+    one.linked = true;
+    return one;
+}
+
 // A TEXT, ATTRIB, ATTDEF or MTEXT as the file states it. The model lays it out
 // (TextLayout.h): the alignment and fit rules of TEXT and the attachment of
 // MTEXT are applied there and nowhere else, so a DXF and a DWG reader hand

@@ -91,17 +91,7 @@ void linkColumns(Decoder& d, const Object& o, const std::vector<std::uint64_t>& 
     columns.linked = true;
     for (std::size_t k = 0; k < links.size() && d.linkedColumns.size() < kMaxPendingColumns; ++k) {
         const std::size_t column = k / 2;   // two readings of each handle
-        drawing::TextColumns one;
-        one.type = columns.type;
-        one.count = 1;
-        one.width = columns.width;
-        one.autoHeight = columns.autoHeight;
-        // Dynamic columns of manual heights: the (column + 2)th one's own.
-        one.definedHeight = columns.type == 2 && !columns.autoHeight && column + 1 < columns.heights.size()
-                                ? columns.heights[column + 1]
-                                : columns.definedHeight;
-        one.linked = true;
-        d.linkedColumns[links[k]] = std::move(one);
+        d.linkedColumns[links[k]] = drawing::linkedColumn(columns, column);
     }
 }
 

@@ -228,17 +228,7 @@ void EntityReader::linkColumns(State& s, drawing::TextColumns& columns)
         return;
     columns.linked = true;
     for (std::size_t k = 0; k < s.columnLinks.size() && s.linkedColumns.size() < kMaxPendingColumns; ++k) {
-        drawing::TextColumns one;
-        one.type = columns.type;
-        one.count = 1;
-        one.width = columns.width;
-        one.autoHeight = columns.autoHeight;
-        // Dynamic columns of manual heights: the (k + 2)th column's own.
-        one.definedHeight = columns.type == 2 && !columns.autoHeight && k + 1 < columns.heights.size()
-                                ? columns.heights[k + 1]
-                                : columns.definedHeight;
-        one.linked = true;
-        s.linkedColumns[s.columnLinks[k]] = std::move(one);
+        s.linkedColumns[s.columnLinks[k]] = drawing::linkedColumn(columns, k);
     }
 }
 
