@@ -32,14 +32,10 @@ void BitReader::setEnd(std::size_t bit)
     end_ = bit;
 }
 
-std::uint64_t BitReader::rawBits(unsigned n)
+// Near the end of the readable bytes (or for more than 57 bits): byte by
+// byte. The caller has checked that the n bits lie within the range.
+std::uint64_t BitReader::rawBitsSlow(unsigned n)
 {
-    if (n == 0)
-        return 0;
-    if (n > end_ - pos_) {
-        fail();
-        return 0;
-    }
     std::uint64_t v = 0;
     std::size_t p = pos_;
     unsigned left = n;
@@ -75,25 +71,21 @@ unsigned BitReader::bits3()
 
 std::uint8_t BitReader::rawChar() { return std::uint8_t(rawBits(8)); }
 
+// Raw values are little-endian: the bits read first are the low byte.
 std::int16_t BitReader::rawShort()
 {
-    const unsigned lo = rawChar(), hi = rawChar();
-    return std::int16_t(std::uint16_t(lo | hi << 8));
+    return std::int16_t(__builtin_bswap16(std::uint16_t(rawBits(16))));
 }
 
 std::int32_t BitReader::rawLong()
 {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= std::uint32_t(rawChar()) << (8 * i);
-    return std::int32_t(v);
+    return std::int32_t(__builtin_bswap32(std::uint32_t(rawBits(32))));
 }
 
 double BitReader::rawDouble()
 {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v |= std::uint64_t(rawChar()) << (8 * i);
+    const std::uint64_t first = rawBits(32);
+    const std::uint64_t v = __builtin_bswap64(first << 32 | rawBits(32));
     double d;
     std::memcpy(&d, &v, sizeof d);
     return d;
@@ -195,24 +187,23 @@ std::uint32_t BitReader::modularShort()
 
 double BitReader::bitDoubleDefault(double fallback)
 {
-    unsigned char b[8];
-    std::memcpy(b, &fallback, 8);
+    // The bytes read replace the default's low bytes (1: bytes 0-3; 2:
+    // bytes 4 and 5, then 0-3).
+    std::uint64_t v;
+    std::memcpy(&v, &fallback, 8);
     switch (bits2()) {
     case 0: return fallback;
-    case 1:
-        for (int i = 0; i < 4; ++i)
-            b[i] = rawChar();
+    case 1: v = (v & ~std::uint64_t(0xFFFFFFFF)) | __builtin_bswap32(std::uint32_t(rawBits(32))); break;
+    case 2: {
+        const std::uint64_t high = __builtin_bswap16(std::uint16_t(rawBits(16)));
+        const std::uint64_t low = __builtin_bswap32(std::uint32_t(rawBits(32)));
+        v = (v & ~std::uint64_t(0xFFFFFFFFFFFF)) | high << 32 | low;
         break;
-    case 2:
-        b[4] = rawChar();
-        b[5] = rawChar();
-        for (int i = 0; i < 4; ++i)
-            b[i] = rawChar();
-        break;
+    }
     default: return rawDouble();
     }
     double d;
-    std::memcpy(&d, b, 8);
+    std::memcpy(&d, &v, 8);
     return d;
 }
 
@@ -255,8 +246,11 @@ HandleRef BitReader::handle()
         fail();   // a handle has at most eight bytes
         return h;
     }
-    for (unsigned i = 0; i < n; ++i)
-        h.value = (h.value << 8) | rawChar();
+    // The bytes, highest first: one read of up to seven.
+    if (n == 8)
+        h.value = rawBits(32) << 32 | rawBits(32);
+    else
+        h.value = rawBits(8 * n);
     return h;
 }
 

@@ -4,14 +4,18 @@
 // of each byte first, with short codes for common values (0, 1.0, 256...).
 //
 // A reader covers one range of bits, usually one object's. Reading past its
-// end never touches memory outside it: the read gives zero, the position
-// stops at the end and `failed()` stays true from then on, so a decoder reads
-// a whole object and asks once at the end whether the object was whole.
+// end gives zero, the position stops at the end and `failed()` stays true
+// from then on, so a decoder reads a whole object and asks once at the end
+// whether the object was whole. Values are taken from the bytes eight at a
+// time where the caller says that many can be read (an object's bytes are
+// followed by the rest of its section); memory outside those bytes is
+// never touched.
 
 #include "dwg/Sections.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace dwg {
@@ -40,7 +44,13 @@ public:
     BitReader() = default;
     // `bits` bits from `data`; the caller guarantees bits <= 8 * bytes at data.
     BitReader(const std::uint8_t* data, std::size_t bits, Version version)
-        : data_(data), end_(bits), version_(version)
+        : data_(data), end_(bits), readable_((bits + 7) / 8), version_(version)
+    {
+    }
+    // The same, where `readable` bytes from `data` may be read (at least
+    // those the bits take): values are read in whole words up to there.
+    BitReader(const std::uint8_t* data, std::size_t bits, Version version, std::size_t readable)
+        : data_(data), end_(bits), readable_(readable < (bits + 7) / 8 ? (bits + 7) / 8 : readable), version_(version)
     {
     }
 
@@ -102,11 +112,38 @@ public:
     std::string text(bool& utf8);
 
 private:
+    std::uint64_t rawBitsSlow(unsigned n);
+
     const std::uint8_t* data_ = nullptr;
     std::size_t pos_ = 0, end_ = 0;
+    std::size_t readable_ = 0;   // bytes from data_ that may be read
     Version version_ = Version::R2000;
     bool failed_ = false;
 };
+
+// Every value is read through here: most reads lie well inside the readable
+// bytes and take one unaligned load of the eight bytes from the current one,
+// which hold any 57 bits from the current position.
+inline std::uint64_t BitReader::rawBits(unsigned n)
+{
+    if (n == 0)
+        return 0;
+    if (n > end_ - pos_) {
+        fail();
+        return 0;
+    }
+    const std::size_t byte = pos_ >> 3;
+    if (n > 57 || readable_ - byte < 8)
+        return rawBitsSlow(n);
+    std::uint64_t w;
+    std::memcpy(&w, data_ + byte, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    const std::uint64_t v = (w << (pos_ & 7)) >> (64 - n);
+    pos_ += n;
+    return v;
+}
 
 // UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.
 std::string utf16ToUtf8(const std::uint16_t* units, std::size_t n);

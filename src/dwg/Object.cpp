@@ -68,8 +68,12 @@ bool Object::open(const Bytes& objects, std::size_t at, Version version, std::st
     }
     start_ = objects.data + at + headBytes;
     const std::size_t bits = size * 8;
-    data = BitReader(start_, bits, version);
-    handles = BitReader(start_, bits, version);
+    // The bytes after the object (the rest of the section) may be loaded
+    // with its last values, which then read as fast as the others; the
+    // bits past its end are never used.
+    const std::size_t readable = objects.size - at - headBytes;
+    data = BitReader(start_, bits, version, readable);
+    handles = BitReader(start_, bits, version, readable);
     splitStrings_ = false;
     eed.clear();
     type = data.objectType();

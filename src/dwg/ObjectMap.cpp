@@ -14,8 +14,13 @@ namespace dwg {
 bool ObjectMap::read(const Sections& s, std::string& error, std::size_t& errorAt)
 {
     entries_.clear();
+    direct_.clear();
     const std::uint8_t* p = s.handles.data;
     const std::size_t n = s.handles.size;
+    // Each entry takes at least two bytes of the map: room for that many at
+    // once, instead of copies as it grows (what stays unused is address
+    // space, never touched).
+    entries_.reserve(n / 2);
     std::size_t at = 0;
     std::uint64_t handle = 0;
     long long location = 0;
@@ -66,11 +71,24 @@ bool ObjectMap::read(const Sections& s, std::string& error, std::size_t& errorAt
     if (!sorted)
         std::stable_sort(entries_.begin(), entries_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!entries_.empty() && entries_.size() < 0xFFFFFFFFu &&
+        entries_.back().first < std::uint64_t(entries_.size()) * 4 + 4096) {
+        direct_.assign(std::size_t(entries_.back().first) + 1, 0);
+        // A handle listed twice: the later entry is the object's newer copy.
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            direct_[std::size_t(entries_[i].first)] = std::uint32_t(i + 1);
+    }
     return true;
 }
 
 bool ObjectMap::find(std::uint64_t handle, std::size_t& offset) const
 {
+    if (!direct_.empty()) {
+        if (handle >= direct_.size() || direct_[std::size_t(handle)] == 0)
+            return false;
+        offset = entries_[direct_[std::size_t(handle)] - 1].second;
+        return true;
+    }
     auto it = std::lower_bound(entries_.begin(), entries_.end(), handle,
                                [](const auto& e, std::uint64_t h) { return e.first < h; });
     if (it == entries_.end() || it->first != handle)

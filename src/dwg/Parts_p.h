@@ -46,7 +46,12 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
-    std::vector<std::pair<std::uint64_t, std::size_t>> entries_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> entries_;   // by handle
+    // A drawing numbers its objects from 1 with few gaps: where the largest
+    // handle is below a bound proportional to their number, each handle's
+    // entry (its place in entries_ + 1, 0 for none) is looked up directly,
+    // not searched for.
+    std::vector<std::uint32_t> direct_;
 };
 
 // The iconv-able name of a DWG code page number ("ANSI_1252" for 30).

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -37,7 +40,23 @@ struct Bits {
         }
     }
     BitReader reader(Version v = Version::R2000) const { return BitReader(bytes.data(), count, v); }
+    // The same range where eight more bytes of ones may be loaded (as the
+    // rest of a section follows an object): values are read in whole words
+    // then, and must come out the same.
+    BitReader wideReader(Version v = Version::R2000)
+    {
+        padded = bytes;
+        padded.resize(bytes.size() + 8, 0xFF);
+        return BitReader(padded.data(), count, v, padded.size());
+    }
+    std::vector<std::uint8_t> padded;
 };
+
+// Both kinds of reader of the same bits, named for a failure's message.
+std::vector<std::pair<const char*, BitReader>> readers(Bits& b, Version v = Version::R2000)
+{
+    return {{"bytes only", b.reader(v)}, {"bytes after it", b.wideReader(v)}};
+}
 
 std::string bitsOfDouble(double d)
 {
@@ -65,11 +84,12 @@ class IntegerTypes : public ::testing::TestWithParam<IntCase> {};
 TEST_P(IntegerTypes, ReadsTheWholeValueAndNothingMore)
 {
     const IntCase& c = GetParam();
-    const Bits b(c.bits);
-    BitReader r = b.reader(c.version);
-    EXPECT_EQ(c.read(r), c.expected);
-    EXPECT_FALSE(r.failed());
-    EXPECT_EQ(r.position(), b.count) << "every bit of the value is read";
+    Bits b(c.bits);
+    for (auto& [kind, r] : readers(b, c.version)) {
+        EXPECT_EQ(c.read(r), c.expected) << kind;
+        EXPECT_FALSE(r.failed()) << kind;
+        EXPECT_EQ(r.position(), b.count) << kind << ": every bit of the value is read";
+    }
 }
 
 long long bs(BitReader& r) { return r.bitShort(); }
@@ -106,6 +126,12 @@ const IntCase kIntegers[] = {
      "01111000 01010110 00110100 00010010", 0x12345678},
     {"RS_offByteBoundary", [](BitReader& r) { r.bit(); return (long long)r.rawShort(); },
      "1 00110100 00010010", 0x1234},
+    {"RL_offByteBoundary", [](BitReader& r) { r.bits3(); return (long long)r.rawLong(); },
+     "110 01111000 01010110 00110100 10010010", -0x6DCBA988},
+    {"RawBits57_offByteBoundary", [](BitReader& r) { r.bits3(); return (long long)r.rawBits(57); },
+     "10 " + std::string(56, '0') + "1", 1},
+    {"RawBits64_highBitSet", [](BitReader& r) { r.bit(); return (long long)(r.rawBits(64) >> 4); },
+     "0 1001" + std::string(56, '0') + "0110", 0x0900000000000000},
     // The format description's own examples (§2.6, §2.7).
     {"MC_4610", mc, "10000010 00100100", 4610},
     {"MC_112823273", mc, "11101001 10010111 11100110 00110101", 112823273},
@@ -123,13 +149,14 @@ INSTANTIATE_TEST_SUITE_P(Bits, IntegerTypes, ::testing::ValuesIn(kIntegers),
 
 TEST(BitReaderDoubles, BitDoubleCodes)
 {
-    const Bits b("01 10 00" + bitsOfDouble(-2.5));
-    BitReader r = b.reader();
-    EXPECT_EQ(r.bitDouble(), 1.0);
-    EXPECT_EQ(r.bitDouble(), 0.0);
-    EXPECT_EQ(r.bitDouble(), -2.5);
-    EXPECT_EQ(r.position(), b.count);
-    EXPECT_FALSE(r.failed());
+    Bits b("01 10 00" + bitsOfDouble(-2.5));
+    for (auto& [kind, r] : readers(b)) {
+        EXPECT_EQ(r.bitDouble(), 1.0) << kind;
+        EXPECT_EQ(r.bitDouble(), 0.0) << kind;
+        EXPECT_EQ(r.bitDouble(), -2.5) << kind;
+        EXPECT_EQ(r.position(), b.count) << kind;
+        EXPECT_FALSE(r.failed()) << kind;
+    }
     // The code 11 is not used: a stream that has it is not read as a number.
     const Bits bad("11");
     BitReader rb = bad.reader();
@@ -144,17 +171,18 @@ TEST(BitReaderDoubles, DefaultDoublePatchesBytesOfTheDefault)
     // replace 0..3; 11: a whole double; 00: the default.
     const std::string four = "00000001 00000000 00000000 00000000";
     const std::string six = "00000001 00000000 " + four;
-    const Bits b("00 01 " + four + " 10 " + six + " 11 " + bitsOfDouble(7.25));
-    BitReader r = b.reader();
-    EXPECT_EQ(r.bitDoubleDefault(1.0), 1.0);
+    Bits b("00 01 " + four + " 10 " + six + " 11 " + bitsOfDouble(7.25));
     std::uint64_t bitsA = 0x3FF0000000000001ull, bitsB = 0x3FF0000100000001ull;
     double a, c;
     std::memcpy(&a, &bitsA, 8);
     std::memcpy(&c, &bitsB, 8);
-    EXPECT_EQ(r.bitDoubleDefault(1.0), a);
-    EXPECT_EQ(r.bitDoubleDefault(1.0), c);
-    EXPECT_EQ(r.bitDoubleDefault(1.0), 7.25);
-    EXPECT_EQ(r.position(), b.count);
+    for (auto& [kind, r] : readers(b)) {
+        EXPECT_EQ(r.bitDoubleDefault(1.0), 1.0) << kind;
+        EXPECT_EQ(r.bitDoubleDefault(1.0), a) << kind;
+        EXPECT_EQ(r.bitDoubleDefault(1.0), c) << kind;
+        EXPECT_EQ(r.bitDoubleDefault(1.0), 7.25) << kind;
+        EXPECT_EQ(r.position(), b.count) << kind;
+    }
 }
 
 TEST(BitReaderDoubles, ExtrusionAndThicknessByVersion)
@@ -197,14 +225,15 @@ class Handles : public ::testing::TestWithParam<HandleCase> {};
 TEST_P(Handles, CodeCounterAndBytes)
 {
     const HandleCase& c = GetParam();
-    const Bits b(c.bits);
-    BitReader r = b.reader();
-    const dwg::HandleRef h = r.handle();
-    EXPECT_EQ(h.code, c.code);
-    EXPECT_EQ(h.value, c.value);
-    EXPECT_EQ(h.absolute(0x100), c.absolute);
-    EXPECT_FALSE(r.failed());
-    EXPECT_EQ(r.position(), b.count);
+    Bits b(c.bits);
+    for (auto& [kind, r] : readers(b)) {
+        const dwg::HandleRef h = r.handle();
+        EXPECT_EQ(h.code, c.code) << kind;
+        EXPECT_EQ(h.value, c.value) << kind;
+        EXPECT_EQ(h.absolute(0x100), c.absolute) << kind;
+        EXPECT_FALSE(r.failed()) << kind;
+        EXPECT_EQ(r.position(), b.count) << kind;
+    }
 }
 
 const HandleCase kHandles[] = {
@@ -216,6 +245,10 @@ const HandleCase kHandles[] = {
     {"MinusOne", "1000 0000", 8, 0, 0xFF},
     {"PlusOffset", "1010 0001 00010000", 10, 0x10, 0x110},
     {"MinusOffset", "1100 0001 00010000", 12, 0x10, 0xF0},
+    {"SevenBytes", "0011 0111 00000001 00000010 00000011 00000100 00000101 00000110 00000111", 3,
+     0x01020304050607, 0x01020304050607},
+    {"EightBytes", "0011 1000 10000001 00000010 00000011 00000100 00000101 00000110 00000111 00001000", 3,
+     0x8102030405060708, 0x8102030405060708},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bits, Handles, ::testing::ValuesIn(kHandles),
@@ -342,6 +375,28 @@ TEST(BitReaderEnd, NarrowedEndIsTheLimit)
 
 // R2007's string stream (§20.1): found from the end of the data by its
 // present bit and its size, before the size.
+TEST(BitReaderEnd, LastBitsOfTheReadableBytesWithNothingAfterThem)
+{
+    // The bytes end where the process may read no further: a reader that
+    // loaded a word past them would stop the test.
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(map) + page, page, PROT_NONE), 0);
+    std::uint8_t* bytes = static_cast<std::uint8_t*>(map) + page - 16;
+    std::memset(bytes, 0, 16);
+    bytes[15] = 0x01;
+    for (unsigned n : {1u, 8u, 13u, 57u, 64u}) {
+        BitReader r(bytes, 128, Version::R2000);
+        r.seek(128 - n);
+        EXPECT_EQ(r.rawBits(n), 1u) << n << " bits";
+        EXPECT_FALSE(r.failed()) << n << " bits";
+        EXPECT_EQ(r.bit(), 0u) << n << " bits";
+        EXPECT_TRUE(r.failed()) << n << " bits";
+    }
+    munmap(map, 2 * page);
+}
+
 TEST(StringStream, FoundFromTheEndOfTheData)
 {
     // Data "101", the stream (TU "A"), its size 26 as a raw short, the bit.
