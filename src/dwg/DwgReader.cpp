@@ -6,6 +6,7 @@
 #include "dwg/Containers.h"
 #include "dwg/Decoder_p.h"
 #include "dwg/DwgMessages.h"
+#include "dwg/FileBytes_p.h"
 #include "dxf/ReadMessages.h"
 #include "dxf/Tokenizer.h"
 
@@ -133,18 +134,18 @@ dxf::ReadResult readFile(const std::string& path, drawing::Sink& sink, const std
     // Left uninitialised: every byte is read over at once, and filling
     // the buffer with zeros first took a tenth of the whole read.
     const std::size_t total = std::size_t(size);
-    const std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[std::max<std::size_t>(total, 1)]);
-    if (!bytes)
+    const FileBytes bytes(total);
+    if (!bytes.data())
         return failure(dxf::ReadResult::Failed, dxf::messages::kNoMemory);
     constexpr std::size_t kBlock = 1 << 20;
     for (std::size_t at = 0; at < total;) {
         const std::size_t n = std::min(kBlock, total - at);
-        const long long got = source->read(at, reinterpret_cast<char*>(bytes.get() + at), n);
+        const long long got = source->read(at, reinterpret_cast<char*>(bytes.data() + at), n);
         if (got <= 0)
             return failure(dxf::ReadResult::Changed, dxf::messages::kChanged);
         at += std::size_t(got);
     }
-    dxf::ReadResult r = readBuffer(bytes.get(), total, sink, progress);
+    dxf::ReadResult r = readBuffer(bytes.data(), total, sink, progress);
     if (r.status != dxf::ReadResult::Cancelled && source->changed())
         return failure(dxf::ReadResult::Changed, dxf::messages::kChanged);
     return r;

@@ -11,20 +11,17 @@
 
 namespace dwg {
 
-bool ObjectMap::read(const Sections& s, std::string& error, std::size_t& errorAt)
+namespace {
+
+// Calls visit(handle, offset) for each entry whose offset lies within the
+// objects, page after page; false (with the error) at a page that cannot
+// be read.
+template <class Visit>
+bool forEachEntry(const Sections& s, std::string& error, std::size_t& errorAt, Visit visit)
 {
-    entries_.clear();
-    direct_.clear();
     const std::uint8_t* p = s.handles.data;
     const std::size_t n = s.handles.size;
-    // Each entry takes at least two bytes of the map: room for that many at
-    // once, instead of copies as it grows (what stays unused is address
-    // space, never touched).
-    entries_.reserve(n / 2);
     std::size_t at = 0;
-    std::uint64_t handle = 0;
-    long long location = 0;
-    bool sorted = true;
     for (;;) {
         if (n - at < 2) {
             errorAt = at;
@@ -33,7 +30,7 @@ bool ObjectMap::read(const Sections& s, std::string& error, std::size_t& errorAt
         }
         const std::size_t pageSize = std::size_t(p[at]) << 8 | p[at + 1];
         if (pageSize == 2)
-            break;   // the last page: its size and CRC only
+            return true;   // the last page: its size and CRC only
         if (pageSize < 2 || pageSize > 2040 || pageSize + 2 > n - at) {
             errorAt = at;
             error = messages::pageTooLarge(pageSize);
@@ -48,8 +45,8 @@ bool ObjectMap::read(const Sections& s, std::string& error, std::size_t& errorAt
         }
         // Each page starts again from handle 0 at offset 0 (the samples
         // show it; the format description reads as if once for all pages).
-        handle = 0;
-        location = 0;
+        std::uint64_t handle = 0;
+        long long location = 0;
         BitReader r(p + at + 2, (pageSize - 2) * 8, s.version);
         while (r.remaining() > 0) {
             const std::uint64_t step = r.modularCharUnsigned();
@@ -60,24 +57,49 @@ bool ObjectMap::read(const Sections& s, std::string& error, std::size_t& errorAt
                 return false;
             }
             handle += step;
-            if (!entries_.empty() && handle <= entries_.back().first)
-                sorted = false;
             location += move;
             if (location >= 0 && std::size_t(location) < s.objects.size)
-                entries_.emplace_back(handle, std::size_t(location));
+                visit(handle, std::size_t(location));
         }
         at += pageSize + 2;
     }
+}
+
+}  // namespace
+
+bool ObjectMap::read(const Sections& s, std::string& error, std::size_t& errorAt)
+{
+    entries_.clear();
+    direct_.clear();
+    count_ = 0;
+    // A first pass checks the pages and finds how many handles there are
+    // and how far they reach; the second keeps them, in a table by handle
+    // where they are dense. The table takes a quarter of a list of pairs,
+    // and memory new to the process costs more than reading the map twice.
+    std::uint64_t largest = 0;
+    if (!forEachEntry(s, error, errorAt, [&](std::uint64_t h, std::size_t) {
+            ++count_;
+            largest = std::max(largest, h);
+        }))
+        return false;
+    if (count_ > 0 && s.objects.size < 0xFFFFFFFFu && largest < std::uint64_t(count_) * 4 + 4096) {
+        direct_.assign(std::size_t(largest) + 1, 0);
+        // A handle listed twice: the later entry is the object's newer copy.
+        return forEachEntry(s, error, errorAt, [&](std::uint64_t h, std::size_t offset) {
+            direct_[std::size_t(h)] = std::uint32_t(offset + 1);
+        });
+    }
+    entries_.reserve(count_);
+    bool sorted = true;
+    if (!forEachEntry(s, error, errorAt, [&](std::uint64_t h, std::size_t offset) {
+            if (!entries_.empty() && h <= entries_.back().first)
+                sorted = false;
+            entries_.emplace_back(h, offset);
+        }))
+        return false;
     if (!sorted)
         std::stable_sort(entries_.begin(), entries_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-    if (!entries_.empty() && entries_.size() < 0xFFFFFFFFu &&
-        entries_.back().first < std::uint64_t(entries_.size()) * 4 + 4096) {
-        direct_.assign(std::size_t(entries_.back().first) + 1, 0);
-        // A handle listed twice: the later entry is the object's newer copy.
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            direct_[std::size_t(entries_[i].first)] = std::uint32_t(i + 1);
-    }
     return true;
 }
 
@@ -86,7 +108,7 @@ bool ObjectMap::find(std::uint64_t handle, std::size_t& offset) const
     if (!direct_.empty()) {
         if (handle >= direct_.size() || direct_[std::size_t(handle)] == 0)
             return false;
-        offset = entries_[direct_[std::size_t(handle)] - 1].second;
+        offset = direct_[std::size_t(handle)] - 1;
         return true;
     }
     auto it = std::lower_bound(entries_.begin(), entries_.end(), handle,

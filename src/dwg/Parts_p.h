@@ -43,15 +43,17 @@ public:
     bool read(const Sections& s, std::string& error, std::size_t& errorAt);
     // The offset of the object with this handle, or false.
     bool find(std::uint64_t handle, std::size_t& offset) const;
-    std::size_t size() const { return entries_.size(); }
+    // The entries the map lists (a handle listed twice counts twice).
+    std::size_t size() const { return count_; }
 
 private:
-    std::vector<std::pair<std::uint64_t, std::size_t>> entries_;   // by handle
+    std::size_t count_ = 0;
     // A drawing numbers its objects from 1 with few gaps: where the largest
     // handle is below a bound proportional to their number, each handle's
-    // entry (its place in entries_ + 1, 0 for none) is looked up directly,
-    // not searched for.
+    // offset + 1 (0: none) is kept by handle and looked up directly; else
+    // the entries sorted by handle are searched.
     std::vector<std::uint32_t> direct_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> entries_;
 };
 
 // The iconv-able name of a DWG code page number ("ANSI_1252" for 30).
