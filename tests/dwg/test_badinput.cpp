@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -310,4 +311,28 @@ TEST(BadInput, EntitiesOfClassesWithoutDecoderAreDrawnByTheirGraphics)
     EXPECT_EQ(res.skippedKinds, wholeRes.skippedKinds);
     EXPECT_EQ(wholeRes.skippedKinds,
               (std::vector<std::string>{"3DSOLID", "MLINE", "PDFUNDERLAY", "REGION", "SHAPE", "TOLERANCE"}));
+}
+
+// A file of several megabytes is held in memory taken another way than a
+// small one's; read from disk it must give what the same bytes give in
+// memory, up to its last byte (the sample padded: bytes after the sections
+// are not read).
+TEST(LargeFile, ReadFromDiskAsFromMemory)
+{
+    std::vector<std::uint8_t> big = sample();
+    big.resize(std::size_t(5) << 20, 0xA5);
+    const std::string path = ::testing::TempDir() + "/dwg_large_file_test.dwg";
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(big.data()), std::streamsize(big.size()));
+        ASSERT_TRUE(f.good());
+    }
+    Recorder fromDisk, fromMemory;
+    const dxf::ReadResult disk = dwg::readFile(path, fromDisk, {});
+    std::remove(path.c_str());
+    const dxf::ReadResult memory = read(big, fromMemory);
+    EXPECT_EQ(disk.status, dxf::ReadResult::Ok) << disk.message;
+    EXPECT_EQ(memory.status, dxf::ReadResult::Ok) << memory.message;
+    EXPECT_GT(fromDisk.calls.size(), 100u);
+    EXPECT_EQ(fromDisk.calls, fromMemory.calls);
 }
