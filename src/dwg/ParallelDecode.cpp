@@ -79,7 +79,8 @@ void Decoder::decodeInChunks(EntityWalk& walk, std::vector<Object>& first)
     // thread claims it first (4n to 4n+1); the slot is filled again only
     // once its chunk has been handed over.
     struct Slot {
-        std::vector<Object> objects;
+        std::vector<Object> objects;   // the first `count` are the chunk's
+        std::size_t count = 0;
         Chunk out;
         std::atomic<std::uint64_t> state{~std::uint64_t(0)};
     };
@@ -93,7 +94,8 @@ void Decoder::decodeInChunks(EntityWalk& walk, std::vector<Object>& first)
 
     auto decodeChunk = [&](Helper& h, Slot& slot) {
         Decoder& d = h.decoder;
-        for (Object& o : slot.objects) {
+        for (std::size_t i = 0; i < slot.count; ++i) {
+            Object& o = slot.objects[i];
             if (stop.load(std::memory_order_relaxed))
                 break;
             o.decodeContext = &d;
@@ -169,19 +171,22 @@ void Decoder::decodeInChunks(EntityWalk& walk, std::vector<Object>& first)
     std::size_t fromFirst = 0;
     bool more = true;
     // Fills the slot with the next chunk's entities, opened in place (an
-    // object is a few hundred bytes); false when there are none left.
+    // object is a few hundred bytes) over the objects of the chunk it held
+    // before, as the walk on one thread opens each entity over the last;
+    // false when there are none left.
     auto fill = [&](Slot& slot) {
-        slot.objects.clear();
-        while (more && slot.objects.size() < chunkSize) {
-            if (fromFirst < first.size()) {
-                slot.objects.push_back(first[fromFirst++]);
-                continue;
-            }
-            slot.objects.emplace_back();
-            if (!(more = walk.next(slot.objects.back())))
-                slot.objects.pop_back();
+        slot.count = 0;
+        while (more && slot.count < chunkSize) {
+            if (slot.count == slot.objects.size())
+                slot.objects.emplace_back();
+            Object& o = slot.objects[slot.count];
+            if (fromFirst < first.size())
+                o = first[fromFirst++];
+            else if (!(more = walk.next(o)))
+                break;
+            ++slot.count;
         }
-        return !slot.objects.empty();
+        return slot.count > 0;
     };
 
     std::uint64_t opened = 0;

@@ -1,5 +1,7 @@
 #include "dwg/SinkRecorder_p.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace dwg {
@@ -85,6 +87,7 @@ void SinkRecorder::swap(SinkRecorder& other)
     order_.swap(other.order_);
     props_.swap(other.props_);
     shapes_.swap(other.shapes_);
+    std::swap(used_, other.used_);
     others_.swap(other.others_);
 }
 
@@ -92,7 +95,7 @@ void SinkRecorder::clear()
 {
     order_.clear();
     props_.clear();
-    std::apply([](auto&... list) { (list.clear(), ...); }, shapes_);
+    std::fill(std::begin(used_), std::end(used_), 0u);
     others_.clear();
 }
 

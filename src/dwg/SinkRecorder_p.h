@@ -6,8 +6,9 @@
 // their draw order).
 //
 // Each kind of entity has a vector of its own, so that a recorder cleared and
-// used again keeps its storage; the rare calls that are no entity are kept
-// as closures.
+// used again keeps its storage, down to the vertices of its polylines: an
+// entity is copied over one of the calls before; the rare calls that are no
+// entity are kept as closures.
 
 #include "drawing/Entities.h"
 
@@ -86,9 +87,14 @@ private:
     {
         constexpr std::uint8_t kind = kindOf<0, S>();
         auto& list = std::get<kind>(shapes_);
-        order_.push_back({kind, std::uint32_t(list.size())});
+        std::uint32_t& used = used_[kind];
+        order_.push_back({kind, used});
         props_.push_back(p);
-        list.push_back(s);
+        if (used < list.size())
+            list[used] = s;
+        else
+            list.push_back(s);
+        ++used;
     }
     void other(std::function<void(drawing::Sink&)> call);
 
@@ -98,6 +104,9 @@ private:
     std::vector<Entry> order_;
     std::vector<drawing::Props> props_;   // one per entry (unused for closures)
     Shapes shapes_;
+    // How many of each kind's vector hold calls; those after them are kept
+    // for their storage.
+    std::uint32_t used_[kOther] = {};
     std::vector<std::function<void(drawing::Sink&)>> others_;
 };
 
