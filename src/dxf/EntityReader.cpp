@@ -1,4 +1,5 @@
 #include "EntityState_p.h"
+#include "readers/PlacedCircle.h"
 #include "readers/PlacedVertices.h"
 #include "readers/ProxyGraphics.h"
 
@@ -513,33 +514,7 @@ void EntityReader::emitCircle(bool arc)
     const drawing::Point2 c = o.point(cx, cy, cz);
     if (!arc && inPaper())
         keepOutline(s_->handle, {{c.x - r, c.y, 1, 0, 0}, {c.x + r, c.y, 1, 0, 0}}, true);
-    if (o.kind() == readers::Ocs::Kind::Plain) {
-        if (arc)
-            cx_.sink.add(p, drawing::Arc{c, r, a0, a1});
-        else
-            cx_.sink.add(p, drawing::Circle{c, r});
-        return;
-    }
-    if (o.kind() == readers::Ocs::Kind::Mirror) {
-        // Seen from below: x mirrored, so an angle a turns to π − a and the
-        // arc runs the other way round.
-        if (arc)
-            cx_.sink.add(p, drawing::Arc{c, r, kPi - a1, kPi - a0});
-        else
-            cx_.sink.add(p, drawing::Circle{c, r});
-        return;
-    }
-    // Tilted: the circle is seen as an ellipse.
-    const drawing::Point2 px = o.xAxis(), py = o.yAxis();
-    if (!arc)
-        a1 = a0 + 2 * kPi;
-    else if (a1 <= a0)
-        a1 += 2 * kPi * std::ceil((a0 - a1) / (2 * kPi) + 1e-12);
-    const drawing::Ellipse e =
-        readers::ellipseFromConjugate(c, {px.x * r, px.y * r}, {py.x * r, py.y * r}, a0, a1);
-    if (!finite(e.major) || !(std::hypot(e.major.x, e.major.y) > 0) || !(e.ratio > 1e-9))
-        return;   // seen edge-on: nothing to draw
-    cx_.sink.add(p, e);
+    readers::addPlacedCircle(cx_.sink, p, o, c, r, arc, a0, a1);
 }
 
 void EntityReader::emitEllipse()
