@@ -75,25 +75,24 @@ bool hatchPatternLines(const double* pattern, const Affine& a, const std::vector
     const auto families = std::size_t(pattern[0]);
     // Density first: nothing is drawn when one family is too dense.
     {
-        const double* f = pattern + 1;
-        for (std::size_t i = 0; i < families; ++i) {
-            const Point2 dir = a.linear(std::cos(f[0]), std::sin(f[0]));
+        HatchPatternLine f{pattern + 1};
+        for (std::size_t i = 0; i < families; ++i, f.d += f.size()) {
+            const Point2 dir = a.linear(std::cos(f.angle()), std::sin(f.angle()));
             const double len = std::hypot(dir.x, dir.y);
-            const Point2 off = a.linear(f[3], f[4]);
+            const Point2 off = a.linear(f.offset().x, f.offset().y);
             const double spacing = len > 0 ? std::fabs((-dir.y * off.x + dir.x * off.y) / len) : 0;
             if (!(spacing >= kDensePattern) || (area.x2 - area.x1 + area.y2 - area.y1) / spacing > kMaxLines)
                 return false;
-            f += 6 + std::size_t(f[5]);
         }
     }
     std::vector<double> cuts;
-    const double* f = pattern + 1;
-    for (std::size_t i = 0; i < families; ++i, f += 6 + std::size_t(f[5])) {
-        const Point2 dir = a.linear(std::cos(f[0]), std::sin(f[0]));
+    HatchPatternLine f{pattern + 1};
+    for (std::size_t i = 0; i < families; ++i, f.d += f.size()) {
+        const Point2 dir = a.linear(std::cos(f.angle()), std::sin(f.angle()));
         const double perUnit = std::hypot(dir.x, dir.y);   // pixels per drawing unit along the line
         const Point2 D{dir.x / perUnit, dir.y / perUnit}, N{-D.y, D.x};
-        const Point2 O = a.apply(f[1], f[2]);
-        const Point2 off = a.linear(f[3], f[4]);
+        const Point2 O = a.apply(f.base().x, f.base().y);
+        const Point2 off = a.linear(f.offset().x, f.offset().y);
         const double step = N.x * off.x + N.y * off.y;
         const double n0 = N.x * O.x + N.y * O.y;
         double lo = 1e300, hi = -1e300;
@@ -109,7 +108,7 @@ bool hatchPatternLines(const double* pattern, const Affine& a, const std::vector
         // too far from its base to place; it is left out.
         if (!(std::fabs(k0) < 4e15 && std::fabs(k1) < 4e15))
             continue;
-        const DashPattern dashes = dashPattern(std::vector<double>(f + 6, f + 6 + std::size_t(f[5])), perUnit);
+        const DashPattern dashes = dashPattern(std::vector<double>(f.dashes(), f.dashes() + f.dashCount()), perUnit);
         for (double k = k0; k <= k1; ++k) {
             const double c = n0 + k * step;
             Point2 P{O.x + k * off.x, O.y + k * off.y};
@@ -188,15 +187,15 @@ double patternCoverage(const double* pattern, const Affine& a)
 {
     const auto families = std::size_t(pattern[0]);
     double clear = 1;
-    const double* f = pattern + 1;
-    for (std::size_t i = 0; i < families; ++i, f += 6 + std::size_t(f[5])) {
-        const Point2 dir = a.linear(std::cos(f[0]), std::sin(f[0]));
+    HatchPatternLine f{pattern + 1};
+    for (std::size_t i = 0; i < families; ++i, f.d += f.size()) {
+        const Point2 dir = a.linear(std::cos(f.angle()), std::sin(f.angle()));
         const double perUnit = std::hypot(dir.x, dir.y);
-        const Point2 off = a.linear(f[3], f[4]);
+        const Point2 off = a.linear(f.offset().x, f.offset().y);
         const double spacing = perUnit > 0 ? std::fabs((-dir.y * off.x + dir.x * off.y) / perUnit) : 0;
         const double m = perUnit > 0 ? std::max(std::fabs(dir.x), std::fabs(dir.y)) / perUnit : 1;
         double lit = m;   // pixels lit per pixel along the line
-        const DashPattern dashes = dashPattern(std::vector<double>(f + 6, f + 6 + std::size_t(f[5])), perUnit);
+        const DashPattern dashes = dashPattern(std::vector<double>(f.dashes(), f.dashes() + f.dashCount()), perUnit);
         if (!dashes.solid()) {
             double on = 0;
             for (double l : dashes.lengths)

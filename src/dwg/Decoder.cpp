@@ -6,7 +6,7 @@
 #include "dwg/ParallelDecode_p.h"
 #include "drawing/Parallel.h"
 #include "dwg/Lineweight_p.h"
-#include "dxf/ProxyGraphics.h"
+#include "readers/ProxyGraphics.h"
 
 #include <algorithm>
 
@@ -249,8 +249,9 @@ void Decoder::decodeEntity(Object& o)
     drawing::Props p;
     if (o.graphicsBytes > 0 && startProps(o, p)) {
         const std::vector<std::uint8_t> bytes = o.graphics();
-        const dxf::ProxyResult r = dxf::drawProxyGraphics(bytes.data(), bytes.size(), p, std::uint32_t(layers_.size()), sink,
-                                                          [this](const std::string& b) { return decode(b); });
+        const readers::ProxyResult r =
+            readers::drawProxyGraphics(bytes.data(), bytes.size(), p, std::uint32_t(layers_.size()), sink,
+                                       [this](const std::string& b) { return decode(b); });
         if (r.drawn > 0)
             return;
     }

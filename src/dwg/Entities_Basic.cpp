@@ -2,7 +2,8 @@
 // description §20.4.18 to §20.4.43): shapes of a fixed number of points.
 
 #include "dwg/Entities_p.h"
-#include "dxf/Ocs_p.h"
+#include "readers/Ocs.h"
+#include "readers/PlacedCircle.h"
 
 #include <cmath>
 
@@ -81,37 +82,6 @@ void decodePoint(Decoder& d, Object& o)
     d.sink.add(p, drawing::PointMark{{a.x, a.y}});
 }
 
-// A circle or arc in its object coordinates, seen from above: a circle or
-// arc again when its plane faces up or down, else an ellipse.
-void addCircle(Decoder& d, const drawing::Props& p, const dxf::Ocs& o, Point3 c3, double r, bool arc, double a0,
-               double a1)
-{
-    const drawing::Point2 c = o.point(c3.x, c3.y, c3.z);
-    if (o.kind() == dxf::Ocs::Kind::Plain) {
-        if (arc)
-            d.sink.add(p, drawing::Arc{c, r, a0, a1});
-        else
-            d.sink.add(p, drawing::Circle{c, r});
-        return;
-    }
-    if (o.kind() == dxf::Ocs::Kind::Mirror) {
-        if (arc)
-            d.sink.add(p, drawing::Arc{c, r, kPi - a1, kPi - a0});
-        else
-            d.sink.add(p, drawing::Circle{c, r});
-        return;
-    }
-    const drawing::Point2 px = o.xAxis(), py = o.yAxis();
-    if (!arc)
-        a1 = a0 + 2 * kPi;
-    else if (a1 <= a0)
-        a1 += 2 * kPi * std::ceil((a0 - a1) / (2 * kPi) + 1e-12);
-    const drawing::Ellipse e = dxf::ellipseFromConjugate(c, {px.x * r, px.y * r}, {py.x * r, py.y * r}, a0, a1);
-    if (!finite(e.major) || !(std::hypot(e.major.x, e.major.y) > 0) || !(e.ratio > 1e-9))
-        return;   // seen edge-on: nothing to draw
-    d.sink.add(p, e);
-}
-
 void decodeCircleOrArc(Decoder& d, Object& o, bool arc)
 {
     BitReader& r = o.data;
@@ -130,7 +100,8 @@ void decodeCircleOrArc(Decoder& d, Object& o, bool arc)
         return d.invalid();
     if (!d.startProps(o, p))
         return;
-    addCircle(d, p, dxf::Ocs(n[0], n[1], n[2]), c, radius, arc, a0, a1);
+    const readers::Ocs ocs(n[0], n[1], n[2]);
+    readers::addPlacedCircle(d.sink, p, ocs, ocs.point(c.x, c.y, c.z), radius, arc, a0, a1);
 }
 
 void decodeCircle(Decoder& d, Object& o) { decodeCircleOrArc(d, o, false); }
@@ -156,7 +127,7 @@ void decodeSolid(Decoder& d, Object& o)
             return d.invalid();
     if (!d.startProps(o, p))
         return;
-    const dxf::Ocs ocs(n[0], n[1], n[2]);
+    const readers::Ocs ocs(n[0], n[1], n[2]);
     drawing::Solid e;
     const int order[4] = {0, 1, 3, 2};
     for (int i = 0; i < 4; ++i)

@@ -4,7 +4,7 @@
 
 #include "dwg/Entities_p.h"
 #include "dwg/EntitiesText_p.h"
-#include "dxf/Ocs_p.h"
+#include "readers/Ocs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +87,7 @@ void decodeInsert(Decoder& d, Object& o, bool multiple)
         return d.invalid();
     drawing::Props p;
     if (d.startProps(o, p)) {
-        const dxf::Ocs ocs(n.x, n.y, n.z);
+        const readers::Ocs ocs(n.x, n.y, n.z);
         e.block = d.blockName(block);
         e.position = ocs.point(at.x, at.y, at.z);
         e.scaleX = sx;
@@ -97,12 +97,12 @@ void decodeInsert(Decoder& d, Object& o, bool multiple)
             d.invalid();
         } else {
             e.rotation = rotation;
-            if (ocs.kind() == dxf::Ocs::Kind::Mirror) {
+            if (ocs.kind() == readers::Ocs::Kind::Mirror) {
                 // Mirror · R(θ) · S = R(−θ) · Mirror · S.
                 e.rotation = -e.rotation;
                 e.scaleX = -e.scaleX;
                 e.columnSpacing = -e.columnSpacing;
-            } else if (ocs.kind() == dxf::Ocs::Kind::Tilted) {
+            } else if (ocs.kind() == readers::Ocs::Kind::Tilted) {
                 e.rotation = ocs.angle(rotation);
                 if (ocs.flips()) {
                     e.scaleX = -e.scaleX;

@@ -2,10 +2,9 @@
 // VERTEX children, ELLIPSE and SPLINE (format description §20.4.11 to
 // §20.4.17, §20.4.33, §20.4.34, §20.4.39, §20.4.40, §20.4.85).
 
-#include "drawing/BulgeCircle.h"
 #include "dwg/Entities_p.h"
-#include "dxf/Ocs_p.h"
-#include "dxf/PlacedVertices_p.h"
+#include "readers/Ocs.h"
+#include "readers/PlacedVertices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +79,7 @@ void decodeLwPolyline(Decoder& d, Object& o)
     drawing::Polyline e;
     e.closed = (flags & 512) != 0;
     e.vertices = std::move(v);
-    dxf::placeVertices(dxf::Ocs(n[0], n[1], n[2]), elevation, e.vertices, e.closed);
+    readers::placeVertices(readers::Ocs(n[0], n[1], n[2]), elevation, e.vertices, e.closed);
     e.hasWidths = anyWidth(e.vertices);
     d.sink.add(p, e);
 }
@@ -157,7 +156,7 @@ std::vector<PolyVertex> readVertices(Decoder& d, const Owned& owned, bool& bad)
 }
 
 void addPolyline(Decoder& d, const drawing::Props& p, const std::vector<PolyVertex>& vs, unsigned flags,
-                 double w0, double w1, const dxf::Ocs& ocs, double elevation)
+                 double w0, double w1, const readers::Ocs& ocs, double elevation)
 {
     const bool world = (flags & 8) != 0;
     const bool fitVertices = (flags & 4) && std::any_of(vs.begin(), vs.end(), [](const PolyVertex& y) { return (y.flags & 8) != 0; });
@@ -186,7 +185,7 @@ void addPolyline(Decoder& d, const drawing::Props& p, const std::vector<PolyVert
         return d.invalid();
     e.closed = (flags & 1) != 0;
     if (!world)
-        dxf::placeVertices(ocs, elevation, e.vertices, e.closed);
+        readers::placeVertices(ocs, elevation, e.vertices, e.closed);
     e.hasWidths = anyWidth(e.vertices);
     d.sink.add(p, e);
 }
@@ -214,7 +213,7 @@ void decodePolyline2D(Decoder& d, Object& o)
     if (bad || !finite(elevation))
         return d.invalid();
     addPolyline(d, p, vs, flags, finite(w0) && w0 > 0 ? w0 : 0, finite(w1) && w1 > 0 ? w1 : 0,
-                dxf::Ocs(n[0], n[1], n[2]), elevation);
+                readers::Ocs(n[0], n[1], n[2]), elevation);
 }
 
 void decodePolyline3D(Decoder& d, Object& o)
@@ -235,7 +234,7 @@ void decodePolyline3D(Decoder& d, Object& o)
     if (bad)
         return d.invalid();
     const unsigned flags = 8 | ((closed & 1) ? 1 : 0) | ((curve & 3) ? 4 : 0);
-    addPolyline(d, p, vs, flags, 0, 0, dxf::Ocs(), 0);
+    addPolyline(d, p, vs, flags, 0, 0, readers::Ocs(), 0);
 }
 
 void decodePolyface(Decoder& d, Object& o)
@@ -339,9 +338,9 @@ void decodeEllipse(Decoder& d, Object& o)
     drawing::Props p;
     if (!d.startProps(o, p))
         return;
-    const dxf::Ocs ocs(n.x, n.y, n.z);
+    const readers::Ocs ocs(n.x, n.y, n.z);
     drawing::Ellipse e{{c.x, c.y}, {major.x, major.y}, ratio, t0, t1};
-    if (ocs.kind() == dxf::Ocs::Kind::Plain) {
+    if (ocs.kind() == readers::Ocs::Kind::Plain) {
         d.sink.add(p, e);
         return;
     }
@@ -349,7 +348,7 @@ void decodeEllipse(Decoder& d, Object& o)
     double minor[3];
     ocs.normalCross(major.x, major.y, major.z, minor);
     const drawing::Ellipse seen =
-        dxf::ellipseFromConjugate(e.centre, {major.x, major.y}, {minor[0] * ratio, minor[1] * ratio}, t0, t1);
+        readers::ellipseFromConjugate(e.centre, {major.x, major.y}, {minor[0] * ratio, minor[1] * ratio}, t0, t1);
     if (!(std::hypot(seen.major.x, seen.major.y) > 0) || !finite(seen.major))
         return;
     d.sink.add(p, seen);

@@ -3,7 +3,7 @@
 
 #include "dwg/Entities_p.h"
 #include "drawing/BoundaryPath.h"
-#include "dxf/Ocs_p.h"
+#include "readers/Ocs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,7 +207,7 @@ void decodeHatch(Decoder& d, Object& o)
     drawing::Props p;
     if (!d.startProps(o, p))
         return;
-    const dxf::Ocs ocs(n.x, n.y, n.z);
+    const readers::Ocs ocs(n.x, n.y, n.z);
     const double z = finite(elevation) ? elevation : 0;
     // Object coordinates at the hatch's elevation, seen from above.
     drawing::boundary::PlaneMap toWorld;
@@ -224,7 +224,7 @@ void decodeHatch(Decoder& d, Object& o)
         return d.invalid();
     if (!e.solidFill && !e.gradient) {
         for (drawing::PatternLine l : pattern) {
-            if (ocs.kind() != dxf::Ocs::Kind::Plain) {
+            if (ocs.kind() != readers::Ocs::Kind::Plain) {
                 l.base = ocs.point(l.base.x, l.base.y, z);
                 l.offset = ocs.direction(l.offset.x, l.offset.y);
                 l.angle = ocs.angle(l.angle);

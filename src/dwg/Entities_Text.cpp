@@ -5,7 +5,7 @@
 
 #include "dwg/Entities_p.h"
 #include "dwg/EntitiesText_p.h"
-#include "dxf/Ocs_p.h"
+#include "readers/Ocs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,7 +153,7 @@ void emitText(Decoder& d, Object& o, const TextData& t, std::uint64_t style)
     drawing::Props p;
     if (!d.startProps(o, p))
         return;
-    const dxf::Ocs ocs(t.normal.x, t.normal.y, t.normal.z);
+    const readers::Ocs ocs(t.normal.x, t.normal.y, t.normal.z);
     const TextStyle& st = d.style(style);
     drawing::Text e;
     e.formatted = t.value;
@@ -175,7 +175,7 @@ void emitText(Decoder& d, Object& o, const TextData& t, std::uint64_t style)
     e.rotation = ocs.angle(t.rotation);
     // Seen from below, the text's y axis turns over while its x axis runs
     // where the object's does: mirrored glyphs, still upright on the page.
-    if (ocs.kind() != dxf::Ocs::Kind::Plain && ocs.flips())
+    if (ocs.kind() != readers::Ocs::Kind::Plain && ocs.flips())
         e.generation ^= kUpsideDown;
     d.sink.add(p, e);
 }
@@ -334,7 +334,7 @@ void decodeMText(Decoder& d, Object& o)
     e.oblique = st.oblique;
     // The x axis is in world coordinates; the up axis is the extrusion ×
     // it: seen from below it points the other way on the page.
-    const dxf::Ocs ocs(normal.x, normal.y, normal.z);
+    const readers::Ocs ocs(normal.x, normal.y, normal.z);
     if (finite(xAxis.x) && finite(xAxis.y) && finite(xAxis.z) && (xAxis.x != 0 || xAxis.y != 0)) {
         e.rotation = std::atan2(xAxis.y, xAxis.x);
         double up[3];

@@ -1,11 +1,11 @@
 // Sheets: the LAYOUT objects (format description §20.4.84) reached through
 // the root dictionary's ACAD_LAYOUT entry, the VIEWPORT entities of each
-// sheet (§20.4.38), and their handover at the end of the read in the order
-// the DXF reader gives them: each sheet's viewports in its bracket, then
-// the layouts.
+// sheet (§20.4.38), and their handover at the end of the read, the same as
+// the DXF reader's (readers/SheetHandover.h).
 
 #include "dwg/Decoder_p.h"
 #include "dwg/Entities_p.h"
+#include "readers/SheetHandover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,20 +199,7 @@ void Decoder::decodeViewport(Object& o)
 
 void Decoder::sendSheets()
 {
-    std::string open;
-    for (const PendingViewport& pv : viewports_) {
-        if (pv.block != open) {
-            if (!open.empty())
-                sink.endLayout();
-            sink.beginLayout(pv.block);
-            open = pv.block;
-        }
-        sink.addViewport(pv.props, pv.viewport);
-    }
-    if (!open.empty())
-        sink.endLayout();
-    for (const drawing::Layout& l : layouts_)
-        sink.addLayout(l);
+    readers::handOverSheets(viewports_, layouts_, sink);
 }
 
 }  // namespace dwg

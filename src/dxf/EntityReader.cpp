@@ -1,6 +1,7 @@
 #include "EntityState_p.h"
-#include "PlacedVertices_p.h"
-#include "ProxyGraphics.h"
+#include "readers/PlacedCircle.h"
+#include "readers/PlacedVertices.h"
+#include "readers/ProxyGraphics.h"
 
 #include <algorithm>
 #include <limits>
@@ -239,8 +240,9 @@ void EntityReader::emitOther()
     if (!s.proxyGraphics.empty() && !s.invisible) {
         drawing::Props p;
         if (startProps(p)) {
-            const ProxyResult r = drawProxyGraphics(s.proxyGraphics.data(), s.proxyGraphics.size(), p, cx_.layerCount(), cx_.sink,
-                                                    [this](const std::string& bytes) { return cx_.decode(bytes); });
+            const readers::ProxyResult r =
+                readers::drawProxyGraphics(s.proxyGraphics.data(), s.proxyGraphics.size(), p, cx_.layerCount(), cx_.sink,
+                                           [this](const std::string& bytes) { return cx_.decode(bytes); });
             if (r.drawn > 0)
                 return;
         }
@@ -504,7 +506,7 @@ void EntityReader::emitCircle(bool arc)
     drawing::Props p;
     if (!startProps(p))
         return;
-    const Ocs o = s_->ocs();
+    const readers::Ocs o = s_->ocs();
     const double cx = v.r(10), cy = v.r(20), cz = v.r(30), r = v.r(40);
     double a0 = arc ? v.r(50) * kDegree : 0, a1 = arc ? v.r(51) * kDegree : 0;
     if (!finite(cx) || !finite(cy) || !finite(cz) || !finite(r) || !(r > 0) || !finite(a0) || !finite(a1))
@@ -512,33 +514,7 @@ void EntityReader::emitCircle(bool arc)
     const drawing::Point2 c = o.point(cx, cy, cz);
     if (!arc && inPaper())
         keepOutline(s_->handle, {{c.x - r, c.y, 1, 0, 0}, {c.x + r, c.y, 1, 0, 0}}, true);
-    if (o.kind() == Ocs::Kind::Plain) {
-        if (arc)
-            cx_.sink.add(p, drawing::Arc{c, r, a0, a1});
-        else
-            cx_.sink.add(p, drawing::Circle{c, r});
-        return;
-    }
-    if (o.kind() == Ocs::Kind::Mirror) {
-        // Seen from below: x mirrored, so an angle a turns to π − a and the
-        // arc runs the other way round.
-        if (arc)
-            cx_.sink.add(p, drawing::Arc{c, r, kPi - a1, kPi - a0});
-        else
-            cx_.sink.add(p, drawing::Circle{c, r});
-        return;
-    }
-    // Tilted: the circle is seen as an ellipse.
-    const drawing::Point2 px = o.xAxis(), py = o.yAxis();
-    if (!arc)
-        a1 = a0 + 2 * kPi;
-    else if (a1 <= a0)
-        a1 += 2 * kPi * std::ceil((a0 - a1) / (2 * kPi) + 1e-12);
-    const drawing::Ellipse e =
-        ellipseFromConjugate(c, {px.x * r, px.y * r}, {py.x * r, py.y * r}, a0, a1);
-    if (!finite(e.major) || !(std::hypot(e.major.x, e.major.y) > 0) || !(e.ratio > 1e-9))
-        return;   // seen edge-on: nothing to draw
-    cx_.sink.add(p, e);
+    readers::addPlacedCircle(cx_.sink, p, o, c, r, arc, a0, a1);
 }
 
 void EntityReader::emitEllipse()
@@ -547,13 +523,13 @@ void EntityReader::emitEllipse()
     drawing::Props p;
     if (!startProps(p))
         return;
-    const Ocs o = s_->ocs();
+    const readers::Ocs o = s_->ocs();
     const double mx = v.r(11), my = v.r(21), mz = v.r(31), ratio = v.r(40, 1);
     drawing::Ellipse e{{v.r(10), v.r(20)}, {mx, my}, ratio, v.r(41, 0), v.r(42, 2 * kPi)};
     if (!finite(e.centre) || !finite(e.major) || !finite(mz) || !finite(ratio) || !(ratio > 0) ||
         !finite(e.t0) || !finite(e.t1) || (mx == 0 && my == 0 && mz == 0))
         return cx_.invalid();
-    if (o.kind() == Ocs::Kind::Plain) {
+    if (o.kind() == readers::Ocs::Kind::Plain) {
         cx_.sink.add(p, e);
         return;
     }
@@ -561,7 +537,7 @@ void EntityReader::emitEllipse()
     double minor[3];
     o.normalCross(mx, my, mz, minor);
     const drawing::Ellipse seen =
-        ellipseFromConjugate(e.centre, {mx, my}, {minor[0] * ratio, minor[1] * ratio}, e.t0, e.t1);
+        readers::ellipseFromConjugate(e.centre, {mx, my}, {minor[0] * ratio, minor[1] * ratio}, e.t0, e.t1);
     if (!(std::hypot(seen.major.x, seen.major.y) > 0) || !finite(seen.major))
         return;
     cx_.sink.add(p, seen);
@@ -596,7 +572,7 @@ void EntityReader::emitLwPolyline()
             x.startWidth = x.endWidth = w;
     };
     const bool closed = (s.slots.i(70) & 1) != 0;
-    const Ocs ocs = s.ocs();
+    const readers::Ocs ocs = s.ocs();
     const double elevation = s.slots.r(38);
     if (s.spilled.size() == 0) {
         drawing::Polyline e;
@@ -604,7 +580,7 @@ void EntityReader::emitLwPolyline()
         for (drawing::Vertex& x : e.vertices)
             clean(x);
         e.closed = closed;
-        placeVertices(ocs, elevation, e.vertices, e.closed);
+        readers::placeVertices(ocs, elevation, e.vertices, e.closed);
         e.hasWidths = anyWidth(e.vertices);
         if (inPaper())
             keepOutline(s.handle, e.vertices, e.closed);
@@ -649,7 +625,7 @@ void EntityReader::emitLwPolyline()
         for (drawing::Vertex& x : e.vertices)
             clean(x);
         e.closed = false;
-        placeVertices(ocs, elevation, e.vertices, false);
+        readers::placeVertices(ocs, elevation, e.vertices, false);
         e.hasWidths = anyWidth(e.vertices);
         cx_.sink.add(p, e);
         if (end == n - 1)
@@ -818,7 +794,7 @@ void EntityReader::emitPolylinePiece(bool last)
     if (e.vertices.empty())
         return cx_.invalid();
     if (!world)
-        placeVertices(s.polylineOcs, s.polylineElevation, e.vertices, e.closed);
+        readers::placeVertices(s.polylineOcs, s.polylineElevation, e.vertices, e.closed);
     e.hasWidths = anyWidth(e.vertices);
     // A whole closed 2-D polyline on a sheet may be a viewport's outline,
     // bulges and all, as an LWPOLYLINE is (a 3-D one has no bulges to keep).
@@ -880,7 +856,7 @@ void EntityReader::emitSolid()
     drawing::Props p;
     if (!startProps(p))
         return;
-    const Ocs o = s_->ocs();
+    const readers::Ocs o = s_->ocs();
     // The file lists the corners zig-zag (1, 2, 3, 4 as 1, 2, 4, 3 around);
     // a missing fourth corner is the third.
     const int order[4] = {0, 1, 3, 2};
@@ -922,7 +898,7 @@ void EntityReader::emitInsert()
     drawing::Props p;
     if (!startProps(p))
         return;
-    const Ocs o = s.ocs();
+    const readers::Ocs o = s.ocs();
     drawing::Insert e;
     e.block = cx_.decode(s.name2);
     e.position = o.point(v.r(10), v.r(20), v.r(30));
@@ -937,13 +913,13 @@ void EntityReader::emitInsert()
         !finite(e.columnSpacing) || !finite(e.rowSpacing) || e.scaleX == 0 || e.scaleY == 0 || e.block.empty())
         return cx_.invalid();
     e.rotation = rotation;
-    if (o.kind() == Ocs::Kind::Mirror) {
+    if (o.kind() == readers::Ocs::Kind::Mirror) {
         // Mirror · R(θ) · S = R(−θ) · Mirror · S: the mirror moves into the x
         // scale and the column spacing, and the rotation turns the other way.
         e.rotation = -e.rotation;
         e.scaleX = -e.scaleX;
         e.columnSpacing = -e.columnSpacing;
-    } else if (o.kind() == Ocs::Kind::Tilted) {
+    } else if (o.kind() == readers::Ocs::Kind::Tilted) {
         e.rotation = o.angle(rotation);
         if (o.flips()) {
             e.scaleX = -e.scaleX;

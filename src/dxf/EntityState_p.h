@@ -4,7 +4,7 @@
 
 #include "EntityReader_p.h"
 #include "core/Angles.h"
-#include "Ocs_p.h"
+#include "readers/Ocs.h"
 
 #include <cmath>
 #include <deque>
@@ -123,7 +123,7 @@ struct EntityReader::State {
     long long polylineFlags = 0;
     long long meshM = 0, meshN = 0;
     double polylineElevation = 0, polylineWidth0 = 0, polylineWidth1 = 0;
-    Ocs polylineOcs;
+    readers::Ocs polylineOcs;
     struct PolyVertex {
         double x, y, z, bulge, w0, w1;
         bool hasWidth;
@@ -307,7 +307,7 @@ struct EntityReader::State {
         mlLineType = 1;
     }
 
-    Ocs ocs() const { return Ocs(ext[0], ext[1], ext[2]); }
+    readers::Ocs ocs() const { return readers::Ocs(ext[0], ext[1], ext[2]); }
 };
 
 inline bool finite(double v) { return std::isfinite(v); }

@@ -214,7 +214,7 @@ void EntityReader::emitHatch()
         return;
     if (s.bad)
         return cx_.invalid();
-    const Ocs o = s.ocs();
+    const readers::Ocs o = s.ocs();
     const double elevation = finite(s.slots.r(30)) ? s.slots.r(30) : 0;
     drawing::Hatch e;
     e.solidFill = s.solidFill;
@@ -270,7 +270,7 @@ void EntityReader::emitHatch()
         return cx_.invalid();
     if (!e.solidFill && !e.gradient) {
         for (drawing::PatternLine l : s.pattern) {
-            if (o.kind() != Ocs::Kind::Plain) {
+            if (o.kind() != readers::Ocs::Kind::Plain) {
                 l.base = o.point(l.base.x, l.base.y, elevation);
                 l.offset = o.direction(l.offset.x, l.offset.y);
                 l.angle = o.angle(l.angle);

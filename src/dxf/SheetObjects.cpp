@@ -2,6 +2,7 @@
 // handover of viewports and layouts at the end of the read.
 
 #include "SheetObjects_p.h"
+#include "readers/SheetHandover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,7 +141,6 @@ void Context::finishSheets()
         layouts.push_back(std::move(l));
     }
     sendLayers();
-    std::string open;
     for (PendingViewport& pv : viewports) {
         for (const std::string& handle : pv.frozen) {
             const auto found = layerHandles.find(handle);
@@ -152,18 +152,8 @@ void Context::finishSheets()
             if (found != outlines.end())
                 pv.viewport.clip = found->second;
         }
-        if (pv.block != open) {
-            if (!open.empty())
-                sink.endLayout();
-            sink.beginLayout(pv.block);
-            open = pv.block;
-        }
-        sink.addViewport(pv.props, pv.viewport);
     }
-    if (!open.empty())
-        sink.endLayout();
-    for (const drawing::Layout& l : layouts)
-        sink.addLayout(l);
+    readers::handOverSheets(viewports, layouts, sink);
 }
 
 }  // namespace dxf

@@ -175,7 +175,7 @@ void EntityReader::emitText(bool attrib)
     drawing::Props p;
     if (!startProps(p))
         return;
-    const Ocs o = s.ocs();
+    const readers::Ocs o = s.ocs();
     const TextStyle& st = cx_.style(s.style7);
     drawing::Text e;
     e.formatted = resolveCarets(cx_.decode(s.text1));
@@ -199,7 +199,7 @@ void EntityReader::emitText(bool attrib)
     e.rotation = o.angle(rotation);
     // Seen from below, the text's y axis turns over while its x axis runs
     // where the object's does: mirrored glyphs, still upright on the page.
-    if (o.kind() != Ocs::Kind::Plain && o.flips())
+    if (o.kind() != readers::Ocs::Kind::Plain && o.flips())
         e.generation ^= kUpsideDown;
     cx_.sink.add(p, e);
 }
@@ -275,7 +275,7 @@ void EntityReader::emitMText()
     // The direction vector (world) wins over the angle, given in degrees in
     // the object's plane. The text's up axis is the extrusion × its
     // direction: seen from below it points the other way on the page.
-    const Ocs o = s.ocs();
+    const readers::Ocs o = s.ocs();
     const double dx = v.r(11), dy = v.r(21), dz = v.r(31);
     drawing::Point2 along, up;
     if (v.has(11) && finite(dx) && finite(dy) && finite(dz) && (dx != 0 || dy != 0)) {

@@ -204,6 +204,28 @@ TEST(Hatches, PatternDashesRepeatFromTheLinesBase)
     }
 }
 
+// A family's numbers end after its dashes: the next family starts there.
+TEST(Hatches, FamilyAfterADashedOneDrawnWhereItLies)
+{
+    // Level lines dashed 6/4, then solid upright lines through x = 5 every
+    // 10 units: x = 105, 115, ... 195 across the square.
+    Hatch h = patternHatch();
+    h.loops.resize(1);
+    h.pattern[0].dashes = {6, -4};
+    PatternLine upright;
+    upright.angle = 0.5 * 3.14159265358979323846;
+    upright.base = {5, 0};
+    upright.offset = {-10, 0};
+    h.pattern.push_back(upright);
+    const Recorder r = draw([&](DrawingBuilder& b) { b.add(kRedProps, h); }, kView, RenderOptions{true, false});
+    std::vector<long> columns;
+    for (const PixelSegment& s : r.segments.at(kRed))
+        if (std::fabs(s.x1 - s.x2) < 1e-9 && std::fabs(std::fabs(s.y1 - s.y2) - 100) < 1e-9)
+            columns.push_back(std::lround(s.x1));
+    std::sort(columns.begin(), columns.end());
+    EXPECT_EQ(columns, (std::vector<long>{105, 115, 125, 135, 145, 155, 165, 175, 185, 195}));
+}
+
 // ANSI31 as a file gives it at scale 1: lines at 45° every 3.175 units.
 PatternLine ansi31()
 {

@@ -4,7 +4,7 @@
 
 #include "Recorder.h"
 #include "dxf/DxfReader.h"
-#include "dxf/ProxyGraphics.h"
+#include "readers/ProxyGraphics.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ std::string latin1(const std::string& bytes)
 
 struct Drawn {
     Recorder rec;
-    dxf::ProxyResult result;
+    readers::ProxyResult result;
 };
 
 Drawn draw(const std::vector<std::uint8_t>& bytes)
@@ -86,7 +86,7 @@ Drawn draw(const std::vector<std::uint8_t>& bytes)
     Drawn d;
     drawing::Props p;
     p.layer = 0;
-    d.result = dxf::drawProxyGraphics(bytes.data(), bytes.size(), p, 3, d.rec, latin1);
+    d.result = readers::drawProxyGraphics(bytes.data(), bytes.size(), p, 3, d.rec, latin1);
     return d;
 }
 
@@ -192,7 +192,7 @@ TEST(ProxyGraphics, PropertySwitchesHoldForWhatFollows)
         drawing::Props p;
         p.linetype = 4;
         const std::vector<std::uint8_t> bytes = graphics(c.chunks);
-        const dxf::ProxyResult r = dxf::drawProxyGraphics(bytes.data(), bytes.size(), p, 3, seen, latin1);
+        const readers::ProxyResult r = readers::drawProxyGraphics(bytes.data(), bytes.size(), p, 3, seen, latin1);
         EXPECT_FALSE(r.malformed);
         EXPECT_EQ(seen.props, c.expected);
     }

@@ -232,6 +232,11 @@ TEST(DxfReader, HandWrittenOddities)
          head + "0\nHATCH\n10\n0\n20\n0\n30\n5\n210\n0.6\n220\n0\n230\n0.8\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n3\n72\n1\n73\n1\n93\n2\n"
                 "10\n1\n20\n0\n42\n1\n10\n-1\n20\n0\n42\n1\n97\n0\n75\n0\n76\n1\n98\n0\n" + tail,
          {"LAYER 0 I7", "HATCH L0 BL solid [arc(3,0 0,1 -0.8,0 0..3.14159) arc(3,0 0,-1 0.8,0 0..3.14159)]"}, 0},
+        {"arc in a tilted plane: the elliptical arc it is seen as",
+         head + "0\nARC\n10\n0\n20\n0\n30\n5\n40\n1\n50\n0\n51\n90\n210\n0.6\n220\n0\n230\n0.8\n" + tail,
+         {"LAYER 0 I7", "ELLIPSE L0 BL 3,0 major 0,1 ratio 0.8 0..1.5708"}, 0},
+        {"circle in an upright plane: seen edge-on, nothing drawn",
+         head + "0\nCIRCLE\n10\n0\n20\n0\n40\n1\n210\n1\n220\n0\n230\n0\n" + tail, {"LAYER 0 I7"}, 0},
         {"hatch edges: one given backwards is walked forwards",
          head + "0\nHATCH\n10\n0\n20\n0\n30\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n4\n"
                 "72\n1\n10\n0\n20\n0\n11\n4\n21\n0\n72\n1\n10\n4\n20\n4\n11\n4\n21\n0\n"

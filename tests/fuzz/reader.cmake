@@ -1,6 +1,7 @@
 # The reader target: the whole reading path from a file's bytes into the real
 # drawing builder through the checks of DrawingCheck.h.
-file(GLOB FUZZ_DXF_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/dxf/*.cpp)
+file(GLOB FUZZ_DXF_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/dxf/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/readers/*.cpp)
 file(GLOB FUZZ_DRAWING_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/drawing/*.cpp)
 # The drawing pass clips what it hands on with the viewer's line clipper.
 list(APPEND FUZZ_DRAWING_SOURCES ${CMAKE_SOURCE_DIR}/src/core/LineMath.cpp)

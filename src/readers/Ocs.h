@@ -1,5 +1,5 @@
 #pragma once
-// Private to the reader: an entity's object coordinate system (OCS), seen
+// Both readers' view of an entity's object coordinate system (OCS), seen
 // from above. The viewer draws the world's x-y plane, so a point given in
 // object coordinates is mapped to the world and its z dropped.
 
@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace dxf {
+namespace readers {
 
 class Ocs {
 public:
@@ -138,4 +138,4 @@ inline drawing::Ellipse ellipseFromConjugate(drawing::Point2 c, drawing::Point2 
     return e;
 }
 
-}  // namespace dxf
+}  // namespace readers

@@ -1,6 +1,6 @@
 #include "ProxyGraphics.h"
 
-#include "Ocs_p.h"
+#include "Ocs.h"
 #include "core/Utf8.h"
 #include "drawing/BoundaryPath.h"
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace dxf {
+namespace readers {
 
 namespace {
 
@@ -671,4 +671,4 @@ ProxyResult drawProxyGraphics(const std::uint8_t* data, std::size_t size, const 
     return result;
 }
 
-}  // namespace dxf
+}  // namespace readers

@@ -1,10 +1,10 @@
-#include "PlacedVertices_p.h"
+#include "PlacedVertices.h"
 
 #include "drawing/BulgeCircle.h"
 
 #include <cmath>
 
-namespace dxf {
+namespace readers {
 
 namespace {
 
@@ -54,4 +54,4 @@ void placeVertices(const Ocs& o, double elevation, std::vector<drawing::Vertex>&
     v.swap(out);
 }
 
-}  // namespace dxf
+}  // namespace readers

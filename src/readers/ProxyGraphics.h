@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-namespace dxf {
+namespace readers {
 
 struct ProxyResult {
     std::size_t drawn = 0;     // sink calls made
@@ -37,4 +37,4 @@ ProxyResult drawProxyGraphics(const std::uint8_t* data, std::size_t size, const 
                               std::uint32_t layers, drawing::Sink& sink,
                               const std::function<std::string(const std::string&)>& decode);
 
-}  // namespace dxf
+}  // namespace readers
