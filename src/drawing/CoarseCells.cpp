@@ -119,11 +119,26 @@ private:
             out_.point(argb, layer, x, y);
     }
 
+    // The colour and layer of the last item's style in its context: items
+    // come in runs of one style (a block's lines, a layer's entities), and
+    // resolving a colour costs more than tracing a short line.
+    struct Resolved {
+        std::uint32_t style = 0xFFFFFFFFu;
+        ColourContext context;
+        std::uint32_t argb = 0, layer = 0;
+    } last_;
+
     void item(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
     {
-        const std::uint32_t argb = drawnArgb(styleRgb(m_, m_.styles[it.style], c));
-        const std::uint32_t layer = effectiveLayer(m_.styles[it.style], c);
-        visitItem(s, it, ItemTrace{*this, a, c, argb, layer});
+        const ColourContext& lc = last_.context;
+        if (it.style != last_.style || c.inBlock != lc.inBlock || c.layer != lc.layer ||
+            c.byBlockRgb != lc.byBlockRgb || c.byBlockLinetype != lc.byBlockLinetype) {
+            last_.style = it.style;
+            last_.context = c;
+            last_.argb = drawnArgb(styleRgb(m_, m_.styles[it.style], c));
+            last_.layer = effectiveLayer(m_.styles[it.style], c);
+        }
+        visitItem(s, it, ItemTrace{*this, a, c, last_.argb, last_.layer});
     }
 
     // The per-kind handlers of `item` (ItemVisit.h).
