@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -30,6 +31,8 @@ const KeyCase kKeys[] = {
     {"lower_right_quadrant", 40000, 1000, 3958727914u},
     {"high_bits_ignored", 0x10000 + 40000, 0x30000 + 1000, 3958727914u},
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class HilbertKeyOf : public testing::TestWithParam<KeyCase> {};
 
