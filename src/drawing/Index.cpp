@@ -246,8 +246,8 @@ void pack(const Model& m, Space& s, const Tick& tick)
     auto fraction = [](double lo, double hi, double from, double span) {
         return span > 0 ? ((lo / 2 + hi / 2) / 2 - from / 2) / span : 0.0;
     };
-    // The first half's keys are given room for the second's, which are
-    // appended to them.
+    // The first half's keys are given room for every item: the second
+    // half's keys are appended to them, and later the items left out.
     auto keysOf = [&](std::size_t from, std::size_t to, std::size_t room, std::vector<std::uint64_t>& out) {
         out.reserve(room);
         Batched passed(tick);
