@@ -119,11 +119,26 @@ private:
             out_.point(argb, layer, x, y);
     }
 
+    // The colour and layer of the last item's style in its context: items
+    // come in runs of one style (a block's lines, a layer's entities), and
+    // resolving a colour costs more than tracing a short line.
+    struct Resolved {
+        std::uint32_t style = 0xFFFFFFFFu;
+        ColourContext context;
+        std::uint32_t argb = 0, layer = 0;
+    } last_;
+
     void item(const Space& s, const Item& it, const Affine& a, const ColourContext& c)
     {
-        const std::uint32_t argb = drawnArgb(styleRgb(m_, m_.styles[it.style], c));
-        const std::uint32_t layer = effectiveLayer(m_.styles[it.style], c);
-        visitItem(s, it, ItemTrace{*this, a, c, argb, layer});
+        const ColourContext& lc = last_.context;
+        if (it.style != last_.style || c.inBlock != lc.inBlock || c.layer != lc.layer ||
+            c.byBlockRgb != lc.byBlockRgb || c.byBlockLinetype != lc.byBlockLinetype) {
+            last_.style = it.style;
+            last_.context = c;
+            last_.argb = drawnArgb(styleRgb(m_, m_.styles[it.style], c));
+            last_.layer = effectiveLayer(m_.styles[it.style], c);
+        }
+        visitItem(s, it, ItemTrace{*this, a, c, last_.argb, last_.layer});
     }
 
     // The per-kind handlers of `item` (ItemVisit.h).
@@ -365,12 +380,18 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
     };
     auto traceNodes = [&](std::size_t from, std::size_t to, Part& out) {
         out.starts.reserve(to - from);
+        // Room for a few colours a node (what a node does not use is never
+        // touched), so the array seldom grows by copies.
+        out.cells.reserve(4 * (to - from));
+        // One set of colours for every node, emptied between them, rather
+        // than one made and freed per node.
+        Cells cells;
         for (std::size_t ni = from; ni < to; ++ni) {
             out.starts.push_back(std::uint32_t(out.cells.size()));
             const Node& n = space.nodes[ni];
             if (tick)
                 tick(n.count);
-            Cells cells;
+            cells.colours.clear();
             Trace trace(m, cells, kSide, kNodeBudget);
             trace.items(space, n.first, n.count, gridOf(n.box, kSide));
             if (!trace.plain())
@@ -384,15 +405,18 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
     const std::size_t half = splitAt(bottomEnd, parallel);
     Part first, second;
     inParallel([&] { traceNodes(0, half, first); }, [&] { traceNodes(half, bottomEnd, second); }, parallel);
+    // Joined into arrays of their final size at once: growing the first
+    // half's by the second's and fitting it after would copy it twice.
     const auto offset = std::uint32_t(first.cells.size());
     space.nodeCellsStart = std::move(first.starts);
     space.nodeCellsStart.reserve(bottomEnd + 1);
     for (std::uint32_t s : second.starts)
         space.nodeCellsStart.push_back(s + offset);
-    space.nodeCells = std::move(first.cells);
+    space.nodeCells.reserve(first.cells.size() + second.cells.size());
+    space.nodeCells.insert(space.nodeCells.end(), first.cells.begin(), first.cells.end());
+    first.cells = {};
     space.nodeCells.insert(space.nodeCells.end(), second.cells.begin(), second.cells.end());
     space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
-    space.nodeCells.shrink_to_fit();
 }
 
 }  // namespace drawing

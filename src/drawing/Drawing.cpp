@@ -724,7 +724,8 @@ void DrawingBuilder::setHeader(const Header& h) { s_->m->header = h; }
 // again and again, every copy into pages new to the process, and the
 // copies cost more than the entities' own reading. What is not used is
 // address space only, never touched, so it takes no memory; pack() lays
-// the items out anew in arrays of their size. A larger file grows them
+// the numbers out anew in an array of their size and reorders the items
+// in place. A larger file grows them
 // further as before, and so do they where the system refuses the room.
 void DrawingBuilder::expectBytes(std::uint64_t bytes)
 {
@@ -933,8 +934,10 @@ void DrawingBuilder::State::finishSpaces(const std::function<bool(double)>& repo
         makeLayerIndex(model, sh.space);
         model.entities += sh.space.items.size() + sh.space.xlines.size();
     }
+    // The items keep the room made for them (expectBytes): what they do
+    // not fill was never touched and takes no memory, where fitting the
+    // array would copy it into pages new to the process.
     model.modelSpace.data.shrink_to_fit();
-    model.modelSpace.items.shrink_to_fit();
 }
 
 std::shared_ptr<const Drawing> DrawingBuilder::finish(const std::function<bool(double)>& progress)

@@ -1,4 +1,5 @@
 #include "Index.h"
+#include "HilbertKey.h"
 #include "Parallel.h"
 
 #include <algorithm>
@@ -7,27 +8,6 @@
 namespace drawing {
 
 namespace {
-
-// Position along the Hilbert curve of cell (x, y) in a 2^16 grid; nearby
-// items get nearby keys, so consecutive items make compact groups.
-std::uint32_t hilbertKey(std::uint32_t x, std::uint32_t y)
-{
-    std::uint32_t d = 0;
-    for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
-        const std::uint32_t rx = (x & s) ? 1 : 0;
-        const std::uint32_t ry = (y & s) ? 1 : 0;
-        d += s * s * ((3 * rx) ^ ry);
-        // Turns the quadrant so the curve's pieces join end to end.
-        if (ry == 0) {
-            if (rx == 1) {
-                x = 65535 - x;
-                y = 65535 - y;
-            }
-            std::swap(x, y);
-        }
-    }
-    return d;
-}
 
 // Whether an item covers what is drawn before it (a fill of some kind).
 bool covers(const Space& s, const Item& it)
@@ -113,6 +93,32 @@ private:
     std::vector<std::uint32_t> here_[kDepth + 1], under_[kDepth + 1];
 };
 
+// The items' boxes during pack, four numbers each, in a buffer of doubles
+// so that the buffer the items' numbers are laid out in anew can hold them
+// first (see pack). A box whose x1 is NaN is an item left out of the index.
+class BoxStore {
+public:
+    explicit BoxStore(double* d) : d_(d) {}
+    Bounds get(std::size_t i) const
+    {
+        const double* b = d_ + 4 * i;
+        return Bounds{b[0], b[1], b[2], b[3]};
+    }
+    void set(std::size_t i, const Bounds& box) const
+    {
+        double* b = d_ + 4 * i;
+        b[0] = box.x1;
+        b[1] = box.y1;
+        b[2] = box.x2;
+        b[3] = box.y2;
+    }
+    bool leftOut(std::size_t i) const { return std::isnan(d_[4 * i]); }
+    void leaveOut(std::size_t i) const { d_[4 * i] = std::nan(""); }
+
+private:
+    double* d_;
+};
+
 // Drawing order survives the index. A fill covers what comes before it in
 // the file and is covered by what comes after it, where the two touch;
 // items that do not touch, or two lines, curves or texts (which do not
@@ -124,7 +130,7 @@ private:
 // a few levels, each one compact along the curve, where splitting the file
 // into runs at every fill would give runs that each spread over the whole
 // plan. A space without fills keeps the plain curve order.
-void keepCoveringOrder(const Space& s, const std::vector<Bounds>& boxes, const Bounds& all,
+void keepCoveringOrder(const Space& s, const BoxStore& boxes, const Bounds& all,
                        std::vector<std::uint64_t>& keyed)
 {
     if (std::none_of(s.items.begin(), s.items.end(), [&](const Item& it) { return covers(s, it); }))
@@ -132,7 +138,7 @@ void keepCoveringOrder(const Space& s, const std::vector<Bounds>& boxes, const B
     LevelGrid anything(all), fills(all);
     std::vector<std::uint32_t> level(s.items.size(), 0);
     for (std::size_t i = 0; i < s.items.size(); ++i) {
-        const Bounds& b = boxes[i];
+        const Bounds b = boxes.get(i);
         if (std::isnan(b.x1))
             continue;   // left out of the index
         const bool fill = covers(s, s.items[i]);
@@ -192,19 +198,28 @@ void pack(const Model& m, Space& s, const Tick& tick)
     // the curve keys and the bottom nodes (32 bytes an item, for the finish
     // only), and the passes split the items in two halves, one per core
     // (Parallel.h). A box left empty (x1 NaN) is an item with nothing to draw.
+    //
+    // Where the numbers take at least four doubles an item, as they do in
+    // any drawing of lines and polylines, the boxes are kept at the start of
+    // the buffer the numbers are laid out in anew once the tree is built:
+    // every page of memory new to the process costs a fault of the system's
+    // (on the virtual machines measured, about as much as reading 9 KB of
+    // a file), and so the boxes' pages are those the numbers need anyway.
     const bool parallel = n >= 4096;
     const std::size_t half = splitAt(n, parallel);
-    std::vector<Bounds> boxes(n);
+    const bool boxesInData = n > 0 && n <= s.data.size() / 4;
+    std::vector<double> data(boxesInData ? s.data.size() : 0), boxBuffer(boxesInData ? 0 : 4 * n);
+    const BoxStore boxes(boxesInData ? data.data() : boxBuffer.data());
     std::optional<Bounds> all, second;
     auto boundsOf = [&](std::size_t from, std::size_t to, std::optional<Bounds>& out) {
         Batched passed(tick);
         for (std::size_t i = from; i < to; ++i) {
             passed(1);
             if (const auto b = boxOf(s.items[i])) {
-                boxes[i] = *b;
+                boxes.set(i, *b);
                 include(out, *b);
             } else {
-                boxes[i].x1 = std::nan("");
+                boxes.leaveOut(i);
             }
         }
     };
@@ -231,14 +246,17 @@ void pack(const Model& m, Space& s, const Tick& tick)
     auto fraction = [](double lo, double hi, double from, double span) {
         return span > 0 ? ((lo / 2 + hi / 2) / 2 - from / 2) / span : 0.0;
     };
-    auto keysOf = [&](std::size_t from, std::size_t to, std::vector<std::uint64_t>& out) {
-        out.reserve(to - from);
+    // The first half's keys are given room for every item: the second
+    // half's keys are appended to them, and later the items left out.
+    auto keysOf = [&](std::size_t from, std::size_t to, std::size_t room, std::vector<std::uint64_t>& out) {
+        out.reserve(room);
         Batched passed(tick);
         for (std::size_t i = from; i < to; ++i) {
             passed(1);
-            const Bounds* b = &boxes[i];
-            if (std::isnan(b->x1))
+            if (boxes.leftOut(i))
                 continue;
+            const Bounds box = boxes.get(i);
+            const Bounds* b = &box;
             const double cx = fraction(b->x1, b->x2, all->x1, w) * 65535.0;
             const double cy = fraction(b->y1, b->y2, all->y1, h) * 65535.0;
             const std::uint32_t key = hilbertKey(std::uint32_t(std::clamp(cx, 0.0, 65535.0)),
@@ -249,7 +267,7 @@ void pack(const Model& m, Space& s, const Tick& tick)
         passed(to - from);
     };
     std::vector<std::uint64_t> keyed, keyed2;   // Hilbert key << 32 | item
-    inParallel([&] { keysOf(0, half, keyed); }, [&] { keysOf(half, n, keyed2); }, parallel);
+    inParallel([&] { keysOf(0, half, n, keyed); }, [&] { keysOf(half, n, n - half, keyed2); }, parallel);
     // Both halves sorted; the item index in the low bits keeps equal keys in
     // file order, as one sort would.
     const std::size_t firstHalf = keyed.size();
@@ -282,7 +300,7 @@ void pack(const Model& m, Space& s, const Tick& tick)
                 std::optional<Bounds> b;
                 for (std::uint32_t c = 0; c < node.count; ++c) {
                     if (bottom)
-                        include(b, boxes[std::uint32_t(keyed[i + c])]);
+                        include(b, boxes.get(std::uint32_t(keyed[i + c])));
                     else
                         include(b, s.nodes[levelFirst + i + c].box);
                 }
@@ -297,29 +315,64 @@ void pack(const Model& m, Space& s, const Tick& tick)
             break;
         count = made;
     }
-    boxes = {};
+    boxBuffer = {};
 
-    // Items and their numbers in curve order.
+    // Items and their numbers in curve order. The numbers go to the new
+    // buffer; each key's upper half then holds its item's first number
+    // there.
+    const std::size_t kept = keyed.size();
     std::size_t numbers = 0;
     for (std::uint64_t k : keyed)
         numbers += itemSize(s, s.items[std::uint32_t(k)]);
-    std::vector<Item> items;
-    items.reserve(keyed.size());
-    std::vector<double> data;
-    data.reserve(numbers);
+    if (!boxesInData)
+        data.resize(numbers);
     Batched passed(tick);
-    passed(n - keyed.size());   // those left out
-    for (std::uint64_t k : keyed) {
+    passed(n - kept);   // those left out
+    std::size_t at = 0;
+    for (std::uint64_t& k : keyed) {
         passed(1);
-        Item it = s.items[std::uint32_t(k)];
-        const std::size_t from = it.at, size = itemSize(s, it);
-        it.at = std::uint32_t(data.size());
-        data.insert(data.end(), s.data.begin() + std::ptrdiff_t(from),
-                    s.data.begin() + std::ptrdiff_t(from + size));
-        items.push_back(it);
+        const std::uint32_t i = std::uint32_t(k);
+        const std::size_t from = s.items[i].at, size = itemSize(s, s.items[i]);
+        std::copy(s.data.begin() + std::ptrdiff_t(from), s.data.begin() + std::ptrdiff_t(from + size),
+                  data.begin() + std::ptrdiff_t(at));
+        k = (std::uint64_t(at) << 32) | i;
+        at += size;
+    }
+    // The items move within their own array rather than to a new one (as
+    // many pages new to the process again, see above): along each cycle of
+    // the order, every place takes the item it is given, whose own place is
+    // the next one to fill. The items left out come last, so that every
+    // place is given one, and are then cut off.
+    std::vector<bool> done(n, false);
+    for (std::uint64_t k : keyed)
+        done[std::uint32_t(k)] = true;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (!done[i])
+            keyed.push_back(i);
+    done.assign(n, false);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (done[start])
+            continue;
+        const Item first = s.items[start];
+        for (std::size_t to = start;;) {
+            done[to] = true;
+            const std::size_t from = std::uint32_t(keyed[to]);
+            Item it = from == start ? first : s.items[from];
+            it.at = std::uint32_t(keyed[to] >> 32);
+            s.items[to] = it;
+            if (from == start)
+                break;
+            to = from;
+        }
     }
     keyed = {};
-    s.items = std::move(items);
+    s.items.resize(kept);
+    // Numbers that no item kept owns (those of items left out, of inserts
+    // dropped) were part of the buffer's size; the rest is let go.
+    if (data.size() != numbers) {
+        data.resize(numbers);
+        data.shrink_to_fit();
+    }
     s.data = std::move(data);
 
     s.nodes.shrink_to_fit();
