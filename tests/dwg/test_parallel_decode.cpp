@@ -153,13 +153,13 @@ TEST(ParallelDecode, DamagedFileReadsAsOnOneThread)
 // MTEXTs whose further columns are MTEXTs of their own, listed by the
 // first: each further column is laid out at the first one's column width
 // and height, not at its own width, whichever thread decodes it and in
-// whichever chunk. Forty such texts, each followed by its two columns, in
+// whichever chunk. Two hundred such texts, each followed by its two columns, in
 // chunks of one: the second thread decodes some of them.
 TEST(ParallelDecode, LinkedColumnsTakeTheFirstOnesSettingsHoweverSplit)
 {
     dwgwrite::DwgWriter w;
     const drawing::Props p;
-    constexpr std::size_t kTexts = 40;
+    constexpr std::size_t kTexts = 200;
     for (std::size_t i = 0; i < kTexts; ++i) {
         drawing::Text t;
         t.mtext = true;
