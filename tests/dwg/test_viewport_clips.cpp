@@ -1,8 +1,9 @@
 // Viewports of a written R2000 file cut to the entity their clip boundary
 // names: the outline of a closed polyline, a circle, an ellipse or a closed
 // spline goes to the sink as the DXF reader gives it; a boundary that names
-// an open polyline, a line, the viewport itself or no object at all, or one
-// the viewport's flags do not ask for, leaves the viewport a rectangle.
+// an open polyline, a line, the viewport itself or no object at all, none,
+// or one the viewport's flags do not ask for, leaves the viewport a
+// rectangle.
 
 #include "DwgWriter.h"
 #include "Recorder.h"
@@ -51,8 +52,8 @@ TEST(ViewportClips, BoundaryOfEachKindFollowed)
     const std::size_t boundaries[] = {0, 1, 2, 3, 4, 5, 13, 999};
     for (std::size_t k = 0; k < std::size(boundaries); ++k)   // 7..14; 13 names itself
         w.addClippedViewport(p, at(double(k)), boundaries[k]);
-    Viewport notCut = at(8);
-    w.addViewport(p, notCut);   // 15
+    w.addViewport(p, at(8));                   // 15
+    w.addClippedViewport(p, at(9), 1, false);  // 16: names the circle, not cut to it
     w.endLayout();
     ASSERT_EQ(w.skipped(), 0u);
 
@@ -78,6 +79,7 @@ TEST(ViewportClips, BoundaryOfEachKindFollowed)
                   "VIEWPORT L0 BL id8 on 6,25 40x40 view 50,50 h100 twist 0",
                   "VIEWPORT L0 BL id9 on 7,25 40x40 view 50,50 h100 twist 0",
                   "VIEWPORT L0 BL id10 on 8,25 40x40 view 50,50 h100 twist 0",
+                  "VIEWPORT L0 BL id11 on 9,25 40x40 view 50,50 h100 twist 0",
               }));
 }
 

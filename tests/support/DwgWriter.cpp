@@ -586,7 +586,7 @@ void FileBuilder::writeEntity(const DwgWriter::Entity& e, std::uint32_t handle,
         w.rd2(1, 1);      // grid spacing
         w.bs(100);        // circle zoom
         w.bl(0);          // no frozen layers
-        w.bl(std::int32_t((v.on ? 0 : 0x20000) | (vp->boundary ? 0x10000 : 0)));
+        w.bl(std::int32_t((v.on ? 0 : 0x20000) | (vp->cut ? 0x10000 : 0)));
         w.t("");          // style sheet
         w.rc(0);          // render mode
         w.b(false);       // UCS at origin
@@ -1244,15 +1244,16 @@ void DwgWriter::beginLayout(const std::string& block)
 void DwgWriter::addViewport(const drawing::Props& p, const drawing::Viewport& v)
 {
     if (inPaper_)
-        keep(p, PaperViewport{v, std::nullopt});
+        keep(p, PaperViewport{v, std::nullopt, false});
     else
         ++skipped_;
 }
 
-void DwgWriter::addClippedViewport(const drawing::Props& p, const drawing::Viewport& v, std::size_t boundary)
+void DwgWriter::addClippedViewport(const drawing::Props& p, const drawing::Viewport& v, std::size_t boundary,
+                                   bool cut)
 {
     if (inPaper_)
-        keep(p, PaperViewport{v, boundary});
+        keep(p, PaperViewport{v, boundary, cut});
     else
         ++skipped_;
 }

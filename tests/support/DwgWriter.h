@@ -40,11 +40,12 @@ struct PlaneText {
 };
 
 // A VIEWPORT of paper space; `boundary` is the index among paper space's
-// entities of the one it is cut to (an index past them names no object),
-// none when it is not cut.
+// entities of the one it names as its clip boundary (an index past them
+// names no object), none when it names none; it is cut to it where `cut`.
 struct PaperViewport {
     drawing::Viewport viewport;
     std::optional<std::size_t> boundary;
+    bool cut = false;
 };
 
 // An MTEXT whose further columns are the MTEXTs at `columns` (indices among
@@ -81,7 +82,8 @@ public:
     void beginLayout(const std::string& block) override;
     void endLayout() override { inPaper_ = false; }
     void addViewport(const drawing::Props& p, const drawing::Viewport& v) override;
-    void addClippedViewport(const drawing::Props& p, const drawing::Viewport& v, std::size_t boundary);
+    void addClippedViewport(const drawing::Props& p, const drawing::Viewport& v, std::size_t boundary,
+                            bool cut = true);
 
     // The whole file.
     std::vector<std::uint8_t> bytes() const;
