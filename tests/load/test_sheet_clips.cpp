@@ -50,14 +50,19 @@ TEST(SheetClips, EllipseAndSplineOutlinesFromAFile)
         double left, right;   // the viewport's box on the sheet
         std::function<bool(double, double)> inside;
         double area;          // sheet units²
+        // The outline is a polygon whose chords lie within 1/100000 of the
+        // curve's size: short of the area by at most that times the
+        // circumference.
+        double areaTolerance;
     };
     const double e = 1e-6;
     const Case cases[] = {
         {"ellipse about (220, 25), semi-axes 18 and 9", 200, 240,
          [e](double x, double y) { return std::hypot((x - 220) / 18, (y - 25) / 9) <= 1 + e; },
-         std::acos(-1.0) * 18 * 9},
+         std::acos(-1.0) * 18 * 9, 36e-5 * 85},
         {"spline: circle about (280, 25), radius 15", 260, 300,
-         [e](double x, double y) { return std::hypot(x - 280, y - 25) <= 15 + e; }, std::acos(-1.0) * 225},
+         [e](double x, double y) { return std::hypot(x - 280, y - 25) <= 15 + e; }, std::acos(-1.0) * 225,
+         42.5e-5 * 95},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,6 +76,6 @@ TEST(SheetClips, EllipseAndSplineOutlinesFromAFile)
                     EXPECT_TRUE(c.inside(p.x / 4, (240 - p.y) / 4)) << p.x << ", " << p.y;
             }
         }
-        EXPECT_NEAR(total, c.area, 0.01);
+        EXPECT_NEAR(total, c.area, c.areaTolerance);
     }
 }
