@@ -381,10 +381,11 @@ def sheets(out):
 
 def sheet_clips(out):
     """Viewports cut to outlines of several kinds: a closed 2-D POLYLINE with
-    an arc (bulge 1 between its last vertex and its first), a CIRCLE, and an
-    open POLYLINE, which cuts nothing (its viewport stays a rectangle). Model
-    space is a filled square larger than every viewport's view, so what
-    each shows has the shape of its cut."""
+    an arc (bulge 1 between its last vertex and its first), a CIRCLE, an
+    open POLYLINE, which cuts nothing (its viewport stays a rectangle), an
+    ELLIPSE lying flat and a closed SPLINE (a rational circle of four
+    quarters). Model space is a filled square larger than every viewport's
+    view, so what each shows has the shape of its cut."""
     doc = ezdxf.new("R2018")
     doc.modelspace().add_solid([(-100, -100), (200, -100), (-100, 200), (200, 200)])
     sheet = doc.layout("Layout1")
@@ -392,7 +393,14 @@ def sheet_clips(out):
                                   format="xyseb", close=True)
     circle = sheet.add_circle((100, 25), 15)
     open_ = sheet.add_polyline2d([(140, 10), (180, 10), (160, 40)])
-    for (cx, cy), boundary in (((30, 25), closed), ((100, 25), circle), ((160, 25), open_)):
+    ellipse = sheet.add_ellipse((220, 25), major_axis=(18, 0), ratio=0.5)
+    h = 0.5 ** 0.5
+    ring = sheet.add_rational_spline(
+        [(295, 25), (295, 40), (280, 40), (265, 40), (265, 25), (265, 10), (280, 10), (295, 10), (295, 25)],
+        [1, h, 1, h, 1, h, 1, h, 1], degree=2, knots=[0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4])
+    ring.closed = True
+    for (cx, cy), boundary in (((30, 25), closed), ((100, 25), circle), ((160, 25), open_), ((220, 25), ellipse),
+                               ((280, 25), ring)):
         vp = sheet.add_viewport(center=(cx, cy), size=(40, 40), view_center_point=(50, 50), view_height=100)
         vp.dxf.flags = vp.dxf.flags | 0x10000
         vp.dxf.clipping_boundary_handle = boundary.dxf.handle

@@ -8,6 +8,7 @@
 #include "Model.h"
 #include "Sheets.h"
 #include "Spline.h"
+#include "ViewportClip.h"
 
 #include <algorithm>
 #include <atomic>
@@ -684,6 +685,12 @@ void DrawingBuilder::addViewport(const Props& p, const Viewport& v)
     for (const Vertex& x : v.clip)
         if (allFinite(x.x, x.y))
             kept.clip.push_back({x.x, x.y, finite(x.bulge) ? x.bulge : 0.0});
+    if (v.clip.empty() && v.clipEllipse)
+        kept.clip = ellipseClip(*v.clipEllipse);
+    else if (v.clip.empty() && v.clipSpline)
+        kept.clip = splineClip(*v.clipSpline);
+    kept.clipEllipse.reset();
+    kept.clipSpline.reset();
     // An outline encloses something: three corners, or two joined by arcs
     // (a circle).
     const bool arcs = std::any_of(kept.clip.begin(), kept.clip.end(), [](const Vertex& x) { return x.bulge != 0; });

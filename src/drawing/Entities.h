@@ -10,6 +10,7 @@
 // ByLayer or ByBlock colour is resolved by the model, at draw time for blocks.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -333,11 +334,23 @@ struct Viewport {
     double viewHeight = 0;       // model units shown over `height`
     double twist = 0;            // radians: the model turned by this on the sheet
     std::vector<std::uint32_t> frozenLayers;   // layer indices hidden in this viewport only
-    // A non-rectangular viewport's clip outline on the sheet (its boundary
-    // entity flattened by the reader is not allowed: exact polyline with
-    // bulges); empty: the rectangle.
+    // A non-rectangular viewport's clip outline on the sheet: the closed
+    // polyline or circle it is cut to, bulges kept (see circleOutline);
+    // empty: the rectangle.
     std::vector<Vertex> clip;
+    // Or the ELLIPSE or closed SPLINE it is cut to, as the file gives it
+    // (at most one of the two, and only where `clip` is empty): no polyline
+    // states such a curve exactly, so the model turns it into `clip` itself
+    // (ViewportClip.h).
+    std::optional<Ellipse> clipEllipse;
+    std::optional<Spline> clipSpline;
 };
+
+// A circle of the sheet as a clip outline: two half-circle arcs.
+inline std::vector<Vertex> circleOutline(Point2 centre, double radius)
+{
+    return {{centre.x - radius, centre.y, 1, 0, 0}, {centre.x + radius, centre.y, 1, 0, 0}};
+}
 
 // The reader's calls, in this order: the header and the linetypes, layers
 // (any time before the entities that use them), blocks (each a beginBlock,

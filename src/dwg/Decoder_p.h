@@ -99,7 +99,14 @@ public:
     bool inBlock() const { return inBlock_; }
     // MTEXTs announced as further columns of one before them (files before
     // R2018), by handle, until they come: the column settings each takes.
+    // Kept by the thread that walks the entities, so that what a column
+    // takes does not depend on which thread decodes it, nor with which
+    // other entities (ParallelDecode.cpp).
     std::unordered_map<std::uint64_t, drawing::TextColumns> linkedColumns;
+    // Called for each entity as the walk opens it, in the file's order: an
+    // MTEXT that lists further columns notes what each takes; one listed
+    // before gets that in `o.columnsOfMain` (Entities_Text.cpp).
+    void noteColumnLinks(Object& o);
 
     // Opens the object with this handle and reads its common part; false
     // when the map lacks it or it is damaged.
@@ -162,6 +169,9 @@ private:
     void readLayouts();
     // A VIEWPORT of the sheet whose entities are being read, kept for the end.
     void decodeViewport(Object& o);
+    // The outline of the entity `handle` names, as `vp`'s clip; unchanged
+    // when it is no closed curve.
+    void followClip(std::uint64_t handle, drawing::Viewport& vp);
     // Each sheet's viewports in its bracket, then the layouts.
     void sendSheets();
 
@@ -183,6 +193,7 @@ private:
         std::string block;
         drawing::Props props;
         drawing::Viewport viewport;
+        std::uint64_t clip = 0;   // the entity it is cut to, where it is cut
     };
     std::string sheet_;   // the block of the sheet whose entities are read, else ""
     std::map<std::string, int> viewportCounts_;

@@ -76,26 +76,38 @@ void columnsFromExtendedData(Object& o, drawing::TextColumns& col, std::vector<s
 
 // Files before R2018 keep each further column of an MTEXT in an MTEXT of
 // its own, which the first lists by handle: the first is one column, and
-// each listed one is laid out at the first one's column width and height.
-void linkColumns(Decoder& d, const Object& o, const std::vector<std::uint64_t>& links,
-                 drawing::TextColumns& columns)
+// each listed one is laid out at the first one's column width and height
+// (noted by Decoder::noteColumnLinks as the walk meets them).
+void linkColumns(const Object& o, const std::vector<std::uint64_t>& links, drawing::TextColumns& columns)
 {
-    const auto linked = d.linkedColumns.find(o.handle);
-    if (linked != d.linkedColumns.end()) {
-        columns = std::move(linked->second);
-        d.linkedColumns.erase(linked);
-        return;
-    }
-    if (links.empty() || columns.type == 0)
-        return;
-    columns.linked = true;
-    for (std::size_t k = 0; k < links.size() && d.linkedColumns.size() < kMaxPendingColumns; ++k) {
-        const std::size_t column = k / 2;   // two readings of each handle
-        d.linkedColumns[links[k]] = drawing::linkedColumn(columns, column);
-    }
+    if (o.columnsOfMain)
+        columns = *o.columnsOfMain;
+    else if (!links.empty() && columns.type != 0)
+        columns.linked = true;
 }
 
 }  // namespace
+
+void Decoder::noteColumnLinks(Object& o)
+{
+    if (o.type != type::MText)
+        return;
+    const auto linked = linkedColumns.find(o.handle);
+    if (linked != linkedColumns.end()) {
+        o.columnsOfMain = std::make_shared<const drawing::TextColumns>(std::move(linked->second));
+        linkedColumns.erase(linked);
+        return;
+    }
+    drawing::TextColumns columns;
+    std::vector<std::uint64_t> links;
+    columnsFromExtendedData(o, columns, links);
+    if (links.empty() || columns.type == 0)
+        return;
+    for (std::size_t k = 0; k < links.size() && linkedColumns.size() < kMaxPendingColumns; ++k) {
+        const std::size_t column = k / 2;   // two readings of each handle
+        linkedColumns[links[k]] = drawing::linkedColumn(columns, column);
+    }
+}
 
 bool readTextData(Decoder& d, Object& o, TextData& t)
 {
@@ -310,7 +322,7 @@ void decodeMText(Decoder& d, Object& o)
     std::vector<std::uint64_t> links;
     if (!columnsInData)
         columnsFromExtendedData(o, columns, links);
-    linkColumns(d, o, links, columns);
+    linkColumns(o, links, columns);
     drawing::Props p;
     if (!d.startProps(o, p))
         return;

@@ -30,6 +30,7 @@ bool EntityWalk::visit(std::uint64_t h, Object& o)
         (o.entityMode == 1 && !paper_) || (o.entityMode == 2 && !model_) || o.entityMode == 3)
         return false;
     d_.decoded_.insert(h);
+    d_.noteColumnLinks(o);
     return true;
 }
 

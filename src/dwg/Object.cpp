@@ -48,6 +48,7 @@ bool Object::open(const Bytes& objects, std::size_t at, Version version, std::st
 {
     version_ = version;
     offset = at;
+    columnsOfMain.reset();
     if (at >= objects.size) {
         why = messages::kObjectOutside;
         return false;

@@ -10,8 +10,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace drawing {
+struct TextColumns;
+}
 
 namespace dwg {
 
@@ -108,6 +113,10 @@ public:
     // their size; no bytes when it carries none.
     std::size_t graphicsBit = 0, graphicsBytes = 0;
     std::vector<std::uint8_t> graphics() const;   // the bytes; empty when they cannot be read
+
+    // An MTEXT that holds a further column of one met before it: the column
+    // settings it takes from that one (Decoder::noteColumnLinks), else null.
+    std::shared_ptr<const drawing::TextColumns> columnsOfMain;
 
     // Decodes 8-bit texts (before R2007) to UTF-8; set by the decoder.
     std::string (*decode)(const std::string&, void*) = nullptr;

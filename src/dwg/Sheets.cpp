@@ -1,7 +1,8 @@
 // Sheets: the LAYOUT objects (format description §20.4.84) reached through
 // the root dictionary's ACAD_LAYOUT entry, the VIEWPORT entities of each
 // sheet (§20.4.38), and their handover at the end of the read, the same as
-// the DXF reader's (readers/SheetHandover.h).
+// the DXF reader's (readers/SheetHandover.h). A viewport cut to an entity's
+// outline gets that outline then, as the DXF reader gives it.
 
 #include "dwg/Decoder_p.h"
 #include "dwg/Entities_p.h"
@@ -11,6 +12,70 @@
 #include <cmath>
 
 namespace dwg {
+
+namespace {
+
+// The outline of the one entity a clip boundary names, from the calls its
+// decoder makes: a closed polyline, a circle, an ellipse or a closed spline.
+// Anything else cuts nothing.
+class ClipOutline : public drawing::Sink {
+public:
+    explicit ClipOutline(drawing::Viewport& vp) : vp_(vp) {}
+
+    void add(const drawing::Props&, const drawing::Polyline& e) override
+    {
+        if (first() && e.closed && e.vertices.size() >= 2)
+            vp_.clip = e.vertices;
+    }
+    void add(const drawing::Props&, const drawing::Circle& e) override
+    {
+        if (first())
+            vp_.clip = drawing::circleOutline(e.centre, e.radius);
+    }
+    void add(const drawing::Props&, const drawing::Ellipse& e) override
+    {
+        if (first())
+            vp_.clipEllipse = e;
+    }
+    void add(const drawing::Props&, const drawing::Spline& e) override
+    {
+        if (first() && e.closed)
+            vp_.clipSpline = e;
+    }
+
+    void addLayer(const drawing::Layer&) override {}
+    void beginBlock(const std::string&, drawing::Point2) override {}
+    void endBlock() override {}
+    void add(const drawing::Props&, const drawing::Line&) override { first(); }
+    void add(const drawing::Props&, const drawing::Arc&) override { first(); }
+    void add(const drawing::Props&, const drawing::PointMark&) override { first(); }
+    void add(const drawing::Props&, const drawing::Solid&) override { first(); }
+    void add(const drawing::Props&, const drawing::Hatch&) override { first(); }
+    void add(const drawing::Props&, const drawing::Text&) override { first(); }
+    void add(const drawing::Props&, const drawing::Insert&) override { first(); }
+    void add(const drawing::Props&, const drawing::Face3D&) override { first(); }
+    void add(const drawing::Props&, const drawing::Mesh&) override { first(); }
+    void add(const drawing::Props&, const drawing::XLine&) override { first(); }
+    void add(const drawing::Props&, const drawing::Image&) override { first(); }
+
+private:
+    // Only an entity given whole is an outline: one that comes in
+    // pieces (a long polyline) cuts nothing.
+    bool first()
+    {
+        if (++calls_ == 1)
+            return true;
+        vp_.clip.clear();
+        vp_.clipEllipse.reset();
+        vp_.clipSpline.reset();
+        return false;
+    }
+
+    drawing::Viewport& vp_;
+    int calls_ = 0;
+};
+
+}  // namespace
 
 bool Decoder::readDictionary(std::uint64_t handle, std::vector<std::pair<std::string, std::uint64_t>>& entries)
 {
@@ -139,6 +204,7 @@ void Decoder::decodeViewport(Object& o)
         return;
     BitReader& d = o.data;
     drawing::Viewport vp;
+    std::uint64_t clip = 0;
     const Point3 centre = read3BD(d);
     vp.centre = {centre.x, centre.y};
     vp.width = d.bitDouble();
@@ -168,6 +234,15 @@ void Decoder::decodeViewport(Object& o)
             if (layer != layers_.end())
                 vp.frozenLayers.push_back(layer->second);
         }
+        // The clip boundary (340) follows; it counts only where the flags
+        // say the viewport is cut to it, and a handle that cannot be read
+        // leaves the viewport a rectangle rather than lose it.
+        if (flags & 0x10000) {
+            BitReader rest = o.handles;
+            const std::uint64_t boundary = rest.handle().absolute(o.handle);
+            if (!rest.failed())
+                clip = boundary;
+        }
     } else {
         // R13 and R14 keep the view in the ACAD application's MVIEW data:
         // twist, view height and the view centre are its first four reals.
@@ -194,11 +269,33 @@ void Decoder::decodeViewport(Object& o)
     // The sheet's viewports are numbered from 1 in their order: the first
     // is the sheet's own view.
     vp.id = ++viewportCounts_[sheet_];
-    viewports_.push_back({sheet_, p, std::move(vp)});
+    viewports_.push_back({sheet_, p, std::move(vp), clip});
+}
+
+void Decoder::followClip(std::uint64_t handle, drawing::Viewport& vp)
+{
+    // The same kinds the DXF reader keeps outlines of, in paper space; the
+    // viewport itself, a handle that names nothing or another kind: the
+    // rectangle.
+    Object o;
+    if (!open(handle, o, true) || !isEntityType(o.type) || o.entityMode == 2)
+        return;
+    static const char* const kKinds[] = {"LWPOLYLINE", "POLYLINE", "CIRCLE", "ELLIPSE", "SPLINE"};
+    const std::string kind = kindName(o.type);
+    if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return kind == k; }))
+        return;
+    ClipOutline outline(vp);
+    const std::atomic<bool> stop{false};
+    Decoder probe(*this, outline, stop);
+    o.decodeContext = &probe;
+    probe.decodeEntity(o);
 }
 
 void Decoder::sendSheets()
 {
+    for (PendingViewport& pv : viewports_)
+        if (pv.clip != 0)
+            followClip(pv.clip, pv.viewport);
     readers::handOverSheets(viewports_, layouts_, sink);
 }
 

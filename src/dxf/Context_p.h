@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -69,8 +70,15 @@ public:
         std::string clip;                  // the clip entity's handle
     };
     std::vector<PendingViewport> viewports;
-    // Outlines of paper-space entities a viewport may be cut to, by handle.
-    std::unordered_map<std::string, std::vector<drawing::Vertex>> outlines;
+    // Outlines of paper-space entities a viewport may be cut to, by handle:
+    // a closed polyline or circle as vertices, or an ellipse or closed spline
+    // as it is (see drawing::Viewport::clip).
+    struct Outline {
+        std::vector<drawing::Vertex> vertices;
+        std::optional<drawing::Ellipse> ellipse;
+        std::optional<drawing::Spline> spline;
+    };
+    std::unordered_map<std::string, Outline> outlines;
     std::vector<drawing::Layout> layouts;
     bool paperEntities = false;   // something was read in paper space
     drawing::Point2 paperLimitsMin{0, 0}, paperLimitsMax{0, 0};   // $PLIMMIN, $PLIMMAX

@@ -513,7 +513,7 @@ void EntityReader::emitCircle(bool arc)
         return cx_.invalid();
     const drawing::Point2 c = o.point(cx, cy, cz);
     if (!arc && inPaper())
-        keepOutline(s_->handle, {{c.x - r, c.y, 1, 0, 0}, {c.x + r, c.y, 1, 0, 0}}, true);
+        keepOutline(s_->handle, drawing::circleOutline(c, r), true);
     readers::addPlacedCircle(cx_.sink, p, o, c, r, arc, a0, a1);
 }
 
@@ -530,6 +530,8 @@ void EntityReader::emitEllipse()
         !finite(e.t0) || !finite(e.t1) || (mx == 0 && my == 0 && mz == 0))
         return cx_.invalid();
     if (o.kind() == readers::Ocs::Kind::Plain) {
+        if (inPaper())
+            keepOutline(s_->handle, e);
         cx_.sink.add(p, e);
         return;
     }
@@ -540,6 +542,8 @@ void EntityReader::emitEllipse()
         readers::ellipseFromConjugate(e.centre, {mx, my}, {minor[0] * ratio, minor[1] * ratio}, e.t0, e.t1);
     if (!(std::hypot(seen.major.x, seen.major.y) > 0) || !finite(seen.major))
         return;
+    if (inPaper())
+        keepOutline(s_->handle, seen);
     cx_.sink.add(p, seen);
 }
 
@@ -844,6 +848,8 @@ void EntityReader::emitSpline()
         if (v.has(13))
             e.endTangent = {v.r(13), v.r(23)};
     }
+    if (inPaper())
+        keepOutline(s.handle, e);
     cx_.sink.add(p, e);
     s.numbers.swap(e.knots);
     s.points.swap(e.control);

@@ -119,6 +119,11 @@ private:
     bool inPaper() const;
     // Keeps the outline of a paper-space entity by its handle.
     void keepOutline(const std::string& handle, const std::vector<drawing::Vertex>& outline, bool closed);
+    void keepOutline(const std::string& handle, const drawing::Ellipse& outline);
+    void keepOutline(const std::string& handle, const drawing::Spline& outline);
+    // The place for the outline of the entity with this handle; null when
+    // there is no handle or no more room.
+    Context::Outline* outlineOf(const std::string& handle);
 
     Context& cx_;
     std::unique_ptr<State> s_;

@@ -149,8 +149,11 @@ void Context::finishSheets()
         }
         if (!pv.clip.empty()) {
             const auto found = outlines.find(pv.clip);
-            if (found != outlines.end())
-                pv.viewport.clip = found->second;
+            if (found != outlines.end()) {
+                pv.viewport.clip = found->second.vertices;
+                pv.viewport.clipEllipse = found->second.ellipse;
+                pv.viewport.clipSpline = found->second.spline;
+            }
         }
     }
     readers::handOverSheets(viewports, layouts, sink);

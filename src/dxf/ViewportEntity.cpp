@@ -13,13 +13,40 @@ bool EntityReader::inPaper() const
     return s_->inBlock ? !cx_.layoutBlock.empty() : s_->paper;
 }
 
+Context::Outline* EntityReader::outlineOf(const std::string& handle)
+{
+    // A sheet holds few outlines.
+    constexpr std::size_t kMaxOutlines = 100000;
+    if (handle.empty() || cx_.outlines.size() >= kMaxOutlines)
+        return nullptr;
+    Context::Outline& o = cx_.outlines[upperKey(handle)];
+    o = {};   // a handle given twice: the last entity's
+    return &o;
+}
+
 void EntityReader::keepOutline(const std::string& handle, const std::vector<drawing::Vertex>& outline, bool closed)
 {
-    // Viewports are cut to closed outlines only; a sheet holds few.
-    constexpr std::size_t kMaxOutlines = 100000;
-    if (!closed || handle.empty() || outline.size() < 2 || cx_.outlines.size() >= kMaxOutlines)
+    // Viewports are cut to closed outlines only.
+    if (!closed || outline.size() < 2)
         return;
-    cx_.outlines[upperKey(handle)] = outline;
+    if (Context::Outline* o = outlineOf(handle))
+        o->vertices = outline;
+}
+
+// Whether an ellipse or spline encloses anything is the model's to judge
+// (an elliptic arc, an open spline: the viewport stays a rectangle).
+void EntityReader::keepOutline(const std::string& handle, const drawing::Ellipse& outline)
+{
+    if (Context::Outline* o = outlineOf(handle))
+        o->ellipse = outline;
+}
+
+void EntityReader::keepOutline(const std::string& handle, const drawing::Spline& outline)
+{
+    if (!outline.closed)
+        return;
+    if (Context::Outline* o = outlineOf(handle))
+        o->spline = outline;
 }
 
 void EntityReader::viewportGroup(const Group& g)

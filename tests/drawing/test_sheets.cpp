@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 using namespace drawing;
 
@@ -199,15 +200,26 @@ TEST(SheetDraw, FillsAndLinesAreCutToTheViewport)
     EXPECT_EQ(segmentsOf(r, kWalls), std::vector<std::string>{});
 }
 
-// Viewports cut to a triangle, an L (not convex) and a circle (bulges),
-// each over the filled square that covers the viewport's whole box: the
-// fill covers the outline's area and nothing outside it; a line through
-// keeps only its inside parts.
+// Viewports cut to a triangle, an L (not convex), a circle (bulges), an
+// ellipse and a closed spline (a rational circle), each over the filled
+// square that covers the viewport's whole box: the fill covers the
+// outline's area and nothing outside it; a line through keeps only its
+// inside parts.
 TEST(SheetDraw, ClippedViewportDrawsNothingOutsideItsOutline)
 {
+    const double h = std::sqrt(0.5);
+    Spline ring;   // the circle of radius 50 about (100, 100), in four quarters
+    ring.degree = 2;
+    ring.knots = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
+    ring.control = {{150, 100}, {150, 150}, {100, 150}, {50, 150}, {50, 100},
+                    {50, 50},   {100, 50},  {150, 50},  {150, 100}};
+    ring.weights = {1, h, 1, h, 1, h, 1, h, 1};
+    ring.closed = true;
     struct Case {
         const char* name;
         std::vector<Vertex> clip;
+        std::optional<Ellipse> ellipse;
+        std::optional<Spline> spline;
         std::function<bool(double, double)> inside;   // sheet coordinates, with a little room
         double area, areaTolerance;
         std::vector<std::string> line;   // the line at sheet y 100 (pixel 200)
@@ -216,10 +228,14 @@ TEST(SheetDraw, ClippedViewportDrawsNothingOutsideItsOutline)
     const Case cases[] = {
         {"triangle",
          {{50, 50}, {150, 50}, {100, 150}},
+         {},
+         {},
          [e](double x, double y) { return y >= 50 - e && std::fabs(x - 100) <= (150 - y) / 2 + e; },
          5000, 1e-6, {"75,200 125,200"}},
         {"L, not convex",
          {{50, 50}, {150, 50}, {150, 90}, {90, 90}, {90, 150}, {50, 150}},
+         {},
+         {},
          [e](double x, double y) {
              return (x >= 50 - e && x <= 150 + e && y >= 50 - e && y <= 90 + e) ||
                     (x >= 50 - e && x <= 90 + e && y >= 50 - e && y <= 150 + e);
@@ -227,10 +243,30 @@ TEST(SheetDraw, ClippedViewportDrawsNothingOutsideItsOutline)
          100 * 40 + 40 * 60, 1e-6, {"50,200 90,200"}},
         {"circle of two half-circle bulges",
          {{50, 100, 1}, {150, 100, 1}},
+         {},
+         {},
          [e](double x, double y) { return std::hypot(x - 100, y - 100) <= 50 + e; },
          // Chords within a quarter pixel of the circle: short of its area
          // by less than its circumference (314) times a quarter.
          std::acos(-1.0) * 2500, 79, {"50,200 150,200"}},
+        // Made a polygon once, its chords within 1/100000 of its size (the
+        // major axis, 100): short of its area by less than its
+        // circumference (242) times 0.001. An odd number of chords: none
+        // ends on the far end of the major axis.
+        {"whole ellipse, lying",
+         {},
+         Ellipse{{100, 100}, {50, 0}, 0.5, 0, 2 * std::acos(-1.0)},
+         {},
+         [e](double x, double y) { return std::hypot((x - 100) / 50, (y - 100) / 25) <= 1 + e; },
+         std::acos(-1.0) * 1250, 0.25, {"50.001,200 150,200"}},
+        // Its size the diagonal of its control points' box (141): short by
+        // less than 314 times 0.00141.
+        {"closed spline",
+         {},
+         {},
+         ring,
+         [e](double x, double y) { return std::hypot(x - 100, y - 100) <= 50 + e; },
+         std::acos(-1.0) * 2500, 0.45, {"50,200 150,200"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +275,8 @@ TEST(SheetDraw, ClippedViewportDrawsNothingOutsideItsOutline)
             b.beginLayout("*Paper_Space1");
             Viewport v = view({100, 100}, 100, 100, {2200, 200}, 400);
             v.clip = c.clip;
+            v.clipEllipse = c.ellipse;
+            v.clipSpline = c.spline;
             b.addViewport(on(3), v);
             b.endLayout();
         });
@@ -255,6 +293,49 @@ TEST(SheetDraw, ClippedViewportDrawsNothingOutsideItsOutline)
         EXPECT_EQ(segmentsOf(r, kWalls), c.line);
         // The frame is the clip entity's to draw, not the viewport's.
         EXPECT_EQ(segmentsOf(r, kFrames), std::vector<std::string>{});
+    }
+}
+
+// An ellipse or spline outline that encloses nothing, or cannot be drawn,
+// leaves the viewport its rectangle: the fill covers the whole 100 × 100.
+TEST(SheetDraw, CurveOutlinesEnclosingNothingLeaveTheRectangle)
+{
+    const double nan = std::nan("");
+    Spline open;
+    open.degree = 1;
+    open.knots = {0, 0, 1, 2, 3, 3};
+    open.control = {{50, 50}, {150, 50}, {100, 150}, {50, 50}};
+    Spline badKnots = open;
+    badKnots.closed = true;
+    badKnots.knots = {0, 1};
+    struct Case {
+        const char* name;
+        std::optional<Ellipse> ellipse;
+        std::optional<Spline> spline;
+    };
+    const Case cases[] = {
+        {"elliptic arc", Ellipse{{100, 100}, {50, 0}, 0.5, 0, 3}, {}},
+        {"ellipse of ratio 0", Ellipse{{100, 100}, {50, 0}, 0, 0, 2 * std::acos(-1.0)}, {}},
+        {"ellipse of no size", Ellipse{{100, 100}, {0, 0}, 0.5, 0, 2 * std::acos(-1.0)}, {}},
+        {"ellipse off the numbers", Ellipse{{nan, 100}, {50, 0}, 0.5, 0, 2 * std::acos(-1.0)}, {}},
+        {"open spline", {}, open},
+        {"spline whose knots do not fit", {}, badKnots},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Recorder r = drawSheet([&](DrawingBuilder& b) {
+            b.beginLayout("*Paper_Space1");
+            Viewport v = view({100, 100}, 100, 100, {2200, 200}, 400);
+            v.clipEllipse = c.ellipse;
+            v.clipSpline = c.spline;
+            b.addViewport(on(3), v);
+            b.endLayout();
+        });
+        double total = 0;
+        for (const auto& [argb, loops] : r.polygons)
+            for (const auto& loop : loops)
+                total += area(loop);
+        EXPECT_NEAR(total, 10000, 1e-6);
     }
 }
 

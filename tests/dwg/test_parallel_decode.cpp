@@ -150,6 +150,55 @@ TEST(ParallelDecode, DamagedFileReadsAsOnOneThread)
     }
 }
 
+// MTEXTs whose further columns are MTEXTs of their own, listed by the
+// first: each further column is laid out at the first one's column width
+// and height, not at its own width, whichever thread decodes it and in
+// whichever chunk. Two hundred such texts, each followed by its two columns, in
+// chunks of one: the second thread decodes some of them.
+TEST(ParallelDecode, LinkedColumnsTakeTheFirstOnesSettingsHoweverSplit)
+{
+    dwgwrite::DwgWriter w;
+    const drawing::Props p;
+    constexpr std::size_t kTexts = 200;
+    for (std::size_t i = 0; i < kTexts; ++i) {
+        drawing::Text t;
+        t.mtext = true;
+        t.formatted = "first";
+        t.first = {double(i) * 20, 0};
+        t.referenceWidth = 10;
+        dwgwrite::ColumnText main{t, {3 * i + 1, 3 * i + 2}};
+        main.text.columns.type = 1;
+        main.text.columns.count = 3;
+        main.text.columns.width = 4;
+        main.text.columns.gutter = 1;
+        main.text.columns.definedHeight = 6;
+        w.addLinkedColumns(p, main);
+        t.formatted = "second";
+        w.add(p, t);
+        t.formatted = "third";
+        w.add(p, t);
+    }
+    const std::vector<std::uint8_t> bytes = w.bytes();
+    const std::string kFirst = "MTEXT \"first\" font txt oblique 0 gen0 width 10 spacing 1 style1 dir1 bg0 columns1x3 w4 "
+                               "g1 h6 linked",
+                      kLinked = " font txt oblique 0 gen0 width 10 spacing 1 style1 dir1 bg0 columns1x1 w4 g0 h6 linked";
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < kTexts; ++i) {
+        expected.push_back(kFirst);
+        expected.push_back("MTEXT \"second\"" + kLinked);
+        expected.push_back("MTEXT \"third\"" + kLinked);
+    }
+    const Case splits[] = {{"OneThread", kOneThread}, kSplits[0], kSplits[1], kSplits[2]};
+    for (const Case& c : splits) {
+        SCOPED_TRACE(c.name);
+        for (int again = 0; again < 5; ++again) {
+            const Read r = readWith(bytes, c.split);
+            ASSERT_EQ(r.result.status, dxf::ReadResult::Ok) << r.result.message;
+            ASSERT_EQ(r.sink.textDetails, expected);
+        }
+    }
+}
+
 // Cancelled once the progress passes half way, while both threads decode in
 // chunks of a few entities: the read stops, says so, and hands over no
 // more than it had when the cancel was heard.

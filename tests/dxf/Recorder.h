@@ -77,6 +77,15 @@ public:
             s += " frozen" + std::to_string(l);
         if (!v.clip.empty())
             s += " clip" + vertices(v.clip);
+        if (const auto& e = v.clipEllipse)
+            s += " clip ellipse " + pt(e->centre) + " major " + pt(e->major) + " ratio " + num(e->ratio) + " " +
+                 num(e->t0) + ".." + num(e->t1);
+        if (const auto& c = v.clipSpline) {
+            s += " clip spline deg" + std::to_string(c->degree) + (c->closed ? " closed" : "") + " control";
+            for (const auto& q : c->control)
+                s += " " + pt(q);
+            s += " weights" + std::to_string(c->weights.size());
+        }
         calls.push_back(s);
     }
     void addLayout(const drawing::Layout& l) override

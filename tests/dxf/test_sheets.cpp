@@ -96,7 +96,8 @@ TEST(Sheets, ViewportsAndPaperEntitiesGoToTheirSheet)
 
 // The outlines a viewport is cut to, by the kind of its boundary entity:
 // a closed POLYLINE keeps its bulge as an LWPOLYLINE does, a CIRCLE is two
-// half-circle arcs, and an open POLYLINE cuts nothing. (Layer 2 is
+// half-circle arcs, an open POLYLINE cuts nothing, an ELLIPSE and a closed
+// SPLINE go over as they are (the model makes them outlines). (Layer 2 is
 // VIEWPORTS, which the writer puts viewports on.)
 TEST(Sheets, ClipOutlinesOfEachKind)
 {
@@ -108,7 +109,11 @@ TEST(Sheets, ClipOutlinesOfEachKind)
     EXPECT_EQ(viewports,
               (Lines{"VIEWPORT L2 BL id2 on 30,25 40x40 view 50,50 h100 twist 0 clip 10,10 50,10 50,40,1 10,40",
                      "VIEWPORT L2 BL id3 on 100,25 40x40 view 50,50 h100 twist 0 clip 85,25,1 115,25,1",
-                     "VIEWPORT L2 BL id4 on 160,25 40x40 view 50,50 h100 twist 0"}));
+                     "VIEWPORT L2 BL id4 on 160,25 40x40 view 50,50 h100 twist 0",
+                     "VIEWPORT L2 BL id5 on 220,25 40x40 view 50,50 h100 twist 0 clip ellipse 220,25 major 18,0 "
+                     "ratio 0.5 0..6.28319",
+                     "VIEWPORT L2 BL id6 on 280,25 40x40 view 50,50 h100 twist 0 clip spline deg2 closed control "
+                     "295,25 295,40 280,40 265,40 265,25 265,10 280,10 295,10 295,25 weights9"}));
 }
 
 // A file drawn only on its sheet; an R12 file whose paper space is the

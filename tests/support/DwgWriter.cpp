@@ -93,7 +93,7 @@ enum : std::uint32_t {
 
 // Object type codes (format description §20.3).
 enum : std::int16_t {
-    kText = 1, kAttdef = 3,
+    kText = 1, kAttdef = 3, kViewport = 34, kEllipse = 35, kSpline = 36, kMtext = 44,
     kArc = 17, kCircle = 18, kLine = 19, kPoint = 27, kInsert = 7, kMinsert = 8,
     kBlock = 4, kEndblk = 5, kDictionary = 42, kLwpolyline = 77, kHatch = 78,
     kBlockControlType = 48, kBlockHeader = 49, kLayerControlType = 50, kLayer = 51,
@@ -126,16 +126,23 @@ void putRl(std::vector<std::uint8_t>& out, std::uint32_t v)
 }
 
 // One object being written: its type, the place of its size in bits, its
-// handle and an empty extended data; then its data, then its handles.
+// handle and its extended data (§28: one application's, or none); then its
+// data, then its handles.
 class Object {
 public:
-    Object(std::int16_t type, std::uint32_t handle)
+    Object(std::int16_t type, std::uint32_t handle, const std::vector<std::uint8_t>& eed = {})
     {
         w.bs(type);
         rlPos_ = w.bitCount();
         w.rl(0);
         w.h(0, handle);
-        w.bs(0);   // no extended data
+        if (!eed.empty()) {
+            w.bs(std::int16_t(eed.size()));
+            w.h(kHardPointer, kAppidControl);   // the application: not read back
+            for (const std::uint8_t b : eed)
+                w.rc(b);
+        }
+        w.bs(0);   // no more extended data
     }
     // The data ends here; what follows are handles (§20.1).
     void beginHandles() { w.patchRl(rlPos_, std::int32_t(w.bitCount())); }
@@ -155,6 +162,68 @@ public:
 private:
     std::size_t rlPos_ = 0;
 };
+
+// Extended data items (§28) as their code byte and value.
+class ExtendedBytes {
+public:
+    void text(const std::string& s)
+    {
+        out.push_back(0);
+        out.push_back(std::uint8_t(s.size()));
+        out.push_back(30);   // code page, little-endian short
+        out.push_back(0);
+        out.insert(out.end(), s.begin(), s.end());
+    }
+    void integer(std::int16_t v)
+    {
+        out.push_back(70);
+        out.push_back(std::uint8_t(v & 0xFF));
+        out.push_back(std::uint8_t((v >> 8) & 0xFF));
+    }
+    void real(double v)
+    {
+        out.push_back(40);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i)
+            out.push_back(std::uint8_t(bits >> (8 * i)));
+    }
+    // The handle's bytes, first byte highest.
+    void handle(std::uint32_t h)
+    {
+        out.push_back(5);
+        for (int i = 7; i >= 0; --i)
+            out.push_back(std::uint8_t(std::uint64_t(h) >> (8 * i)));
+    }
+    std::vector<std::uint8_t> out;
+};
+
+// An MTEXT's columns as files before R2018 keep them in its extended data:
+// the settings (pairs of a 1070 naming a DXF code and its value), then the
+// MTEXTs that hold the further columns.
+std::vector<std::uint8_t> columnData(const drawing::TextColumns& c, const std::vector<std::uint32_t>& linked)
+{
+    if (c.type == 0 && linked.empty())
+        return {};
+    ExtendedBytes x;
+    x.text("ACAD_MTEXT_COLUMN_INFO_BEGIN");
+    x.integer(75), x.integer(std::int16_t(c.type));
+    x.integer(79), x.integer(c.autoHeight ? 1 : 0);
+    x.integer(76), x.integer(std::int16_t(c.count));
+    x.integer(78), x.integer(c.flowReversed ? 1 : 0);
+    x.integer(48), x.real(c.width);
+    x.integer(49), x.real(c.gutter);
+    x.integer(46), x.real(c.definedHeight);
+    x.text("ACAD_MTEXT_COLUMN_INFO_END");
+    if (!linked.empty()) {
+        x.text("ACAD_MTEXT_COLUMNS_BEGIN");
+        x.integer(47), x.integer(std::int16_t(linked.size() + 1));
+        for (const std::uint32_t h : linked)
+            x.handle(h);
+        x.text("ACAD_MTEXT_COLUMNS_END");
+    }
+    return x.out;
+}
 
 // Table entries open with their name and reference flags.
 void entryName(BitWriter& w, const std::string& name)
@@ -213,8 +282,8 @@ public:
     FileBuilder(const drawing::Header& header, const std::vector<drawing::Linetype>& linetypes,
                 const std::vector<drawing::Layer>& layers,
                 const std::vector<DwgWriter::Block>& blocks,
-                const std::vector<DwgWriter::Entity>& model)
-        : header_(header), linetypes_(linetypes), layers_(layers), blocks_(blocks), model_(model)
+                const std::vector<DwgWriter::Entity>& model, const std::vector<DwgWriter::Entity>& paper)
+        : header_(header), linetypes_(linetypes), layers_(layers), blocks_(blocks), model_(model), paper_(paper)
     {
         assignHandles();
     }
@@ -255,6 +324,15 @@ private:
     const std::vector<drawing::Layer>& layers_;
     const std::vector<DwgWriter::Block>& blocks_;
     const std::vector<DwgWriter::Entity>& model_;
+    const std::vector<DwgWriter::Entity>& paper_;
+    // The handles of the space being written, by entity index.
+    const std::vector<std::uint32_t>* space_ = nullptr;
+    // The handle of entity `index` of the space being written; past its
+    // entities, a handle no object has.
+    std::uint32_t inSpace(std::size_t index) const
+    {
+        return index < space_->size() ? (*space_)[index] : 0x7FFF0;
+    }
 
     std::vector<std::uint32_t> linetypeHandles_;   // given linetypes, from index 1
     std::vector<std::uint32_t> layerHandles_;
@@ -264,7 +342,7 @@ private:
     };
     std::vector<BlockHandles> blockHandles_;
     std::map<std::string, std::uint32_t> recordByName_;
-    std::vector<std::uint32_t> modelHandles_;
+    std::vector<std::uint32_t> modelHandles_, paperHandles_;
     std::uint32_t nextHandle_ = kFirstFree;
     std::vector<std::uint8_t> out_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> where_;   // handle, offset
@@ -286,6 +364,8 @@ void FileBuilder::assignHandles()
     }
     for (std::size_t i = 0; i < model_.size(); ++i)
         modelHandles_.push_back(nextHandle_++);
+    for (std::size_t i = 0; i < paper_.size(); ++i)
+        paperHandles_.push_back(nextHandle_++);
 }
 
 std::uint32_t FileBuilder::layerHandle(std::uint32_t index) const
@@ -420,6 +500,107 @@ void FileBuilder::writeEntity(const DwgWriter::Entity& e, std::uint32_t handle,
             for (const auto& x : v)
                 w.bd2(x.startWidth, x.endWidth);
         entityHandles(o, owner, prev, next, p);
+        put(handle, o);
+    } else if (const auto* el = std::get_if<Ellipse>(&e.shape)) {
+        Object o(kEllipse, handle);
+        entityStart(o, owner, p);
+        o.w.bd3(el->centre.x, el->centre.y, 0);
+        o.w.bd3(el->major.x, el->major.y, 0);
+        o.w.bd3(0, 0, 1);
+        o.w.bd(el->ratio);
+        o.w.bd(el->t0);
+        o.w.bd(el->t1);
+        entityHandles(o, owner, prev, next, p);
+        put(handle, o);
+    } else if (const auto* sp = std::get_if<Spline>(&e.shape)) {
+        // §20.4.40, by control points and knots (scenario 1).
+        Object o(kSpline, handle);
+        entityStart(o, owner, p);
+        BitWriter& w = o.w;
+        const bool weighted = !sp->weights.empty();
+        w.bl(1);
+        w.bl(sp->degree);
+        w.b(weighted);
+        w.b(sp->closed);
+        w.b(false);   // not periodic
+        w.bd(1e-10);  // knot tolerance
+        w.bd(1e-10);  // control tolerance
+        w.bl(std::int32_t(sp->knots.size()));
+        w.bl(std::int32_t(sp->control.size()));
+        w.b(weighted);
+        for (const double k : sp->knots)
+            w.bd(k);
+        for (std::size_t i = 0; i < sp->control.size(); ++i) {
+            w.bd3(sp->control[i].x, sp->control[i].y, 0);
+            if (weighted)
+                w.bd(i < sp->weights.size() ? sp->weights[i] : 1);
+        }
+        entityHandles(o, owner, prev, next, p);
+        put(handle, o);
+    } else if (const auto* mt = std::get_if<ColumnText>(&e.shape)) {
+        // §20.4.46 for R2000: its x axis from its rotation, no extents.
+        const drawing::Text& t = mt->text;
+        std::vector<std::uint32_t> linked;
+        for (const std::size_t i : mt->columns)
+            linked.push_back(inSpace(i));
+        Object o(kMtext, handle, columnData(t.columns, linked));
+        entityStart(o, owner, p);
+        BitWriter& w = o.w;
+        w.bd3(t.first.x, t.first.y, 0);
+        w.bd3(0, 0, 1);
+        w.bd3(std::cos(t.rotation), std::sin(t.rotation), 0);
+        w.bd(t.referenceWidth);
+        w.bd(t.height);
+        w.bs(t.attachment);
+        w.bs(t.direction);
+        w.bd(0);
+        w.bd(0);
+        w.t(t.formatted);
+        w.bs(t.lineSpacingStyle);
+        w.bd(t.lineSpacing);
+        w.b(false);
+        entityHandles(o, owner, prev, next, p);
+        w.h(kHardPointer, kStandardStyle);
+        put(handle, o);
+    } else if (const auto* vp = std::get_if<PaperViewport>(&e.shape)) {
+        // §20.4.38 for R2000; only the window, the view and the clip
+        // boundary carry anything.
+        const drawing::Viewport& v = vp->viewport;
+        Object o(kViewport, handle);
+        entityStart(o, owner, p);
+        BitWriter& w = o.w;
+        w.bd3(v.centre.x, v.centre.y, 0);
+        w.bd(v.width);
+        w.bd(v.height);
+        w.bd3(0, 0, 0);   // view target
+        w.bd3(0, 0, 1);   // view direction
+        w.bd(v.twist);
+        w.bd(v.viewHeight);
+        w.bd(50);         // lens length
+        w.bd(0);          // front clip
+        w.bd(0);          // back clip
+        w.bd(0);          // snap angle
+        w.rd2(v.viewCentre.x, v.viewCentre.y);
+        w.rd2(0, 0);      // snap base
+        w.rd2(1, 1);      // snap spacing
+        w.rd2(1, 1);      // grid spacing
+        w.bs(100);        // circle zoom
+        w.bl(0);          // no frozen layers
+        w.bl(std::int32_t((v.on ? 0 : 0x20000) | (vp->cut ? 0x10000 : 0)));
+        w.t("");          // style sheet
+        w.rc(0);          // render mode
+        w.b(false);       // UCS at origin
+        w.b(false);       // UCS per viewport
+        w.bd3(0, 0, 0);
+        w.bd3(1, 0, 0);
+        w.bd3(0, 1, 0);
+        w.bd(0);          // UCS elevation
+        w.bs(0);          // ortho view type
+        entityHandles(o, owner, prev, next, p);
+        w.h(kSoftPointer, vp->boundary ? inSpace(*vp->boundary) : 0);
+        w.h(kHardPointer, 0);   // viewport entity header
+        w.h(kHardPointer, 0);   // named UCS
+        w.h(kHardPointer, 0);   // base UCS
         put(handle, o);
     } else if (const auto* tx = std::get_if<PlaneText>(&e.shape)) {
         // §20.4.3 (and §20.4.5): every field the data flags can leave out at
@@ -566,6 +747,7 @@ void FileBuilder::writeBlock(std::uint32_t record, std::uint32_t block, std::uin
         entityHandles(o, owner, 0, 0, layerZero);
         put(end, o);
     }
+    space_ = &handles;
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const std::uint32_t prev = k > 0 ? handles[kept[k - 1]] : 0;
         const std::uint32_t next = k + 1 < kept.size() ? handles[kept[k + 1]] : 0;
@@ -953,7 +1135,7 @@ std::vector<std::uint8_t> FileBuilder::build()
     writeControls();
     writeTables();
     writeBlock(kModelRecord, kModelBlock, kModelEnd, "*Model_Space", {}, model_, modelHandles_, true);
-    writeBlock(kPaperRecord, kPaperBlock, kPaperEnd, "*Paper_Space", {}, {}, {}, false);
+    writeBlock(kPaperRecord, kPaperBlock, kPaperEnd, "*Paper_Space", {}, paper_, paperHandles_, false);
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         const auto& h = blockHandles_[i];
         writeBlock(h.record, h.block, h.end, blocks_[i].name, blocks_[i].base,
@@ -1038,10 +1220,48 @@ void DwgWriter::endBlock()
     inBlock_ = false;
 }
 
+void DwgWriter::add(const drawing::Props& p, const drawing::Spline& e)
+{
+    if (e.control.empty() || e.knots.size() != e.control.size() + std::size_t(e.degree) + 1)
+        ++skipped_;
+    else
+        keep(p, e);
+}
+
+void DwgWriter::add(const drawing::Props& p, const drawing::Text& e)
+{
+    if (e.mtext)
+        keep(p, ColumnText{e, {}});
+    else
+        ++skipped_;
+}
+
+void DwgWriter::beginLayout(const std::string& block)
+{
+    inPaper_ = block == "*Paper_Space";
+}
+
+void DwgWriter::addViewport(const drawing::Props& p, const drawing::Viewport& v)
+{
+    if (inPaper_)
+        keep(p, PaperViewport{v, std::nullopt, false});
+    else
+        ++skipped_;
+}
+
+void DwgWriter::addClippedViewport(const drawing::Props& p, const drawing::Viewport& v, std::size_t boundary,
+                                   bool cut)
+{
+    if (inPaper_)
+        keep(p, PaperViewport{v, boundary, cut});
+    else
+        ++skipped_;
+}
+
 std::vector<std::uint8_t> DwgWriter::bytes() const
 {
     static const std::vector<drawing::Layer> justZero{drawing::Layer{"0", {Colour::Index, 7}}};
-    FileBuilder builder(header_, linetypes_, layers_.empty() ? justZero : layers_, blocks_, model_);
+    FileBuilder builder(header_, linetypes_, layers_.empty() ? justZero : layers_, blocks_, model_, paper_);
     return builder.build();
 }
 

@@ -8,15 +8,20 @@
 // Written: linetypes (with dashes), layers, blocks, and the entities LINE,
 // CIRCLE, ARC, LWPOLYLINE (bulges, widths), POINT, INSERT (MINSERT for
 // arrays), HATCH (polyline loops, solid or with its pattern lines; a
-// gradient, which R2000 lacks, is written solid), and TEXT and ATTDEF given
-// in their own plane (`addPlaneText`). Everything else a sink can
-// be given is counted in `skipped()` and left out. Colours are ACI indices (a
-// true colour is written ByLayer); names are Latin-1, as R2000 strings are.
+// gradient, which R2000 lacks, is written solid), TEXT and ATTDEF given
+// in their own plane (`addPlaneText`), ELLIPSE, SPLINE (by control points),
+// MTEXT (its columns in extended data, further columns linked by
+// `addLinkedColumns`), and in the paper space sheet ("*Paper_Space": no
+// other sheet, no LAYOUT object) its entities and VIEWPORTs, cut to one of
+// them by `addClippedViewport`. Everything else a sink can be given is
+// counted in `skipped()` and left out. Colours are ACI indices (a true
+// colour is written ByLayer); names are Latin-1, as R2000 strings are.
 
 #include "Entities.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -34,6 +39,22 @@ struct PlaneText {
     double normal[3] = {0, 0, 1};
 };
 
+// A VIEWPORT of paper space; `boundary` is the index among paper space's
+// entities of the one it names as its clip boundary (an index past them
+// names no object), none when it names none; it is cut to it where `cut`.
+struct PaperViewport {
+    drawing::Viewport viewport;
+    std::optional<std::size_t> boundary;
+    bool cut = false;
+};
+
+// An MTEXT whose further columns are the MTEXTs at `columns` (indices among
+// the entities of the same space), listed in its extended data.
+struct ColumnText {
+    drawing::Text text;
+    std::vector<std::size_t> columns;
+};
+
 class DwgWriter : public drawing::Sink {
 public:
     void setHeader(const drawing::Header& h) override { header_ = h; }
@@ -47,16 +68,22 @@ public:
     void add(const drawing::Props& p, const drawing::Arc& e) override { keep(p, e); }
     void add(const drawing::Props& p, const drawing::PointMark& e) override { keep(p, e); }
     void add(const drawing::Props& p, const drawing::Insert& e) override { keep(p, e); }
-    void add(const drawing::Props&, const drawing::Ellipse&) override { ++skipped_; }
-    void add(const drawing::Props&, const drawing::Spline&) override { ++skipped_; }
+    void add(const drawing::Props& p, const drawing::Ellipse& e) override { keep(p, e); }
+    void add(const drawing::Props& p, const drawing::Spline& e) override;
     void add(const drawing::Props&, const drawing::Solid&) override { ++skipped_; }
     void add(const drawing::Props& p, const drawing::Hatch& e) override { keep(p, e); }
     void addPlaneText(const drawing::Props& p, const PlaneText& e) { keep(p, e); }
-    void add(const drawing::Props&, const drawing::Text&) override { ++skipped_; }
+    void add(const drawing::Props& p, const drawing::Text& e) override;
+    void addLinkedColumns(const drawing::Props& p, const ColumnText& e) { keep(p, e); }
     void add(const drawing::Props&, const drawing::Face3D&) override { ++skipped_; }
     void add(const drawing::Props&, const drawing::Mesh&) override { ++skipped_; }
     void add(const drawing::Props&, const drawing::XLine&) override { ++skipped_; }
     void add(const drawing::Props&, const drawing::Image&) override { ++skipped_; }
+    void beginLayout(const std::string& block) override;
+    void endLayout() override { inPaper_ = false; }
+    void addViewport(const drawing::Props& p, const drawing::Viewport& v) override;
+    void addClippedViewport(const drawing::Props& p, const drawing::Viewport& v, std::size_t boundary,
+                            bool cut = true);
 
     // The whole file.
     std::vector<std::uint8_t> bytes() const;
@@ -66,8 +93,9 @@ public:
     // Entities given that the writer leaves out.
     std::size_t skipped() const { return skipped_; }
 
-    using Shape = std::variant<drawing::Line, drawing::Polyline, drawing::Circle,
-                               drawing::Arc, drawing::PointMark, drawing::Insert, drawing::Hatch, PlaneText>;
+    using Shape = std::variant<drawing::Line, drawing::Polyline, drawing::Circle, drawing::Arc, drawing::PointMark,
+                               drawing::Insert, drawing::Hatch, PlaneText, drawing::Ellipse, drawing::Spline,
+                               ColumnText, PaperViewport>;
     struct Entity {
         drawing::Props props;
         Shape shape;
@@ -82,7 +110,7 @@ private:
     template <class S>
     void keep(const drawing::Props& p, const S& s)
     {
-        auto& list = inBlock_ ? blocks_.back().entities : model_;
+        auto& list = inBlock_ ? blocks_.back().entities : inPaper_ ? paper_ : model_;
         list.emplace_back();
         list.back().props = p;
         list.back().shape.template emplace<S>(s);
@@ -93,7 +121,8 @@ private:
     std::vector<drawing::Layer> layers_;
     std::vector<Block> blocks_;
     std::vector<Entity> model_;
-    bool inBlock_ = false;
+    std::vector<Entity> paper_;
+    bool inBlock_ = false, inPaper_ = false;
     std::size_t skipped_ = 0;
 };
 
