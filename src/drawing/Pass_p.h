@@ -105,6 +105,9 @@ private:
     bool dottedClear_ = false;   // dotted_ has been cleared for this pass
     std::size_t used_ = 0;       // batches_[0, used_) hold this pass's colours
     std::size_t last_ = 0;
+    // Per hash of a colour, the batch last found for it (unset: past used_).
+    static constexpr int kBatchSlotBits = 6;
+    std::uint32_t batchSlot_[1 << kBatchSlotBits];
 
     // --- layers (Layers.h) ---------------------------------------------------------
     LayerShown shown_;
