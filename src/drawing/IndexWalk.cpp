@@ -73,6 +73,17 @@ void Pass::drawSpace(const Space& s, const Affine& a, const ColourContext& c)
         const double dx = p.x - a.tx, dy = p.y - a.ty;
         include(q, a.ox + (a.m11 * dx - a.m01 * dy) / det, a.oy + (-a.m10 * dx + a.m00 * dy) / det);
     }
+    // Turned (a twisted viewport), that box takes in much that lies off
+    // the panel, so a node is also tested on the panel's own axes: the box
+    // around its image must meet the panel. A rectangle and a turned one
+    // that overlap on the two axes of each overlap.
+    const bool turned = a.m01 != 0 || a.m10 != 0;
+    auto onPanel = [&](const Bounds& b) {
+        const double w = (b.x2 - b.x1) / 2, h = (b.y2 - b.y1) / 2;
+        const Point2 c = a.apply(b.x1 + w, b.y1 + h);
+        const double rx = std::fabs(a.m00) * w + std::fabs(a.m01) * h, ry = std::fabs(a.m10) * w + std::fabs(a.m11) * h;
+        return c.x + rx >= near_.left && c.x - rx <= near_.right && c.y + ry >= near_.top && c.y - ry <= near_.bottom;
+    };
     const std::size_t bottomEnd = s.levelStart.size() > 1 ? s.levelStart[1] : s.nodes.size();
     std::uint32_t stack[64 * kFanout];
     std::size_t top = 0;
@@ -81,7 +92,7 @@ void Pass::drawSpace(const Space& s, const Affine& a, const ColourContext& c)
         const std::uint32_t ni = stack[--top];
         const Node& n = s.nodes[ni];
         ++stats.nodesVisited;
-        if (!touches(n.box, *q))
+        if (!touches(n.box, *q) || (turned && !onPanel(n.box)))
             continue;
         // A node of hidden layers only is skipped whole; one that mixes
         // shown and hidden layers cannot stand as one dot for them all.
