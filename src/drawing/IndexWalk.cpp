@@ -73,10 +73,12 @@ void Pass::drawSpace(const Space& s, const Affine& a, const ColourContext& c)
         const double dx = p.x - a.tx, dy = p.y - a.ty;
         include(q, a.ox + (a.m11 * dx - a.m01 * dy) / det, a.oy + (-a.m10 * dx + a.m00 * dy) / det);
     }
-    // Turned (a twisted viewport), that box takes in much that lies off
-    // the panel, so a node is also tested on the panel's own axes: the box
-    // around its image must meet the panel. A rectangle and a turned one
-    // that overlap on the two axes of each overlap.
+    // Turned (a twisted viewport, a turned insert), that box takes in much
+    // that lies off the panel, so a node is also tested on the panel's own
+    // axes: the box around its image must meet the panel. A box and the
+    // panel's parallelogram that overlap along the axes of each overlap
+    // (an affine map keeps a line that parts them), so nothing shown is
+    // skipped.
     const bool turned = a.m01 != 0 || a.m10 != 0;
     auto onPanel = [&](const Bounds& b) {
         const double w = (b.x2 - b.x1) / 2, h = (b.y2 - b.y1) / 2;
