@@ -50,6 +50,7 @@ Pass::Pass(const Model& m, const View& v, Output& out, RenderOptions o)
     base_.ty = v.panelH;
     // Outside blocks a style always gives the same colour: resolved once.
     topBatch_.assign(m.styles.size(), -1);
+    std::fill(std::begin(batchSlot_), std::end(batchSlot_), ~0u);
     shown_ = o.shown ? *o.shown : fileVisibility(m);
     masks_ = layerMasks(shown_);
     anyHidden_ = masks_.hidden != 0;
@@ -141,15 +142,23 @@ Batch& Pass::batch(std::uint32_t argb, double width)
 {
     if (last_ < used_ && batches_[last_].argb == argb && batches_[last_].width == width)
         return batches_[last_];
+    // A coarse node hands out dots in several colours in turn, so the
+    // batch of each colour is remembered by a hash of it.
+    std::uint32_t& slot = batchSlot_[(argb * 0x9E3779B1u) >> (32 - kBatchSlotBits)];
+    if (slot < used_ && batches_[slot].argb == argb && batches_[slot].width == width)
+        return batches_[last_ = slot];
     for (std::size_t i = 0; i < used_; ++i)
-        if (batches_[i].argb == argb && batches_[i].width == width)
+        if (batches_[i].argb == argb && batches_[i].width == width) {
+            slot = std::uint32_t(i);
             return batches_[last_ = i];
+        }
     if (used_ == batches_.size()) {
         batches_.emplace_back();
         batches_.back().segments.reserve(kFlush);
     }
     batches_[used_].argb = argb;
     batches_[used_].width = width;
+    slot = std::uint32_t(used_);
     last_ = used_++;
     return batches_[last_];
 }

@@ -105,6 +105,9 @@ private:
     bool dottedClear_ = false;   // dotted_ has been cleared for this pass
     std::size_t used_ = 0;       // batches_[0, used_) hold this pass's colours
     std::size_t last_ = 0;
+    // Per hash of a colour, the batch last found for it (unset: past used_).
+    static constexpr int kBatchSlotBits = 6;
+    std::uint32_t batchSlot_[1 << kBatchSlotBits];
 
     // --- layers (Layers.h) ---------------------------------------------------------
     LayerShown shown_;
@@ -133,6 +136,24 @@ private:
     void flushAll();
     void clearDotted();
     void forgetDots(const Bounds& box);
+    // The 32 bits of dotted_ from bit `at` on (bit i: pixel at + i), and
+    // the same bits set from `run` (under 2^32): a row of a node's pixels
+    // read and marked at once.
+    std::uint64_t dottedRun(std::size_t at) const
+    {
+        const std::size_t w = at / 64, o = at % 64;
+        std::uint64_t v = dotted_[w] >> o;
+        if (o > 32 && w + 1 < dotted_.size())
+            v |= dotted_[w + 1] << (64 - o);
+        return v & 0xFFFFFFFFu;
+    }
+    void markDotted(std::size_t at, std::uint64_t run)
+    {
+        const std::size_t w = at / 64, o = at % 64;
+        dotted_[w] |= run << o;
+        if (o > 32 && w + 1 < dotted_.size())
+            dotted_[w + 1] |= run >> (64 - o);
+    }
 
     // --- colour (Colour.h) -----------------------------------------------------
     // Consecutive items mostly share their style and context; the last

@@ -9,6 +9,7 @@
 //   render draws lies within one pixel (diagonal included) of a pixel the
 //   other draws.
 
+#include "CellGrid.h"
 #include "CityPlan.h"
 #include "Drawing.h"
 #include "Model.h"
@@ -21,7 +22,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
+#include <initializer_list>
+#include <set>
 #include <tuple>
+#include <utility>
 
 using namespace drawing;
 
@@ -119,6 +123,15 @@ TEST(RenderIndexAndDetail, MatchTheFullRenderInEveryView)
         if (row.coarseNodes) {
             EXPECT_GT(stats.coarseNodes, 0u) << row.name;
         }
+        // A pixel takes one dot, of whichever colour reaches it first.
+        std::set<std::pair<int, int>> dotted;
+        std::size_t onBitmap = 0;
+        for (const PixelPoint& p : lod.allDots())
+            if (p.x >= 0 && p.y >= 0 && p.x < kW && p.y < kH) {
+                ++onBitmap;
+                dotted.insert({int(p.x), int(p.y)});
+            }
+        EXPECT_EQ(dotted.size(), onBitmap) << row.name << ": a pixel dotted twice";
         const Pixels full(plain, kW, kH), fast(lod, kW, kH);
         std::printf("%-36s %zu segments and dots at full detail, %zu with level of detail; "
                     "pixels %zu and %zu\n",
@@ -147,4 +160,37 @@ TEST(RenderIndexAndDetail, FarOutCostsAboutThePixelsDrawn)
     const RenderStats part = render(*d, onePercent, r2);
     const RenderStats every = render(*d, onePercent, r3, RenderOptions{false, false});
     EXPECT_LT(part.itemsVisited * 10, every.itemsVisited);
+}
+
+// A node's 16 × 16 cells merged 2 × 2 and again 2 × 2, for a node drawn
+// under 8 and under 4 pixels: a merged cell is set when any cell under it
+// is, bit y·n + x from the low corner.
+TEST(CoarseCells, MergedOntoHalfAndQuarterGrids)
+{
+    struct Row {
+        const char* name;
+        std::initializer_list<std::pair<int, int>> cells;   // (x, y) on the 16 × 16 grid
+        std::uint64_t eight, four;
+    };
+    const Row rows[] = {
+        {"low corner", {{0, 0}}, 0x1, 0x1},
+        {"high corner", {{15, 15}}, 0x8000000000000000, 0x8000},
+        {"odd column and odd row join their lower neighbours", {{3, 5}}, 0x20000, 0x10},
+        {"a whole row", {{0, 9}, {1, 9}, {2, 9}, {3, 9}, {4, 9}, {5, 9}, {6, 9}, {7, 9},
+                         {8, 9}, {9, 9}, {10, 9}, {11, 9}, {12, 9}, {13, 9}, {14, 9}, {15, 9}},
+         0x000000FF00000000, 0x0F00},
+        {"a whole column", {{14, 0}, {14, 1}, {14, 2}, {14, 3}, {14, 4}, {14, 5}, {14, 6}, {14, 7},
+                            {14, 8}, {14, 9}, {14, 10}, {14, 11}, {14, 12}, {14, 13}, {14, 14}, {14, 15}},
+         0x8080808080808080, 0x8888},
+        {"rows 3 and 4, either side of a word", {{6, 3}, {9, 4}}, 0x100800, 0x42},
+        {"none", {}, 0x0, 0x0},
+    };
+    for (const Row& row : rows) {
+        std::uint64_t cells[4] = {};
+        for (const auto& [x, y] : row.cells)
+            cells[(y * 16 + x) / 64] |= std::uint64_t(1) << ((y * 16 + x) % 64);
+        const std::uint64_t eight = halvedCells(cells);
+        EXPECT_EQ(eight, row.eight) << row.name;
+        EXPECT_EQ(halvedCells(eight), row.four) << row.name;
+    }
 }

@@ -156,6 +156,34 @@ TEST(SheetDraw, TwistedViewportTurnsTheModel)
     EXPECT_EQ(std::find(walls.begin(), walls.end(), "250,200 260,200"), walls.end());
 }
 
+// A twisted viewport's walk visits the groups of items its turned view
+// meets, about as many as the same view untwisted, not all those in the
+// box around it (twice the area at an eighth of a turn).
+TEST(SheetDraw, TwistedViewportVisitsWhatItShows)
+{
+    auto visited = [](double twist) {
+        DrawingBuilder b;
+        b.addLayer({"0", {Colour::Index, 7}});
+        // 200 × 200 short lines 10 units apart, in groups of a few of them.
+        for (int i = 0; i < 200; ++i)
+            for (int j = 0; j < 200; ++j)
+                b.add(Props{}, Line{{i * 10.0, j * 10.0}, {i * 10.0 + 5, j * 10.0}});
+        b.beginLayout("*Paper_Space");
+        Viewport v = view({200, 150}, 100, 100, {1000, 1000}, 500);
+        v.twist = twist;
+        b.addViewport(Props{}, v);
+        b.endLayout();
+        const auto d = b.finish();
+        Recorder r;
+        RenderOptions o{true, false};   // item by item: what the walk visits
+        o.sheet = 0;
+        return render(*d, kView, r, o).itemsVisited;
+    };
+    const std::size_t straight = visited(0), turned = visited(std::acos(-1.0) / 4);
+    EXPECT_GT(straight, 2500u);
+    EXPECT_LT(turned, straight * 5 / 4) << straight << " untwisted";
+}
+
 // A layer frozen in one viewport is hidden there and shown in the other;
 // the model view shows it.
 TEST(SheetDraw, LayerFrozenInOneViewportOnly)
