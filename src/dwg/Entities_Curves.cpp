@@ -3,6 +3,7 @@
 // §20.4.17, §20.4.33, §20.4.34, §20.4.39, §20.4.40, §20.4.85).
 
 #include "dwg/Entities_p.h"
+#include "readers/MeshEdges.h"
 #include "readers/Ocs.h"
 #include "readers/PlacedVertices.h"
 
@@ -310,20 +311,8 @@ void decodePolygonMesh(Decoder& d, Object& o)
             return d.invalid();
         m.vertices.push_back({x.x, x.y});
     }
-    if (bad || M < 1 || N < 1 || static_cast<unsigned long long>(M) * static_cast<unsigned long long>(N) > m.vertices.size())
+    if (bad || !readers::addGridEdges(m, M, N, (flags & 1) != 0, (flags & 32) != 0))
         return d.invalid();
-    auto at = [&](long long i, long long j) { return std::uint32_t(i * N + j); };
-    for (long long i = 0; i < M; ++i)
-        for (long long j = 0; j < N; ++j) {
-            if (j + 1 < N || (flags & 32)) {
-                m.edges.push_back(at(i, j));
-                m.edges.push_back(at(i, (j + 1) % N));
-            }
-            if (i + 1 < M || (flags & 1)) {
-                m.edges.push_back(at(i, j));
-                m.edges.push_back(at((i + 1) % M, j));
-            }
-        }
     d.sink.add(p, m);
 }
 
