@@ -268,21 +268,8 @@ void decodePolyface(Decoder& d, Object& o)
             return d.invalid();
         m.vertices.push_back({x.x, x.y});
     }
-    const long long count3 = static_cast<long long>(m.vertices.size());
-    for (const PolyVertex* f : faces) {
-        long long idx[4];
-        int k = 0;
-        for (int i : f->index)
-            if (i != 0)
-                idx[k++] = i;
-        for (int i = 0; i < k; ++i) {
-            const long long a = idx[i], b = idx[(i + 1) % k];
-            if (a < 0 || k < 2 || a > count3 || b < -count3 || b > count3)
-                continue;
-            m.edges.push_back(std::uint32_t(a - 1));
-            m.edges.push_back(std::uint32_t((b < 0 ? -b : b) - 1));
-        }
-    }
+    for (const PolyVertex* f : faces)
+        readers::addFaceEdges(m, {f->index[0], f->index[1], f->index[2], f->index[3]});
     if (m.vertices.empty() || m.edges.empty())
         return d.invalid();
     d.sink.add(p, m);

@@ -684,23 +684,8 @@ void EntityReader::endSequence()
                 faces.push_back(&x);
             }
         }
-        for (const auto* f : faces) {
-            long long idx[4];
-            int n = 0;
-            for (long long i : f->index)
-                if (i != 0)
-                    idx[n++] = i;
-            for (int i = 0; i < n; ++i) {
-                const long long a = idx[i], b = idx[(i + 1) % n];
-                const long long count = static_cast<long long>(m.vertices.size());
-                if (a < 0 || n < 2 || a > count || b < -count || b > count)
-                    continue;
-                const unsigned long long ia = static_cast<unsigned long long>(a) - 1;
-                const unsigned long long ib = static_cast<unsigned long long>(b < 0 ? -b : b) - 1;
-                m.edges.push_back(std::uint32_t(ia));
-                m.edges.push_back(std::uint32_t(ib));
-            }
-        }
+        for (const auto* f : faces)
+            readers::addFaceEdges(m, {f->index[0], f->index[1], f->index[2], f->index[3]});
         if (m.vertices.empty() || m.edges.empty() || m.vertices.size() > std::numeric_limits<std::uint32_t>::max())
             return cx_.invalid();
         cx_.sink.add(p, m);

@@ -27,4 +27,21 @@ bool addGridEdges(drawing::Mesh& m, long long M, long long N, bool closedM, bool
     return true;
 }
 
+void addFaceEdges(drawing::Mesh& m, const std::array<long long, 4>& corners)
+{
+    long long idx[4];
+    int n = 0;
+    for (long long i : corners)
+        if (i != 0)
+            idx[n++] = i;
+    const long long count = static_cast<long long>(m.vertices.size());
+    for (int i = 0; n >= 2 && i < n; ++i) {
+        const long long a = idx[i], b = idx[(i + 1) % n];
+        if (a < 0 || a > count || b < -count || b > count)
+            continue;
+        m.edges.push_back(std::uint32_t(a - 1));
+        m.edges.push_back(std::uint32_t((b < 0 ? -b : b) - 1));
+    }
+}
+
 }  // namespace readers

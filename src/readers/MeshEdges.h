@@ -1,8 +1,10 @@
 #pragma once
-// For both readers: the visible edges of a polygon mesh, drawn as the
+// For both readers: the visible edges of polygon and polyface meshes, as the
 // pairs of vertex indices the model keeps.
 
 #include "drawing/Entities.h"
+
+#include <array>
 
 namespace readers {
 
@@ -14,5 +16,11 @@ namespace readers {
 // the product cannot wrap), or when the vertices are too many to name in
 // the model's 32-bit indices.
 bool addGridEdges(drawing::Mesh& m, long long M, long long N, bool closedM, bool closedN);
+
+// One face of a polyface mesh: up to four 1-based indices into
+// `m.vertices`, 0 where the face has fewer corners, negative where the
+// edge from that corner to the next is hidden. Adds its visible edges; an
+// edge naming a vertex that is not there is left out.
+void addFaceEdges(drawing::Mesh& m, const std::array<long long, 4>& corners);
 
 }  // namespace readers

@@ -1,11 +1,25 @@
-// A polygon mesh's grid edges as both readers hand them over, and the
-// sizes from the file that are refused before any edge is made.
+// A polygon mesh's grid edges and a polyface mesh's face edges as both
+// readers hand them over, and the sizes and indices from the file that are
+// refused or left out.
 
 #include "readers/MeshEdges.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+
+namespace {
+
+std::string edgesOf(const drawing::Mesh& m)
+{
+    std::string edges;
+    for (std::size_t i = 0; i + 1 < m.edges.size(); i += 2)
+        edges += (i ? " " : "") + std::to_string(m.edges[i]) + "-" + std::to_string(m.edges[i + 1]);
+    return edges;
+}
+
+}  // namespace
 
 TEST(MeshEdges, GridAlongRowsAndColumnsOrRefused)
 {
@@ -36,9 +50,32 @@ TEST(MeshEdges, GridAlongRowsAndColumnsOrRefused)
         drawing::Mesh m;
         m.vertices.resize(row.vertices);
         EXPECT_EQ(readers::addGridEdges(m, row.M, row.N, row.closedM, row.closedN), row.made);
-        std::string edges;
-        for (std::size_t i = 0; i + 1 < m.edges.size(); i += 2)
-            edges += (i ? " " : "") + std::to_string(m.edges[i]) + "-" + std::to_string(m.edges[i + 1]);
-        EXPECT_EQ(edges, row.edges);
+        EXPECT_EQ(edgesOf(m), row.edges);
+    }
+}
+
+TEST(MeshEdges, FaceEdgesVisibleAndWithinTheVertices)
+{
+    struct Row {
+        const char* name;
+        std::array<long long, 4> corners;
+        const char* edges;   // pairs of vertex indices, of a mesh of four vertices
+    };
+    const Row rows[] = {
+        {"a triangle", {1, 2, 3, 0}, "0-1 1-2 2-0"},
+        {"a quadrilateral, the edge from its second corner hidden", {1, -2, 3, 4}, "0-1 2-3 3-0"},
+        {"a 0 between corners: skipped", {1, 0, 2, 3}, "0-1 1-2 2-0"},
+        {"two corners: there and back", {1, 2, 0, 0}, "0-1 1-0"},
+        {"one corner: no edge", {3, 0, 0, 0}, ""},
+        {"a corner past the vertices: its edges left out", {1, 2, 5, 0}, "0-1"},
+        {"a corner of the most negative index: its edges left out",
+         {std::numeric_limits<long long>::min(), 1, 2, 0}, "0-1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        drawing::Mesh m;
+        m.vertices.resize(4);
+        readers::addFaceEdges(m, row.corners);
+        EXPECT_EQ(edgesOf(m), row.edges);
     }
 }
