@@ -3,6 +3,7 @@
 // §20.4.17, §20.4.33, §20.4.34, §20.4.39, §20.4.40, §20.4.85).
 
 #include "dwg/Entities_p.h"
+#include "readers/MeshEdges.h"
 #include "readers/Ocs.h"
 #include "readers/PlacedVertices.h"
 
@@ -267,21 +268,8 @@ void decodePolyface(Decoder& d, Object& o)
             return d.invalid();
         m.vertices.push_back({x.x, x.y});
     }
-    const long long count3 = static_cast<long long>(m.vertices.size());
-    for (const PolyVertex* f : faces) {
-        long long idx[4];
-        int k = 0;
-        for (int i : f->index)
-            if (i != 0)
-                idx[k++] = i;
-        for (int i = 0; i < k; ++i) {
-            const long long a = idx[i], b = idx[(i + 1) % k];
-            if (a < 0 || k < 2 || a > count3 || b < -count3 || b > count3)
-                continue;
-            m.edges.push_back(std::uint32_t(a - 1));
-            m.edges.push_back(std::uint32_t((b < 0 ? -b : b) - 1));
-        }
-    }
+    for (const PolyVertex* f : faces)
+        readers::addFaceEdges(m, {f->index[0], f->index[1], f->index[2], f->index[3]});
     if (m.vertices.empty() || m.edges.empty())
         return d.invalid();
     d.sink.add(p, m);
@@ -310,20 +298,8 @@ void decodePolygonMesh(Decoder& d, Object& o)
             return d.invalid();
         m.vertices.push_back({x.x, x.y});
     }
-    if (bad || M < 1 || N < 1 || static_cast<unsigned long long>(M) * static_cast<unsigned long long>(N) > m.vertices.size())
+    if (bad || !readers::addGridEdges(m, M, N, (flags & 1) != 0, (flags & 32) != 0))
         return d.invalid();
-    auto at = [&](long long i, long long j) { return std::uint32_t(i * N + j); };
-    for (long long i = 0; i < M; ++i)
-        for (long long j = 0; j < N; ++j) {
-            if (j + 1 < N || (flags & 32)) {
-                m.edges.push_back(at(i, j));
-                m.edges.push_back(at(i, (j + 1) % N));
-            }
-            if (i + 1 < M || (flags & 1)) {
-                m.edges.push_back(at(i, j));
-                m.edges.push_back(at((i + 1) % M, j));
-            }
-        }
     d.sink.add(p, m);
 }
 

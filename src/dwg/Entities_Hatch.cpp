@@ -4,6 +4,7 @@
 #include "dwg/Entities_p.h"
 #include "drawing/BoundaryPath.h"
 #include "readers/Ocs.h"
+#include "readers/PlacedPattern.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,16 +224,9 @@ void decodeHatch(Decoder& d, Object& o)
     if (e.loops.empty())
         return d.invalid();
     if (!e.solidFill && !e.gradient) {
-        for (drawing::PatternLine l : pattern) {
-            if (ocs.kind() != readers::Ocs::Kind::Plain) {
-                l.base = ocs.point(l.base.x, l.base.y, z);
-                l.offset = ocs.direction(l.offset.x, l.offset.y);
-                l.angle = ocs.angle(l.angle);
-            }
-            if (!finite(l.base) || !finite(l.offset) || !finite(l.angle))
-                return d.invalid();
-            e.pattern.push_back(std::move(l));
-        }
+        e.pattern = std::move(pattern);
+        if (!readers::placePatternLines(ocs, z, e.pattern))
+            return d.invalid();
     }
     d.sink.add(p, e);
 }

@@ -1,27 +1,14 @@
 // MULTILEADER (format description §20.4.48 with its embedded context data,
 // §20.4.86): leaders, each with its lines and a landing (dogleg), and the
-// content, an MTEXT or a block. Drawn as the DXF reader draws it: polylines,
-// a filled arrowhead at the start of each line, the landing and the content.
+// content, an MTEXT or a block. Decoded here into the facts both readers
+// draw a multileader from (readers/MLeaderDrawing.h).
 
 #include "dwg/Entities_p.h"
-
-#include <algorithm>
-#include <cmath>
+#include "readers/MLeaderDrawing.h"
 
 namespace dwg {
 
 namespace {
-
-struct LeaderLine {
-    std::vector<drawing::Point2> points;
-};
-
-struct LeaderRoot {
-    drawing::Point2 last, dogleg;
-    bool hasDogleg = false;
-    double doglegLength = 0;
-    std::vector<LeaderLine> lines;
-};
 
 bool fits(BitReader& r, std::uint32_t count, std::size_t minBits) { return count <= r.remaining() / minBits; }
 
@@ -34,9 +21,9 @@ void decodeMLeader(Decoder& d, Object& o)
     const std::uint32_t roots = std::uint32_t(r.bitLong());
     if (!fits(r, roots, 8))
         return d.invalid();
-    std::vector<LeaderRoot> leaders;
+    readers::MLeader ml;
     for (std::uint32_t i = 0; i < roots && !r.failed(); ++i) {
-        LeaderRoot l;
+        readers::MLeader::Leader l;
         r.bit();                      // content valid
         l.hasDogleg = r.bit();
         const Point3 c = read3BD(r);
@@ -54,13 +41,13 @@ void decodeMLeader(Decoder& d, Object& o)
         if (!fits(r, lines, 8))
             return d.invalid();
         for (std::uint32_t k = 0; k < lines && !r.failed(); ++k) {
-            LeaderLine line;
+            std::vector<drawing::Point2> line;
             const std::uint32_t points = std::uint32_t(r.bitLong());
             if (!fits(r, points, 6))
                 return d.invalid();
             for (std::uint32_t m = 0; m < points; ++m) {
                 const Point3 q = read3BD(r);
-                line.points.push_back({q.x, q.y});
+                line.push_back({q.x, q.y});
             }
             // The breaks: per segment, its index and start/end pairs (the
             // samples show the pairs only where a count says so).
@@ -90,46 +77,42 @@ void decodeMLeader(Decoder& d, Object& o)
         }
         if (d.version() >= Version::R2010)
             r.bitShort();   // attachment direction
-        if (leaders.size() < 10000)
-            leaders.push_back(std::move(l));
+        if (ml.leaders.size() < 10000)
+            ml.leaders.push_back(std::move(l));
     }
     r.bitDouble();   // overall scale
     read3BD(r);      // content base point
-    const double textHeight = r.bitDouble();
-    const double arrowSize = r.bitDouble();
+    ml.textHeight = r.bitDouble();
+    ml.arrowSize = r.bitDouble();
     r.bitDouble();   // landing gap
     r.bitShort(), r.bitShort();
     r.bitShort();    // text align type
     r.bitShort();    // attachment type
-    bool hasText = r.bit(), hasBlock = false;
-    std::string text;
-    drawing::Point2 textPos, textDir, blockPos, blockScale{1, 1};
-    double textWidth = 0, blockRotation = 0;
-    int textAlign = 1;
+    ml.hasText = r.bit();
     std::uint64_t block = 0;
-    if (hasText) {
-        text = o.text();
+    if (ml.hasText) {
+        ml.text = o.text();
         read3BD(r);        // normal
         o.handles.handle();   // text style
         const Point3 at = read3BD(r), dir = read3BD(r);
-        textPos = {at.x, at.y};
-        textDir = {dir.x, dir.y};
+        ml.textPos = {at.x, at.y};
+        ml.textDir = {dir.x, dir.y};
         r.bitDouble();     // rotation
-        textWidth = r.bitDouble();
+        ml.textWidth = r.bitDouble();
         r.bitDouble();     // boundary height
         r.bitDouble();     // line spacing
         r.bitShort();
         r.colour(&o.strings());
-        textAlign = r.bitShort();
+        ml.textAlign = r.bitShort();
     } else {
-        hasBlock = r.bit();
-        if (hasBlock) {
+        ml.hasBlock = r.bit();
+        if (ml.hasBlock) {
             block = o.ref();
             read3BD(r);    // normal
             const Point3 at = read3BD(r), scale = read3BD(r);
-            blockPos = {at.x, at.y};
-            blockScale = {scale.x, scale.y};
-            blockRotation = r.bitDouble();
+            ml.blockPos = {at.x, at.y};
+            ml.blockScale = {scale.x, scale.y};
+            ml.blockRotation = r.bitDouble();
         }
     }
     if (o.failed())
@@ -137,11 +120,10 @@ void decodeMLeader(Decoder& d, Object& o)
     // The leader type (0: invisible leaders) comes after the rest of the
     // context and the overrides; read on a copy, so that a damaged tail
     // costs only that flag.
-    int leaderType = 1;
     {
         BitReader t = r;
         BitReader names = o.strings();
-        if (hasText) {
+        if (ml.hasText) {
             t.bitShort();             // flow direction
             t.colour(&names);         // background colour
             t.bitDouble();            // background scale
@@ -158,7 +140,7 @@ void decodeMLeader(Decoder& d, Object& o)
             else
                 t.fail();
             t.bit(), t.bit();         // word break, unknown
-        } else if (hasBlock) {
+        } else if (ml.hasBlock) {
             t.colour(&names);
             for (int i = 0; i < 16; ++i)
                 t.bitDouble();        // the block's transformation
@@ -169,80 +151,15 @@ void decodeMLeader(Decoder& d, Object& o)
             t.bitShort(), t.bitShort();
         t.bitLong();                  // override flags
         const int type = t.bitShort();
-        if (!t.failed() && type >= 0 && type <= 2)
-            leaderType = type;
+        if (!t.failed() && type == 0)
+            ml.leadersShown = false;
     }
     drawing::Props p;
     if (!d.startProps(o, p))
         return;
-    bool drawn = false;
-    if (leaderType == 0)
-        leaders.clear();
-    for (const LeaderRoot& l : leaders) {
-        for (const LeaderLine& line : l.lines) {
-            drawing::Polyline pl;
-            for (const drawing::Point2& q : line.points)
-                pl.vertices.push_back({q.x, q.y, 0, 0, 0});
-            pl.vertices.push_back({l.last.x, l.last.y, 0, 0, 0});
-            bool ok = pl.vertices.size() >= 2;
-            for (const drawing::Vertex& v : pl.vertices)
-                ok = ok && finite(v.x) && finite(v.y);
-            if (!ok)
-                continue;
-            d.sink.add(p, pl);
-            drawn = true;
-            // A closed filled arrowhead at the line's start, pointing away
-            // from the next vertex: length s, half width s / 6.
-            const drawing::Vertex& a = pl.vertices[0];
-            const drawing::Vertex& b = pl.vertices[1];
-            const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-            if (arrowSize > 0 && len > 0 && finite(arrowSize)) {
-                const double ux = dx / len, uy = dy / len;
-                const drawing::Point2 tip{a.x, a.y};
-                const drawing::Point2 base{a.x + ux * arrowSize, a.y + uy * arrowSize};
-                const drawing::Point2 l1{base.x - uy * arrowSize / 6, base.y + ux * arrowSize / 6};
-                const drawing::Point2 l2{base.x + uy * arrowSize / 6, base.y - ux * arrowSize / 6};
-                d.sink.add(p, drawing::Solid{{tip, l1, l2, l2}});
-            }
-        }
-        if (l.hasDogleg && l.doglegLength != 0 && !l.lines.empty()) {
-            const double len = std::hypot(l.dogleg.x, l.dogleg.y);
-            if (len > 0) {
-                const drawing::Point2 e{l.last.x + l.dogleg.x / len * l.doglegLength,
-                                        l.last.y + l.dogleg.y / len * l.doglegLength};
-                if (finite(e) && finite(l.last))
-                    d.sink.add(p, drawing::Line{l.last, e});
-            }
-        }
-    }
-    if (hasText && !text.empty()) {
-        drawing::Text t;
-        t.mtext = true;
-        t.formatted = text;
-        t.first = textPos;
-        t.height = textHeight > 0 ? textHeight : 1;
-        t.referenceWidth = textWidth;
-        t.rotation = (textDir.x != 0 || textDir.y != 0) ? std::atan2(textDir.y, textDir.x) : 0;
-        t.attachment = std::uint8_t(std::clamp(textAlign, 1, 3));
-        if (finite(t.first) && finite(t.rotation) && finite(t.height) && finite(t.referenceWidth)) {
-            d.sink.add(p, t);
-            drawn = true;
-        }
-    }
-    if (hasBlock) {
-        drawing::Insert e;
-        e.block = d.blockName(block);
-        e.position = blockPos;
-        e.scaleX = blockScale.x;
-        e.scaleY = blockScale.y;
-        e.rotation = blockRotation;
-        if (!e.block.empty() && finite(e.position) && finite(e.scaleX) && finite(e.scaleY) && finite(e.rotation) &&
-            e.scaleX != 0 && e.scaleY != 0) {
-            d.sink.add(p, e);
-            drawn = true;
-        }
-    }
-    if (!drawn)
+    if (ml.hasBlock)
+        ml.block = d.blockName(block);
+    if (!readers::drawMLeader(ml, p, d.sink))
         d.invalid();
 }
 

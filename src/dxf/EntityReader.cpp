@@ -1,4 +1,5 @@
 #include "EntityState_p.h"
+#include "readers/MeshEdges.h"
 #include "readers/PlacedCircle.h"
 #include "readers/PlacedVertices.h"
 #include "readers/ProxyGraphics.h"
@@ -687,23 +688,8 @@ void EntityReader::endSequence()
                 faces.push_back(&x);
             }
         }
-        for (const auto* f : faces) {
-            long long idx[4];
-            int n = 0;
-            for (long long i : f->index)
-                if (i != 0)
-                    idx[n++] = i;
-            for (int i = 0; i < n; ++i) {
-                const long long a = idx[i], b = idx[(i + 1) % n];
-                const long long count = static_cast<long long>(m.vertices.size());
-                if (a < 0 || n < 2 || a > count || b < -count || b > count)
-                    continue;
-                const unsigned long long ia = static_cast<unsigned long long>(a) - 1;
-                const unsigned long long ib = static_cast<unsigned long long>(b < 0 ? -b : b) - 1;
-                m.edges.push_back(std::uint32_t(ia));
-                m.edges.push_back(std::uint32_t(ib));
-            }
-        }
+        for (const auto* f : faces)
+            readers::addFaceEdges(m, {f->index[0], f->index[1], f->index[2], f->index[3]});
         if (m.vertices.empty() || m.edges.empty() || m.vertices.size() > std::numeric_limits<std::uint32_t>::max())
             return cx_.invalid();
         cx_.sink.add(p, m);
@@ -717,26 +703,8 @@ void EntityReader::endSequence()
                 return cx_.invalid();
             m.vertices.push_back({x.x, x.y});
         }
-        // M x N must fit the vertices read. Compared as M <= count / N, since
-        // the product of two counts from the file can wrap to a small number;
-        // edges name their vertices in 32 bits.
-        const long long M = s.meshM, N = s.meshN;
-        const std::size_t count = m.vertices.size();
-        if (M < 1 || N < 1 || count > std::numeric_limits<std::uint32_t>::max() ||
-            static_cast<unsigned long long>(M) > count / static_cast<unsigned long long>(N))
+        if (!readers::addGridEdges(m, s.meshM, s.meshN, (flags & 1) != 0, (flags & 32) != 0))
             return cx_.invalid();
-        auto at = [&](long long i, long long j) { return std::uint32_t(i * N + j); };
-        for (long long i = 0; i < M; ++i)
-            for (long long j = 0; j < N; ++j) {
-                if (j + 1 < N || (flags & 32)) {
-                    m.edges.push_back(at(i, j));
-                    m.edges.push_back(at(i, (j + 1) % N));
-                }
-                if (i + 1 < M || (flags & 1)) {
-                    m.edges.push_back(at(i, j));
-                    m.edges.push_back(at((i + 1) % M, j));
-                }
-            }
         cx_.sink.add(p, m);
         return;
     }

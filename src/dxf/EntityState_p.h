@@ -4,6 +4,7 @@
 
 #include "EntityReader_p.h"
 #include "core/Angles.h"
+#include "readers/MLeaderDrawing.h"
 #include "readers/Ocs.h"
 
 #include <cmath>
@@ -168,26 +169,12 @@ struct EntityReader::State {
     std::string patternName;
     bool solidFill = false;
 
-    // MULTILEADER.
-    struct LeaderLine {
-        std::vector<drawing::Point2> vertices;
-    };
-    struct Leader {
-        bool hasLast = false, hasDogleg = false;
-        drawing::Point2 last, dogleg{1, 0};
-        double doglegLength = 0;
-        std::vector<LeaderLine> lines;
-    };
+    // MULTILEADER: its text as the file writes it and its block by handle,
+    // until the entity ends.
     int mlDepth = 0;   // 0 entity, 1 context, 2 leader, 3 leader line
     int mlContent = 0; // 0 none, 1 mtext, 2 block (inside the context)
-    std::vector<Leader> leaders;
-    double mlArrowSize = 0, mlTextHeight = 0;
-    drawing::Point2 mlTextPos, mlTextDir{1, 0}, mlBlockPos, mlBlockScale{1, 1};
-    double mlTextWidth = 0, mlBlockRotation = 0;
-    long long mlTextAlign = 1;
-    std::string mlText, mlBlockHandle;
-    bool mlHasText = false, mlHasBlock = false;
-    long long mlLineType = 1;   // 0 invisible, 1 straight, 2 spline
+    readers::MLeader ml;
+    std::string mlBlockHandle;
 
     // Whether everything past the simple kinds' part (from `points` on,
     // `type` and the text names) is as `resetExtras` leaves it. The simple
@@ -294,17 +281,8 @@ struct EntityReader::State {
         patternName.clear();
         solidFill = false;
         mlDepth = mlContent = 0;
-        leaders.clear();
-        mlArrowSize = mlTextHeight = 0;
-        mlTextPos = mlBlockPos = {};
-        mlTextDir = {1, 0};
-        mlBlockScale = {1, 1};
-        mlTextWidth = mlBlockRotation = 0;
-        mlTextAlign = 1;
-        mlText.clear();
+        ml = {};
         mlBlockHandle.clear();
-        mlHasText = mlHasBlock = false;
-        mlLineType = 1;
     }
 
     readers::Ocs ocs() const { return readers::Ocs(ext[0], ext[1], ext[2]); }

@@ -5,6 +5,7 @@
 #include "EntityState_p.h"
 
 #include "drawing/BoundaryPath.h"
+#include "readers/PlacedPattern.h"
 
 #include <algorithm>
 #include <optional>
@@ -269,16 +270,9 @@ void EntityReader::emitHatch()
     if (e.loops.empty())
         return cx_.invalid();
     if (!e.solidFill && !e.gradient) {
-        for (drawing::PatternLine l : s.pattern) {
-            if (o.kind() != readers::Ocs::Kind::Plain) {
-                l.base = o.point(l.base.x, l.base.y, elevation);
-                l.offset = o.direction(l.offset.x, l.offset.y);
-                l.angle = o.angle(l.angle);
-            }
-            if (!finite(l.base) || !finite(l.offset) || !finite(l.angle))
-                return cx_.invalid();
-            e.pattern.push_back(std::move(l));
-        }
+        e.pattern = s.pattern;
+        if (!readers::placePatternLines(o, elevation, e.pattern))
+            return cx_.invalid();
     }
     cx_.sink.add(p, e);
 }

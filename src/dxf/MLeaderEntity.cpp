@@ -1,11 +1,9 @@
 // MULTILEADER: its context data holds the geometry as laid out: leaders,
 // each with its lines and a landing (dogleg), and the content, an MTEXT or
-// a block. It is drawn as polylines, a filled arrowhead at the start of
-// each line, and the content.
+// a block. Read here into the facts both readers draw a multileader from
+// (readers/MLeaderDrawing.h).
 
 #include "EntityState_p.h"
-
-#include <algorithm>
 
 namespace dxf {
 
@@ -24,8 +22,8 @@ void EntityReader::mleaderGroup(const Group& g)
     case 302:
         if (s.mlDepth == 1 && g.trimmed() == "LEADER{") {
             s.mlDepth = 2;
-            if (s.leaders.size() < 10000)
-                s.leaders.emplace_back();
+            if (s.ml.leaders.size() < 10000)
+                s.ml.leaders.emplace_back();
             return;
         }
         break;
@@ -38,8 +36,8 @@ void EntityReader::mleaderGroup(const Group& g)
     case 304:
         if (s.mlDepth == 2 && g.trimmed() == "LEADER_LINE{") {
             s.mlDepth = 3;
-            if (!s.leaders.empty() && s.leaders.back().lines.size() < 10000)
-                s.leaders.back().lines.emplace_back();
+            if (!s.ml.leaders.empty() && s.ml.leaders.back().lines.size() < 10000)
+                s.ml.leaders.back().lines.emplace_back();
             return;
         }
         break;
@@ -54,9 +52,9 @@ void EntityReader::mleaderGroup(const Group& g)
     }
 
     if (s.mlDepth == 3) {
-        if (s.leaders.empty() || s.leaders.back().lines.empty())
+        if (s.ml.leaders.empty() || s.ml.leaders.back().lines.empty())
             return;
-        auto& v = s.leaders.back().lines.back().vertices;
+        auto& v = s.ml.leaders.back().lines.back();
         if (c == 10 && v.size() < 100000)
             v.push_back({number(g, bad), 0});
         else if (c == 20 && !v.empty())
@@ -64,11 +62,10 @@ void EntityReader::mleaderGroup(const Group& g)
         return;
     }
     if (s.mlDepth == 2) {
-        if (s.leaders.empty())
+        if (s.ml.leaders.empty())
             return;
-        State::Leader& l = s.leaders.back();
+        readers::MLeader::Leader& l = s.ml.leaders.back();
         switch (c) {
-        case 290: l.hasLast = g.integerOr(0) != 0; return;
         case 291: l.hasDogleg = g.integerOr(0) != 0; return;
         case 10: l.last.x = number(g, bad); return;
         case 20: l.last.y = number(g, bad); return;
@@ -83,32 +80,32 @@ void EntityReader::mleaderGroup(const Group& g)
         // The overall scale: nothing drawn uses it, but like every number
         // of the entity it must be one.
         case 40: number(g, bad); return;
-        case 41: s.mlTextHeight = number(g, bad); return;
-        case 140: s.mlArrowSize = number(g, bad); return;
-        case 290: if (g.integerOr(0)) s.mlContent = 1, s.mlHasText = true; return;
-        case 296: if (g.integerOr(0)) s.mlContent = 2, s.mlHasBlock = true; return;
+        case 41: s.ml.textHeight = number(g, bad); return;
+        case 140: s.ml.arrowSize = number(g, bad); return;
+        case 290: if (g.integerOr(0)) s.mlContent = 1, s.ml.hasText = true; return;
+        case 296: if (g.integerOr(0)) s.mlContent = 2, s.ml.hasBlock = true; return;
         default: break;
         }
         if (s.mlContent == 1) {
             switch (c) {
-            case 304: s.mlText.assign(g.value); return;
-            case 12: s.mlTextPos.x = number(g, bad); return;
-            case 22: s.mlTextPos.y = number(g, bad); return;
-            case 13: s.mlTextDir.x = number(g, bad); return;
-            case 23: s.mlTextDir.y = number(g, bad); return;
-            case 43: s.mlTextWidth = number(g, bad); return;
-            case 171: s.mlTextAlign = g.integerOr(1); return;
+            case 304: s.ml.text.assign(g.value); return;
+            case 12: s.ml.textPos.x = number(g, bad); return;
+            case 22: s.ml.textPos.y = number(g, bad); return;
+            case 13: s.ml.textDir.x = number(g, bad); return;
+            case 23: s.ml.textDir.y = number(g, bad); return;
+            case 43: s.ml.textWidth = number(g, bad); return;
+            case 171: s.ml.textAlign = g.integerOr(1); return;
             default: return;
             }
         }
         if (s.mlContent == 2) {
             switch (c) {
             case 341: s.mlBlockHandle.assign(g.trimmed()); return;
-            case 15: s.mlBlockPos.x = number(g, bad); return;
-            case 25: s.mlBlockPos.y = number(g, bad); return;
-            case 16: s.mlBlockScale.x = number(g, bad); return;
-            case 26: s.mlBlockScale.y = number(g, bad); return;
-            case 46: s.mlBlockRotation = number(g, bad); return;
+            case 15: s.ml.blockPos.x = number(g, bad); return;
+            case 25: s.ml.blockPos.y = number(g, bad); return;
+            case 16: s.ml.blockScale.x = number(g, bad); return;
+            case 26: s.ml.blockScale.y = number(g, bad); return;
+            case 46: s.ml.blockRotation = number(g, bad); return;
             default: return;
             }
         }
@@ -116,7 +113,7 @@ void EntityReader::mleaderGroup(const Group& g)
     }
     // The entity's own settings after the context data.
     if (c == 170)
-        s.mlLineType = g.integerOr(1);
+        s.ml.leadersShown = g.integerOr(1) != 0;
 }
 
 void EntityReader::emitMLeader()
@@ -127,75 +124,15 @@ void EntityReader::emitMLeader()
         return;
     if (s.bad)
         return cx_.invalid();
-    bool drawn = false;
-    if (s.mlLineType != 0) {
-        for (const State::Leader& l : s.leaders) {
-            for (const State::LeaderLine& line : l.lines) {
-                drawing::Polyline pl;
-                for (const drawing::Point2& q : line.vertices)
-                    pl.vertices.push_back({q.x, q.y, 0, 0, 0});
-                pl.vertices.push_back({l.last.x, l.last.y, 0, 0, 0});
-                if (pl.vertices.size() < 2)
-                    continue;
-                cx_.sink.add(p, pl);
-                drawn = true;
-                // A closed filled arrowhead at the line's start, pointing
-                // away from the next vertex: length s, half width s / 6.
-                const double size = s.mlArrowSize;
-                const drawing::Vertex& a = pl.vertices[0];
-                const drawing::Vertex& b = pl.vertices[1];
-                const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-                if (size > 0 && len > 0 && finite(size)) {
-                    const double ux = dx / len, uy = dy / len;
-                    const drawing::Point2 tip{a.x, a.y};
-                    const drawing::Point2 base{a.x + ux * size, a.y + uy * size};
-                    const drawing::Point2 l1{base.x - uy * size / 6, base.y + ux * size / 6};
-                    const drawing::Point2 l2{base.x + uy * size / 6, base.y - ux * size / 6};
-                    cx_.sink.add(p, drawing::Solid{{tip, l1, l2, l2}});
-                }
-            }
-            if (l.hasDogleg && l.doglegLength != 0 && !l.lines.empty()) {
-                const double len = std::hypot(l.dogleg.x, l.dogleg.y);
-                if (len > 0) {
-                    const drawing::Point2 e{l.last.x + l.dogleg.x / len * l.doglegLength,
-                                            l.last.y + l.dogleg.y / len * l.doglegLength};
-                    if (finite(e))
-                        cx_.sink.add(p, drawing::Line{l.last, e});
-                }
-            }
-        }
-    }
-    if (s.mlHasText && !s.mlText.empty()) {
-        drawing::Text t;
-        t.mtext = true;
-        t.formatted = resolveCarets(cx_.decode(s.mlText));
-        t.first = s.mlTextPos;
-        t.height = s.mlTextHeight > 0 ? s.mlTextHeight : 1;
-        t.referenceWidth = s.mlTextWidth;
-        t.rotation = (s.mlTextDir.x != 0 || s.mlTextDir.y != 0) ? std::atan2(s.mlTextDir.y, s.mlTextDir.x) : 0;
-        t.attachment = std::uint8_t(std::clamp<long long>(s.mlTextAlign, 1, 3));
-        if (finite(t.first) && finite(t.rotation) && finite(t.height) && finite(t.referenceWidth)) {
-            cx_.sink.add(p, t);
-            drawn = true;
-        }
-    }
-    if (s.mlHasBlock) {
+    // The text in UTF-8 with its carets resolved, the block by its name.
+    if (s.ml.hasText)
+        s.ml.text = resolveCarets(cx_.decode(s.ml.text));
+    if (s.ml.hasBlock) {
         const auto it = cx_.blockRecords.find(upperKey(s.mlBlockHandle));
-        if (it != cx_.blockRecords.end()) {
-            drawing::Insert e;
-            e.block = it->second;
-            e.position = s.mlBlockPos;
-            e.scaleX = s.mlBlockScale.x;
-            e.scaleY = s.mlBlockScale.y;
-            e.rotation = s.mlBlockRotation;
-            if (finite(e.position) && finite(e.scaleX) && finite(e.scaleY) && finite(e.rotation) && e.scaleX != 0 &&
-                e.scaleY != 0) {
-                cx_.sink.add(p, e);
-                drawn = true;
-            }
-        }
+        if (it != cx_.blockRecords.end())
+            s.ml.block = it->second;
     }
-    if (!drawn)
+    if (!readers::drawMLeader(s.ml, p, cx_.sink))
         cx_.invalid();
 }
 
