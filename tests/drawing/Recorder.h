@@ -3,6 +3,7 @@
 
 #include "DrawingPass.h"
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,3 +62,16 @@ struct Recorder : drawing::Output {
         return all;
     }
 };
+
+// The area a recorded fill loop encloses, in square pixels (the shoelace
+// sum, either winding).
+inline double loopArea(const std::vector<drawing::PixelPoint>& loop)
+{
+    double a = 0;
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+        const drawing::PixelPoint& p = loop[i];
+        const drawing::PixelPoint& q = loop[(i + 1) % loop.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return std::fabs(a) / 2;
+}

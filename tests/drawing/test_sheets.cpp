@@ -107,17 +107,6 @@ std::vector<std::string> segmentsOf(const Recorder& r, std::uint32_t argb)
     return out;
 }
 
-double area(const std::vector<PixelPoint>& loop)
-{
-    double a = 0;
-    for (std::size_t i = 0; i < loop.size(); ++i) {
-        const PixelPoint& p = loop[i];
-        const PixelPoint& q = loop[(i + 1) % loop.size()];
-        a += p.x * q.y - q.x * p.y;
-    }
-    return std::fabs(a) / 2;
-}
-
 }  // namespace
 
 // At 1:50 (40 mm showing 2000 units) the 1000-unit square is 20 mm on the
@@ -223,7 +212,7 @@ TEST(SheetDraw, FillsAndLinesAreCutToTheViewport)
         x1 = std::min(x1, p.x), y1 = std::min(y1, p.y), x2 = std::max(x2, p.x), y2 = std::max(y2, p.y);
     EXPECT_TRUE(near(x1, 300) && near(x2, 310) && near(y1, 90) && near(y2, 100))
         << x1 << " " << y1 << " " << x2 << " " << y2;
-    EXPECT_NEAR(area(loop), 100, 1e-6);
+    EXPECT_NEAR(loopArea(loop), 100, 1e-6);
     // The square's outline and line lie far off in model units: none shows.
     EXPECT_EQ(segmentsOf(r, kWalls), std::vector<std::string>{});
 }
@@ -312,7 +301,7 @@ TEST(SheetDraw, ClippedViewportDrawsNothingOutsideItsOutline)
         for (const auto& [argb, loops] : r.polygons) {
             EXPECT_EQ(argb, kWalls);
             for (const auto& loop : loops) {
-                total += area(loop);
+                total += loopArea(loop);
                 for (const PixelPoint& p : loop)
                     EXPECT_TRUE(c.inside(p.x, 300 - p.y)) << p.x << ", " << p.y;
             }
@@ -362,7 +351,7 @@ TEST(SheetDraw, CurveOutlinesEnclosingNothingLeaveTheRectangle)
         double total = 0;
         for (const auto& [argb, loops] : r.polygons)
             for (const auto& loop : loops)
-                total += area(loop);
+                total += loopArea(loop);
         EXPECT_NEAR(total, 10000, 1e-6);
     }
 }

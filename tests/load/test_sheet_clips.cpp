@@ -18,21 +18,6 @@
 
 using namespace drawing;
 
-namespace {
-
-double area(const std::vector<PixelPoint>& loop)
-{
-    double a = 0;
-    for (std::size_t i = 0; i < loop.size(); ++i) {
-        const PixelPoint& p = loop[i];
-        const PixelPoint& q = loop[(i + 1) % loop.size()];
-        a += p.x * q.y - q.x * p.y;
-    }
-    return std::fabs(a) / 2;
-}
-
-}  // namespace
-
 TEST(SheetClips, EllipseAndSplineOutlinesFromAFile)
 {
     std::ifstream f(std::string(DXF_FIXTURES) + "/sheet_clips_R2018.dxf", std::ios::binary);
@@ -72,7 +57,7 @@ TEST(SheetClips, EllipseAndSplineOutlinesFromAFile)
             for (const auto& loop : loops) {
                 if (loop.empty() || loop[0].x / 4 < c.left || loop[0].x / 4 > c.right)
                     continue;
-                total += area(loop) / 16;
+                total += loopArea(loop) / 16;
                 for (const PixelPoint& p : loop)
                     EXPECT_TRUE(c.inside(p.x / 4, (240 - p.y) / 4)) << p.x << ", " << p.y;
             }
