@@ -5,6 +5,7 @@
 // showing that bitmap (Floor). Shared by the rows of the city plan in model
 // space and on its sheet.
 
+#include "DrawingPainter.h"
 #include "DrawingPass.h"
 
 #include <QCoreApplication>
@@ -44,17 +45,7 @@ struct Visible : drawing::Output {
     }
     void polygon(std::uint32_t, const std::vector<std::vector<drawing::PixelPoint>>& loops) override
     {
-        QPainterPath path;
-        path.setFillRule(Qt::OddEvenFill);
-        for (const auto& loop : loops) {
-            if (loop.empty())
-                continue;
-            path.moveTo(loop[0].x, loop[0].y);
-            for (std::size_t i = 1; i < loop.size(); ++i)
-                path.lineTo(loop[i].x, loop[i].y);
-            path.closeSubpath();
-        }
-        fills_.push_back(std::move(path));
+        fills_.push_back(evenOddPath(loops));
     }
     void text(const drawing::TextRun&) override {}
 };

@@ -90,7 +90,7 @@ void DrawingPainter::points(std::uint32_t argb, const drawing::PixelPoint* p, st
     painter_.drawPoints(points_.data(), int(points_.size()));
 }
 
-void DrawingPainter::polygon(std::uint32_t argb, const std::vector<std::vector<drawing::PixelPoint>>& loops)
+QPainterPath evenOddPath(const std::vector<std::vector<drawing::PixelPoint>>& loops)
 {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
@@ -102,7 +102,12 @@ void DrawingPainter::polygon(std::uint32_t argb, const std::vector<std::vector<d
             path.lineTo(loop[i].x, loop[i].y);
         path.closeSubpath();
     }
-    painter_.fillPath(path, colour(argb));
+    return path;
+}
+
+void DrawingPainter::polygon(std::uint32_t argb, const std::vector<std::vector<drawing::PixelPoint>>& loops)
+{
+    painter_.fillPath(evenOddPath(loops), colour(argb));
 }
 
 void DrawingPainter::text(const drawing::TextRun& t)

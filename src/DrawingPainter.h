@@ -16,6 +16,10 @@
 
 #include <vector>
 
+// A fill's loops as one path under the even-odd rule, so an island inside a
+// loop stays background whichever way round each loop runs.
+QPainterPath evenOddPath(const std::vector<std::vector<drawing::PixelPoint>>& loops);
+
 class DrawingPainter : public drawing::Output {
 public:
     explicit DrawingPainter(QPainter& painter, PictureSource* pictures = nullptr);
