@@ -2,7 +2,7 @@
 
 #include "DrawingFonts.h"
 #include "ReadThreads.h"
-#include "dxf/ReadMessages.h"
+#include "readers/ReadMessages.h"
 
 #include <QObject>
 

@@ -2,7 +2,7 @@
 #include "ImagePath.h"
 
 #include "drawing/Drawing.h"
-#include "dxf/ReadMessages.h"
+#include "readers/ReadMessages.h"
 
 #include <new>
 

@@ -2,6 +2,7 @@
 #include "readers/ImageFrame.h"
 #include "readers/MeshEdges.h"
 #include "readers/PlacedCircle.h"
+#include "readers/PlacedInsert.h"
 #include "readers/PlacedVertices.h"
 #include "readers/ProxyGraphics.h"
 #include "readers/SplineCheck.h"
@@ -873,25 +874,8 @@ void EntityReader::emitInsert()
     e.rows = std::uint32_t(std::clamp<long long>(v.i(71, 1), 1, 32767));
     e.columnSpacing = v.r(44);
     e.rowSpacing = v.r(45);
-    if (!finite(e.position) || !finite(e.scaleX) || !finite(e.scaleY) || !finite(rotation) ||
-        !finite(e.columnSpacing) || !finite(e.rowSpacing) || e.scaleX == 0 || e.scaleY == 0 || e.block.empty())
+    if (!readers::placeInsert(o, rotation, e))
         return cx_.invalid();
-    e.rotation = rotation;
-    if (o.kind() == readers::Ocs::Kind::Mirror) {
-        // Mirror · R(θ) · S = R(−θ) · Mirror · S: the mirror moves into the x
-        // scale and the column spacing, and the rotation turns the other way.
-        e.rotation = -e.rotation;
-        e.scaleX = -e.scaleX;
-        e.columnSpacing = -e.columnSpacing;
-    } else if (o.kind() == readers::Ocs::Kind::Tilted) {
-        e.rotation = o.angle(rotation);
-        if (o.flips()) {
-            e.scaleX = -e.scaleX;
-            e.columnSpacing = -e.columnSpacing;
-            e.rotation = o.angle(rotation) + kPi;
-            e.rotation = std::atan2(std::sin(e.rotation), std::cos(e.rotation));
-        }
-    }
     cx_.sink.add(p, e);
 }
 

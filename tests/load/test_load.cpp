@@ -5,7 +5,7 @@
 #include "DrawingLoad.h"
 #include "DrawingRead.h"
 #include "drawing/Drawing.h"
-#include "dxf/ReadMessages.h"
+#include "readers/ReadMessages.h"
 
 #include <gtest/gtest.h>
 
