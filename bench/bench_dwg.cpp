@@ -51,17 +51,17 @@ std::string fixture(const char* name) { return std::string(VIEWER_SOURCE_DIR) + 
 std::size_t readDwg(const std::string& path, std::string* message = nullptr)
 {
     CountingSink sink;
-    const dxf::ReadResult r = dwg::readFile(path, sink, {});
+    const readers::ReadResult r = dwg::readFile(path, sink, {});
     if (message)
         *message = r.message;
-    return r.status == dxf::ReadResult::Ok ? sink.calls : 0;
+    return r.status == readers::ReadResult::Ok ? sink.calls : 0;
 }
 
 std::size_t readDxf(const std::string& path)
 {
     CountingSink sink;
-    const dxf::ReadResult r = dxf::readFile(path, sink, {});
-    return r.status == dxf::ReadResult::Ok ? sink.calls : 0;
+    const readers::ReadResult r = dxf::readFile(path, sink, {});
+    return r.status == readers::ReadResult::Ok ? sink.calls : 0;
 }
 
 void timeSample(benchmark::State& state, const Sample& s)

@@ -171,8 +171,8 @@ double scan(const std::string& path)
 // Every pair through the tokenizer, every number of a numeric code as a double.
 double tokenize(const std::string& path)
 {
-    dxf::FileSource::Open why;
-    const auto src = dxf::FileSource::open(path, why);
+    readers::FileSource::Open why;
+    const auto src = readers::FileSource::open(path, why);
     if (!src)
         return 0;
     dxf::Tokenizer t(*src);
@@ -192,8 +192,8 @@ double tokenize(const std::string& path)
 std::size_t readAlone(const std::string& path)
 {
     CountingSink sink;
-    const dxf::ReadResult r = dxf::readFile(path, sink, {});
-    return r.status == dxf::ReadResult::Ok ? sink.calls : 0;
+    const readers::ReadResult r = dxf::readFile(path, sink, {});
+    return r.status == readers::ReadResult::Ok ? sink.calls : 0;
 }
 
 void timeScan(benchmark::State& state, const Plan& plan)
@@ -329,8 +329,8 @@ double cancelLatency(const std::string& path, bool inFinish)
             fraction = f;
             return !cancel;
         };
-        const dxf::ReadResult r = dxf::readFile(path, builder, progress);
-        if (r.status == dxf::ReadResult::Ok) {
+        const readers::ReadResult r = dxf::readFile(path, builder, progress);
+        if (r.status == readers::ReadResult::Ok) {
             finishing = true;
             benchmark::DoNotOptimize(builder.finish(progress));
         }

@@ -2,7 +2,7 @@
 
 #include "DrawingFonts.h"
 #include "ReadThreads.h"
-#include "dxf/ReadMessages.h"
+#include "readers/ReadMessages.h"
 
 #include <QObject>
 
@@ -69,8 +69,8 @@ BackgroundLoad::BackgroundLoad(const std::string& file, loading::ReadFunction re
         [s = shared_, file, read = std::move(read)] { Shared::run(s, file, read); });
     if (!started) {
         // Out of threads: said as for memory, the resource every thread needs.
-        shared_->outcome.result.status = dxf::ReadResult::Failed;
-        shared_->outcome.result.message = dxf::messages::kNoMemory;
+        shared_->outcome.result.status = readers::ReadResult::Failed;
+        shared_->outcome.result.message = readers::messages::kNoMemory;
         shared_->post([](Shared& s) { s.ended(s.outcome); }, shared_);
     }
 }

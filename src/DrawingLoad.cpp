@@ -2,7 +2,7 @@
 #include "ImagePath.h"
 
 #include "drawing/Drawing.h"
-#include "dxf/ReadMessages.h"
+#include "readers/ReadMessages.h"
 
 #include <new>
 
@@ -13,7 +13,7 @@ namespace {
 Outcome failed(const char* message)
 {
     Outcome out;
-    out.result.status = dxf::ReadResult::Failed;
+    out.result.status = readers::ReadResult::Failed;
     out.result.message = message;
     return out;
 }
@@ -28,23 +28,23 @@ Outcome loadDrawing(const std::string& file, const ReadFunction& read, const dra
         Outcome out;
         drawing::DrawingBuilder builder(fonts);
         out.result = read(file, builder, [&goOn](double f) { return goOn(f * kReadShare); });
-        if (out.result.status != dxf::ReadResult::Ok)
+        if (out.result.status != readers::ReadResult::Ok)
             return out;
         // A load nobody wants any more stops here too: building a large
         // model costs about as much as reading it.
         out.drawing = builder.finish([&goOn](double f) { return goOn(kReadShare + f * (1 - kReadShare)); });
         if (!out.drawing) {
             out.result = {};
-            out.result.status = dxf::ReadResult::Cancelled;
+            out.result.status = readers::ReadResult::Cancelled;
             return out;
         }
         // Looked for here, off the GUI thread: a picture's folder may be slow.
         out.imagesMissing = imagepath::missing(out.drawing->imageFiles(), file);
         return out;
     } catch (const std::bad_alloc&) {
-        return failed(dxf::messages::kNoMemory);
+        return failed(readers::messages::kNoMemory);
     } catch (...) {
-        return failed(dxf::messages::kNotBuilt);
+        return failed(readers::messages::kNotBuilt);
     }
 }
 

@@ -19,10 +19,10 @@ namespace loading {
 // How a file is read into a sink: readDrawingFile (DrawingRead.h); tests
 // stand in for it.
 using ReadFunction =
-    std::function<dxf::ReadResult(const std::string&, drawing::Sink&, const std::function<bool(double)>&)>;
+    std::function<readers::ReadResult(const std::string&, drawing::Sink&, const std::function<bool(double)>&)>;
 
 struct Outcome {
-    dxf::ReadResult result;                            // status Ok exactly when there is a drawing
+    readers::ReadResult result;                            // status Ok exactly when there is a drawing
     std::shared_ptr<const drawing::Drawing> drawing;   // the model built
     std::size_t imagesMissing = 0;   // picture files the drawing names that are not there
 };

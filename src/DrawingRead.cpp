@@ -29,7 +29,7 @@ bool startsAsDwg(const std::string& path)
 
 }  // namespace
 
-dxf::ReadResult readDrawingFile(const std::string& path, drawing::Sink& sink,
+readers::ReadResult readDrawingFile(const std::string& path, drawing::Sink& sink,
                                 const std::function<bool(double)>& progress)
 {
     // The content picks the reader, never the name: a DXF saved as .dwg

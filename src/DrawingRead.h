@@ -12,5 +12,5 @@
 // `progress` gets the fraction read (0 to 1) and returns false to stop (the
 // result is then Cancelled). The file's first bytes pick the reader: DWG
 // when it starts with a DWG version ("AC10" and two digits), else DXF.
-dxf::ReadResult readDrawingFile(const std::string& path, drawing::Sink& sink,
+readers::ReadResult readDrawingFile(const std::string& path, drawing::Sink& sink,
                                 const std::function<bool(double)>& progress);

@@ -125,11 +125,11 @@ void DrawingReload::ReadEnded(const loading::Outcome& outcome)
     // The outcome lives as long as the load's shared state, which this
     // call holds.
     reading_.reset();
-    const dxf::ReadResult& r = outcome.result;
-    if (r.status == dxf::ReadResult::Cancelled)
+    const readers::ReadResult& r = outcome.result;
+    if (r.status == readers::ReadResult::Cancelled)
         return;
     const QString name = QFileInfo(path_).fileName();
-    if (r.status != dxf::ReadResult::Ok || !outcome.drawing) {
+    if (r.status != readers::ReadResult::Ok || !outcome.drawing) {
         // The drawing shown stays; the next change is read again.
         read_ = Stamp{};
         form_->LabelMess->SetElidedText(name + QString::fromUtf8(texts::kReloadFailed) +

@@ -124,12 +124,12 @@ void TForm1::LoadEnded(const std::string& file, const loading::Outcome& outcome)
     // Both stay valid: the load's shared state outlives this call.
     StopLoad();
 
-    const dxf::ReadResult& r = outcome.result;
-    if (r.status == dxf::ReadResult::Cancelled) {
+    const readers::ReadResult& r = outcome.result;
+    if (r.status == readers::ReadResult::Cancelled) {
         Label2->SetText(QString::fromUtf8(texts::kLoadCancelled));
         return;
     }
-    if (r.status != dxf::ReadResult::Ok || !outcome.drawing) {
+    if (r.status != readers::ReadResult::Ok || !outcome.drawing) {
         // The drawing on screen stays, whatever stopped this one (a file
         // that changed while it was read included).
         Label2->SetText(labelBeforeLoad_);

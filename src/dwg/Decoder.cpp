@@ -34,9 +34,9 @@ std::string decodeThrough(const std::string& bytes, void* decoder)
     return static_cast<Decoder*>(decoder)->decode(bytes);
 }
 
-dxf::ReadResult failure(dxf::ReadResult::Status status, std::string message)
+readers::ReadResult failure(readers::ReadResult::Status status, std::string message)
 {
-    dxf::ReadResult r;
+    readers::ReadResult r;
     r.status = status;
     r.message = std::move(message);
     return r;
@@ -313,20 +313,20 @@ std::string placeOf(const Sections& s, const Bytes& part, std::size_t within, co
     return messages::inSection(section, within);
 }
 
-dxf::ReadResult Decoder::run()
+readers::ReadResult Decoder::run()
 {
     std::string error;
     codePage_.setPage(codePageName(s_.codepage));
     std::size_t errorAt = 0;
     if (!map_.read(s_, error, errorAt))
-        return failure(dxf::ReadResult::NotDxf,
+        return failure(readers::ReadResult::NotReadable,
                        placeOf(s_, s_.handles, errorAt, "AcDb:Handles") + messages::kHandleMap +
                            error + ".");
     if (!readHeaderVariables(s_, header_, error))
-        return failure(dxf::ReadResult::NotDxf,
+        return failure(readers::ReadResult::NotReadable,
                        placeOf(s_, s_.header, 0, "AcDb:Header") + messages::kHeaderVariables + error + ".");
     if (!readClasses(s_, classes_, error))
-        return failure(dxf::ReadResult::NotDxf,
+        return failure(readers::ReadResult::NotReadable,
                        placeOf(s_, s_.classes, 0, "AcDb:Classes") + messages::kClasses + error + ".");
 
     drawing::Header h;
@@ -337,19 +337,19 @@ dxf::ReadResult Decoder::run()
     sink.setHeader(h);
 
     if (!readTables(error))
-        return failure(dxf::ReadResult::NotDxf, error);
+        return failure(readers::ReadResult::NotReadable, error);
 
     // The block records: model space and paper space first, as the DXF
     // writer lists them, then the others in their table's order.
     std::vector<std::uint64_t> blockHandles;
     if (!readControl(header_.blockControl, type::BlockControl, blockHandles, error))
-        return failure(dxf::ReadResult::NotDxf, error);
+        return failure(readers::ReadResult::NotReadable, error);
     BlockRecord model, paper;
     std::size_t sheets = 0;
     if (!readBlockRecord(header_.modelSpace, model)) {
         std::size_t offset = 0;
         map_.find(header_.modelSpace, offset);
-        return failure(dxf::ReadResult::NotDxf,
+        return failure(readers::ReadResult::NotReadable,
                        placeOf(s_, s_.objects, offset, "AcDb:AcDbObjects") + messages::kNoModelSpace + ".");
     }
     const bool hasPaper = readBlockRecord(header_.paperSpace, paper);
@@ -404,14 +404,14 @@ dxf::ReadResult Decoder::run()
         sendSheets();
     }
     if (cancelled_)
-        return failure(dxf::ReadResult::Cancelled, {});
+        return failure(readers::ReadResult::Cancelled, {});
     // As the DXF reader does, the wipeout frame comes with a second header.
     if (readWipeoutFrame(h.wipeoutFrame))
         sink.setHeader(h);
     if (progress_)
         progress_(1.0);
 
-    dxf::ReadResult r;
+    readers::ReadResult r;
     r.skipped = skipped_;
     r.invalid = invalid_;
     r.skippedKinds.assign(skippedKinds_.begin(), skippedKinds_.end());

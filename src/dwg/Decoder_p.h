@@ -11,8 +11,8 @@
 #include "dwg/Object_p.h"
 #include "dwg/Parts_p.h"
 #include "drawing/Entities.h"
-#include "dxf/DxfReader.h"
-#include "dxf/TextDecode.h"
+#include "readers/CodePage.h"
+#include "readers/ReadResult.h"
 
 #include <atomic>
 #include <functional>
@@ -90,7 +90,7 @@ public:
 
     // Reads everything into the sink. A failure of the parts read before the
     // objects ends the read; a damaged object is counted and skipped.
-    dxf::ReadResult run();
+    readers::ReadResult run();
 
     drawing::Sink& sink;
     Version version() const { return s_.version; }
@@ -181,7 +181,7 @@ private:
     std::vector<ClassEntry> classes_;
     ObjectMap map_;
     const ObjectMap* objects_ = &map_;   // a helper's: the caller's map
-    dxf::CodePage codePage_;
+    readers::CodePage codePage_;
 
     std::unordered_map<std::uint64_t, std::uint32_t> layers_;     // handle -> sink index
     std::unordered_map<std::uint64_t, std::uint32_t> linetypes_;  // handle -> sink index or ByLayer/ByBlock

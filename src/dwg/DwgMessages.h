@@ -1,14 +1,14 @@
 #pragma once
-// Every message of the DWG reader, in one table; the generic ones (no
-// memory, a file changed under the read, cannot open) are the DXF reader's
-// (dxf::messages). A message about a place in the file starts with the byte
-// offset, as `at` formats it, and says what was expected there.
+// Every message of the DWG reader, in one table; those about any file
+// (empty, cannot open, changed under the read, no memory) are both
+// readers' (readers/ReadMessages.h). A message about a place in the file
+// starts with the byte offset, as `at` formats it, and says what was
+// expected there.
 
 #include <string>
 
 namespace dwg::messages {
 
-inline constexpr const char* kEmpty = "The file is empty.";
 inline constexpr const char* kNotDwg = "The file is not a DWG drawing.";
 // Followed by the version string the file gives, e.g. "AC1009".
 inline constexpr const char* kTooOldPrefix = "DWG R12 and older is not read (this file is ";

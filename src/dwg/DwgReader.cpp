@@ -7,12 +7,11 @@
 #include "dwg/Decoder_p.h"
 #include "dwg/DwgMessages.h"
 #include "dwg/FileBytes_p.h"
-#include "dxf/ReadMessages.h"
-#include "dxf/Tokenizer.h"
+#include "readers/FileSource.h"
+#include "readers/ReadMessages.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -21,9 +20,9 @@ namespace dwg {
 
 namespace {
 
-dxf::ReadResult failure(dxf::ReadResult::Status status, std::string message)
+readers::ReadResult failure(readers::ReadResult::Status status, std::string message)
 {
-    dxf::ReadResult r;
+    readers::ReadResult r;
     r.status = status;
     r.message = std::move(message);
     return r;
@@ -67,17 +66,17 @@ std::string printable(std::string s)
     return s;
 }
 
-dxf::ReadResult readBytes(const std::uint8_t* data, std::size_t size, drawing::Sink& sink,
+readers::ReadResult readBytes(const std::uint8_t* data, std::size_t size, drawing::Sink& sink,
                           const std::function<bool(double)>& progress)
 {
     if (size == 0)
-        return failure(dxf::ReadResult::NotDxf, messages::kEmpty);
+        return failure(readers::ReadResult::NotReadable, readers::messages::kEmpty);
     Version version = Version::R2000;
     std::string id;
     switch (versionOf(data, size, version, id)) {
-    case Kind::NotDwg: return failure(dxf::ReadResult::NotDxf, messages::kNotDwg);
-    case Kind::TooOld: return failure(dxf::ReadResult::NotDxf, messages::kTooOldPrefix + printable(id) + ").");
-    case Kind::Unknown: return failure(dxf::ReadResult::NotDxf, messages::kUnknownVersionPrefix + printable(id) + ".");
+    case Kind::NotDwg: return failure(readers::ReadResult::NotReadable, messages::kNotDwg);
+    case Kind::TooOld: return failure(readers::ReadResult::NotReadable, messages::kTooOldPrefix + printable(id) + ").");
+    case Kind::Unknown: return failure(readers::ReadResult::NotReadable, messages::kUnknownVersionPrefix + printable(id) + ".");
     case Kind::Read: break;
     }
     Sections sections;
@@ -91,8 +90,8 @@ dxf::ReadResult readBytes(const std::uint8_t* data, std::size_t size, drawing::S
         ok = readR2004Sections(data, size, sections, error);
     if (!ok) {
         if (error.what == "this DWG version is not read yet")
-            return failure(dxf::ReadResult::Failed, messages::kNotReadYet);
-        return failure(dxf::ReadResult::NotDxf, messages::at(error.offset) + error.what + ".");
+            return failure(readers::ReadResult::Failed, messages::kNotReadYet);
+        return failure(readers::ReadResult::NotReadable, messages::at(error.offset) + error.what + ".");
     }
     sections.version = version;
     // The model makes room by the size of a DXF file; the objects of a DWG
@@ -106,48 +105,46 @@ dxf::ReadResult readBytes(const std::uint8_t* data, std::size_t size, drawing::S
 
 }  // namespace
 
-dxf::ReadResult readBuffer(const std::uint8_t* data, std::size_t size, drawing::Sink& sink,
+readers::ReadResult readBuffer(const std::uint8_t* data, std::size_t size, drawing::Sink& sink,
                            const std::function<bool(double)>& progress)
 {
     try {
         return readBytes(data, size, sink, progress);
     } catch (const std::bad_alloc&) {
-        return failure(dxf::ReadResult::Failed, dxf::messages::kNoMemory);
+        return failure(readers::ReadResult::Failed, readers::messages::kNoMemory);
     }
 }
 
-dxf::ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress)
+readers::ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress)
 {
-    dxf::FileSource::Open why = dxf::FileSource::Open::Ok;
+    readers::FileSource::Open why = readers::FileSource::Open::Ok;
     errno = 0;
-    const std::unique_ptr<dxf::FileSource> source = dxf::FileSource::open(path, why);
+    const std::unique_ptr<readers::FileSource> source = readers::FileSource::open(path, why);
     if (!source)
-        return failure(dxf::ReadResult::CannotOpen,
-                       why == dxf::FileSource::Open::NotRegular
-                           ? std::string(dxf::messages::kNotRegular)
-                           : dxf::messages::kCannotOpenPrefix + std::string(std::strerror(errno ? errno : ENOENT)) + ".");
+        return failure(readers::ReadResult::CannotOpen,
+                       readers::messages::cannotOpen(why == readers::FileSource::Open::NotRegular, errno));
     // The whole file is held: objects refer to each other across it. Its
     // sections decompressed add about as much again.
     const unsigned long long size = source->size();
     if (size > (1ull << 31))
-        return failure(dxf::ReadResult::Failed, messages::kTooLarge);
+        return failure(readers::ReadResult::Failed, messages::kTooLarge);
     // Left uninitialised: every byte is read over at once, and filling
     // the buffer with zeros first took a tenth of the whole read.
     const std::size_t total = std::size_t(size);
     const FileBytes bytes(total);
     if (!bytes.data())
-        return failure(dxf::ReadResult::Failed, dxf::messages::kNoMemory);
+        return failure(readers::ReadResult::Failed, readers::messages::kNoMemory);
     constexpr std::size_t kBlock = 1 << 20;
     for (std::size_t at = 0; at < total;) {
         const std::size_t n = std::min(kBlock, total - at);
         const long long got = source->read(at, reinterpret_cast<char*>(bytes.data() + at), n);
         if (got <= 0)
-            return failure(dxf::ReadResult::Changed, dxf::messages::kChanged);
+            return failure(readers::ReadResult::Changed, readers::messages::kChanged);
         at += std::size_t(got);
     }
-    dxf::ReadResult r = readBuffer(bytes.data(), total, sink, progress);
-    if (r.status != dxf::ReadResult::Cancelled && source->changed())
-        return failure(dxf::ReadResult::Changed, dxf::messages::kChanged);
+    readers::ReadResult r = readBuffer(bytes.data(), total, sink, progress);
+    if (r.status != readers::ReadResult::Cancelled && source->changed())
+        return failure(readers::ReadResult::Changed, readers::messages::kChanged);
     return r;
 }
 

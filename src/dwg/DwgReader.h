@@ -5,7 +5,7 @@
 // any bytes give a result with a message, never a crash or a hang.
 
 #include "drawing/Entities.h"
-#include "dxf/DxfReader.h"
+#include "readers/ReadResult.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +18,10 @@ namespace dwg {
 // read, and a file that changes while it is read gives status Changed.
 // `progress` gets 0..1 over the whole read and returns false to stop it
 // (status Cancelled).
-dxf::ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress);
+readers::ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress);
 
 // Reads DWG bytes in memory.
-dxf::ReadResult readBuffer(const std::uint8_t* data, std::size_t size, drawing::Sink& sink,
+readers::ReadResult readBuffer(const std::uint8_t* data, std::size_t size, drawing::Sink& sink,
                            const std::function<bool(double)>& progress = {});
 
 }  // namespace dwg

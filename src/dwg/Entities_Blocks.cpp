@@ -5,6 +5,7 @@
 #include "dwg/Entities_p.h"
 #include "dwg/EntitiesText_p.h"
 #include "readers/Ocs.h"
+#include "readers/PlacedInsert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,27 +93,10 @@ void decodeInsert(Decoder& d, Object& o, bool multiple)
         e.position = ocs.point(at.x, at.y, at.z);
         e.scaleX = sx;
         e.scaleY = sy;
-        if (!finite(e.position) || !finite(sx) || !finite(sy) || !finite(rotation) || !finite(e.columnSpacing) ||
-            !finite(e.rowSpacing) || sx == 0 || sy == 0 || e.block.empty()) {
+        if (!readers::placeInsert(ocs, rotation, e))
             d.invalid();
-        } else {
-            e.rotation = rotation;
-            if (ocs.kind() == readers::Ocs::Kind::Mirror) {
-                // Mirror · R(θ) · S = R(−θ) · Mirror · S.
-                e.rotation = -e.rotation;
-                e.scaleX = -e.scaleX;
-                e.columnSpacing = -e.columnSpacing;
-            } else if (ocs.kind() == readers::Ocs::Kind::Tilted) {
-                e.rotation = ocs.angle(rotation);
-                if (ocs.flips()) {
-                    e.scaleX = -e.scaleX;
-                    e.columnSpacing = -e.columnSpacing;
-                    e.rotation = ocs.angle(rotation) + kPi;
-                    e.rotation = std::atan2(std::sin(e.rotation), std::cos(e.rotation));
-                }
-            }
+        else
             d.sink.add(p, e);
-        }
     }
     if (attribs)
         emitAttribs(d, children);

@@ -6,6 +6,7 @@
 #include "readers/MeshEdges.h"
 #include "readers/Ocs.h"
 #include "readers/PlacedVertices.h"
+#include "readers/SplineCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -384,29 +385,9 @@ void decodeSpline(Decoder& d, Object& o)
         const Point3 f = read3BD(r);
         e.fit.push_back({f.x, f.y});
     }
-    if (o.failed())
+    if (o.failed() || !readers::checkSpline(e))
         return d.invalid();
-    for (double k : e.knots)
-        if (!finite(k))
-            return d.invalid();
-    for (const auto* list : {&e.control, &e.fit})
-        for (const drawing::Point2& q : *list)
-            if (!finite(q))
-                return d.invalid();
-    if (e.weights.size() != e.control.size() ||
-        std::all_of(e.weights.begin(), e.weights.end(), [](double w) { return w == 1; }))
-        e.weights.clear();
-    if (std::any_of(e.weights.begin(), e.weights.end(), [](double w) { return !(w > 0) || !finite(w); }))
-        return d.invalid();
-    const bool control = !e.control.empty() && e.knots.size() == e.control.size() + std::size_t(e.degree) + 1;
-    if (!control) {
-        e.control.clear();
-        e.knots.clear();
-        e.weights.clear();
-    }
-    if (!control && e.fit.size() < 2)
-        return d.invalid();
-    if (!control && finite(startTangent) && finite(endTangent)) {
+    if (e.control.empty() && finite(startTangent) && finite(endTangent)) {
         e.startTangent = {startTangent.x, startTangent.y};
         e.endTangent = {endTangent.x, endTangent.y};
     }

@@ -3,6 +3,7 @@
 
 #include "dwg/Entities_p.h"
 #include "drawing/BoundaryPath.h"
+#include "readers/HatchBoundary.h"
 #include "readers/Ocs.h"
 #include "readers/PlacedPattern.h"
 
@@ -16,29 +17,6 @@ namespace {
 // A count read from the file, against the bits left: each item takes at
 // least `minBits`.
 bool fits(BitReader& r, std::uint32_t count, std::size_t minBits) { return count <= r.remaining() / minBits; }
-
-bool finitePoints(const std::vector<drawing::Point2>& v)
-{
-    return std::all_of(v.begin(), v.end(), [](const drawing::Point2& p) { return finite(p); });
-}
-
-bool finiteNumbers(const std::vector<double>& v)
-{
-    return std::all_of(v.begin(), v.end(), [](double x) { return finite(x); });
-}
-
-bool finiteSegment(const drawing::PathSegment& s)
-{
-    switch (s.type) {
-    case drawing::PathSegment::Type::Line: return finite(s.line.a) && finite(s.line.b);
-    case drawing::PathSegment::Type::Arc:
-        return finite(s.arc.centre) && finite(s.arc.u) && finite(s.arc.v) && finite(s.arc.t0) && finite(s.arc.t1);
-    case drawing::PathSegment::Type::Spline:
-        return finitePoints(s.spline.control) && finitePoints(s.spline.fit) && finiteNumbers(s.spline.knots) &&
-               finiteNumbers(s.spline.weights);
-    }
-    return false;
-}
 
 void decodeHatch(Decoder& d, Object& o)
 {
@@ -84,35 +62,30 @@ void decodeHatch(Decoder& d, Object& o)
                 return d.invalid();
             std::vector<drawing::PathSegment> edges;
             for (std::uint32_t k = 0; k < count; ++k) {
-                using namespace drawing::boundary;
-                const unsigned type = r.rawChar();
-                switch (type) {
+                readers::BoundaryEdge edge;
+                edge.type = r.rawChar();
+                switch (edge.type) {
                 case 1: {
                     const drawing::Point2 a = read2RD(r), b = read2RD(r);
-                    edges.push_back(lineSegment(a, b));
+                    edge.x0 = a.x, edge.y0 = a.y, edge.x1 = b.x, edge.y1 = b.y;
                     break;
                 }
                 case 2: {
                     const drawing::Point2 c = read2RD(r);
-                    const double radius = r.bitDouble(), a0 = r.bitDouble(), a1 = r.bitDouble();
-                    const bool ccw = r.bit();
-                    edges.push_back(circularEdge(c, radius, a0, a1, ccw));
+                    edge.x0 = c.x, edge.y0 = c.y;
+                    edge.radius = r.bitDouble(), edge.a0 = r.bitDouble(), edge.a1 = r.bitDouble();
+                    edge.ccw = r.bit();
                     break;
                 }
                 case 3: {
                     const drawing::Point2 c = read2RD(r), major = read2RD(r);
-                    const double ratio = r.bitDouble(), a0 = r.bitDouble(), a1 = r.bitDouble();
-                    const bool ccw = r.bit();
-                    // An elliptic edge needs a ratio and a major axis; without
-                    // them its points are not numbers.
-                    if (!(ratio > 0) || !(std::hypot(major.x, major.y) > 0))
-                        return d.invalid();
-                    edges.push_back(ellipticEdge(c, major, ratio, a0, a1, ccw));
+                    edge.x0 = c.x, edge.y0 = c.y, edge.x1 = major.x, edge.y1 = major.y;
+                    edge.radius = r.bitDouble(), edge.a0 = r.bitDouble(), edge.a1 = r.bitDouble();   // the ratio
+                    edge.ccw = r.bit();
                     break;
                 }
                 case 4: {
-                    drawing::Spline sp;
-                    sp.degree = int(std::min<std::int32_t>(std::max<std::int32_t>(r.bitLong(), 1), 25));
+                    edge.degree = int(std::min<std::int32_t>(std::max<std::int32_t>(r.bitLong(), 1), 25));
                     const bool rational = r.bit();
                     r.bit();   // periodic
                     const std::uint32_t knots = std::uint32_t(r.bitLong());
@@ -120,31 +93,26 @@ void decodeHatch(Decoder& d, Object& o)
                     if (!fits(r, knots, 2) || !fits(r, controls, 128))
                         return d.invalid();
                     for (std::uint32_t j = 0; j < knots; ++j)
-                        sp.knots.push_back(r.bitDouble());
+                        edge.knots.push_back(r.bitDouble());
                     for (std::uint32_t j = 0; j < controls; ++j) {
-                        sp.control.push_back(read2RD(r));
+                        edge.control.push_back(read2RD(r));
                         if (rational)
-                            sp.weights.push_back(r.bitDouble());
+                            edge.weights.push_back(r.bitDouble());
                     }
                     if (d.version() >= Version::R2010) {
                         const std::uint32_t fit = std::uint32_t(r.bitLong());
                         if (!fits(r, fit, 128))
                             return d.invalid();
                         for (std::uint32_t j = 0; j < fit; ++j)
-                            sp.fit.push_back(read2RD(r));
+                            edge.fit.push_back(read2RD(r));
                         read2RD(r), read2RD(r);   // tangents
                     }
-                    // A spline edge without points stands for nothing.
-                    if (!sp.control.empty() || sp.fit.size() >= 2)
-                        edges.push_back(splineSegment(std::move(sp)));
                     break;
                 }
                 default:
                     return d.invalid();   // an edge of no known kind: its size is unknown
                 }
-                if (r.failed())
-                    return d.invalid();
-                if (!edges.empty() && !finiteSegment(edges.back()))
+                if (r.failed() || !readers::appendEdge(std::move(edge), edges))
                     return d.invalid();
             }
             for (drawing::Path& loop : drawing::boundary::chainEdges(std::move(edges)))
@@ -162,16 +130,8 @@ void decodeHatch(Decoder& d, Object& o)
                 if (bulges)
                     x.bulge = r.bitDouble();
             }
-            for (const drawing::Vertex& x : v)
-                if (!finite(x.x) || !finite(x.y) || !finite(x.bulge))
-                    return d.invalid();
-            // A loop that repeats its first vertex at its end closes by itself.
-            const drawing::Point2 first{v.empty() ? 0 : v.front().x, v.empty() ? 0 : v.front().y};
-            if (v.size() > 1 && v.back().bulge == 0 &&
-                drawing::boundary::gap(first, {v.back().x, v.back().y}) <= drawing::boundary::meetTolerance(first))
-                v.pop_back();
-            if (!v.empty())
-                loops.push_back(drawing::boundary::polylinePath(v));
+            if (!readers::appendPolylineLoop(std::move(v), loops))
+                return d.invalid();
         }
         boundaryHandles += std::uint32_t(r.bitLong());
     }
@@ -211,16 +171,8 @@ void decodeHatch(Decoder& d, Object& o)
     const readers::Ocs ocs(n.x, n.y, n.z);
     const double z = finite(elevation) ? elevation : 0;
     // Object coordinates at the hatch's elevation, seen from above.
-    drawing::boundary::PlaneMap toWorld;
-    if (!ocs.plain())
-        toWorld = {ocs.point(0, 0, z), ocs.xAxis(), ocs.yAxis()};
-    for (drawing::Path& path : loops) {
-        drawing::boundary::mapPath(path, toWorld);
-        for (const drawing::PathSegment& seg : path.segments)
-            if (!finiteSegment(seg))
-                return d.invalid();
-        e.loops.push_back(std::move(path));
-    }
+    if (!readers::placeLoops(ocs, z, loops, e.loops))
+        return d.invalid();
     if (e.loops.empty())
         return d.invalid();
     if (!e.solidFill && !e.gradient) {

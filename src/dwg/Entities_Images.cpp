@@ -1,8 +1,11 @@
 // IMAGE and WIPEOUT (format description §20.4.80; a wipeout is stored as an
-// image): the picture's frame and its clip boundary, placed as the DXF
-// reader places them.
+// image): the picture's frame and its clip boundary, placed as both
+// readers place them (readers/ImageFrame.h).
 
 #include "dwg/Entities_p.h"
+#include "readers/ImageFrame.h"
+
+#include <utility>
 
 namespace dwg {
 
@@ -31,41 +34,15 @@ void decodeImage(Decoder& d, Object& o, bool wipeout)
         for (std::uint32_t i = 0; i < n; ++i)
             path.push_back(read2RD(r));
     }
-    const double width = size.x, height = size.y;
-    if (o.failed() || !finite(ins) || !finite(u) || !finite(w) || !finite(size) || !(width > 0) || !(height > 0))
+    drawing::Image e;
+    e.wipeout = wipeout;
+    // The heights count too: a point whose z is not a number is damage.
+    if (o.failed() || !finite(ins) || !finite(u) || !finite(w) ||
+        !readers::frameImage({ins.x, ins.y}, {u.x, u.y}, {w.x, w.y}, size.x, size.y, clipping, std::move(path), e))
         return d.invalid();
     drawing::Props p;
     if (!d.startProps(o, p))
         return;
-    drawing::Image e;
-    e.wipeout = wipeout;
-    e.origin = {ins.x, ins.y};
-    e.u = {u.x * width, u.y * width};
-    e.v = {w.x * height, w.y * height};
-    // The clip boundary is in pixels from the top left corner (a rectangle
-    // by two corners); without clipping, the whole picture, whose pixel
-    // centres sit half a pixel in.
-    if (clipping && path.size() >= 2) {
-        if (path.size() == 2) {
-            const drawing::Point2 a = path[0], b = path[1];
-            path = {a, {b.x, a.y}, b, {a.x, b.y}};
-        }
-    } else {
-        path = {{-0.5, -0.5}, {width - 0.5, -0.5}, {width - 0.5, height - 0.5}, {-0.5, height - 0.5}};
-    }
-    const drawing::Point2 origin{ins.x + u.x * 0.5 - w.x * 0.5, ins.y + u.y * 0.5 - w.y * 0.5};
-    for (const drawing::Point2& q : path) {
-        const double py = height - q.y;
-        const drawing::Point2 at{origin.x + u.x * q.x + w.x * py, origin.y + u.y * q.x + w.y * py};
-        if (!finite(at))
-            return d.invalid();
-        e.boundary.push_back(at);
-    }
-    if (e.boundary.size() > 3 && e.boundary.front().x == e.boundary.back().x &&
-        e.boundary.front().y == e.boundary.back().y)
-        e.boundary.pop_back();
-    if (e.boundary.size() < 3)
-        return d.invalid();
     d.sink.add(p, e);
 }
 

@@ -4,6 +4,7 @@
 // and the counts of what could not be drawn.
 
 #include "TextDecode.h"
+#include "readers/CodePage.h"
 #include "drawing/Entities.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ public:
     explicit Context(drawing::Sink& sink) : sink(sink) {}
 
     drawing::Sink& sink;
-    CodePage codePage;
+    readers::CodePage codePage;
     bool binary = false;   // a binary DXF file: binary groups (310...) hold raw bytes, not hex
     drawing::Header header;
 

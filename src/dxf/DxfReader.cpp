@@ -12,14 +12,19 @@
 #include "GroupStream_p.h"
 #include "TableEntry_p.h"
 #include "Tokenizer.h"
+#include "readers/ReadMessages.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 namespace dxf {
+
+using readers::ReadResult;
+using readers::Source;
+using readers::MemorySource;
+using readers::FileSource;
 
 namespace {
 
@@ -57,8 +62,8 @@ public:
         cx_.closePaperSpace();
         // Bytes that are not DXF, or an end before EOF, in a file that
         // changed under the read say nothing of the file: the change does.
-        if ((r.status == ReadResult::NotDxf || r.status == ReadResult::Truncated) && source_.changed())
-            r = fail(ReadResult::Changed, messages::kChanged);
+        if ((r.status == ReadResult::NotReadable || r.status == ReadResult::Truncated) && source_.changed())
+            r = fail(ReadResult::Changed, readers::messages::kChanged);
         return r;
     }
 
@@ -229,16 +234,16 @@ ReadResult SectionReader::read()
         if (st == Tokenizer::Status::Cancelled)
             return fail(ReadResult::Cancelled, {});
         if (st == Tokenizer::Status::Changed)
-            return fail(ReadResult::Changed, messages::kChanged);
+            return fail(ReadResult::Changed, readers::messages::kChanged);
         if (st == Tokenizer::Status::Error) {
             if (first)
-                return fail(ReadResult::NotDxf, messages::kNotDxf);
-            return fail(ReadResult::NotDxf,
+                return fail(ReadResult::NotReadable, messages::kNotDxf);
+            return fail(ReadResult::NotReadable,
                         messages::at(tokens_.binary(), tokens_.position()) + tokens_.message() + ".");
         }
         if (st == Tokenizer::Status::End) {
             if (first)
-                return fail(ReadResult::NotDxf, source_.size() == 0 ? messages::kEmpty : messages::kNotDxf);
+                return fail(ReadResult::NotReadable, source_.size() == 0 ? readers::messages::kEmpty : messages::kNotDxf);
             break;
         }
         // The bulk of a file: the groups of entities.
@@ -251,7 +256,7 @@ ReadResult SectionReader::read()
             first = false;
             cx_.binary = tokens_.binary();
             if (!(g.code == 999 || (g.code == 0 && (g.trimmed() == "SECTION" || g.trimmed() == "EOF"))))
-                return fail(ReadResult::NotDxf, messages::kNotDxf);
+                return fail(ReadResult::NotReadable, messages::kNotDxf);
         }
         if (g.code == 0) {
             const std::string_view v = g.trimmed();
@@ -345,7 +350,7 @@ ReadResult SectionReader::read()
     if (!sawEof)
         return fail(ReadResult::Truncated, messages::kTruncated);
     if (source_.changed())
-        return fail(ReadResult::Changed, messages::kChanged);
+        return fail(ReadResult::Changed, readers::messages::kChanged);
     // Whatever the sections left open.
     endImageDef();
     endHeader();
@@ -374,7 +379,7 @@ ReadResult readGroups(Source& source, GroupStream& groups, drawing::Sink& sink)
     if (source.size() >= 2 && source.read(0, head, 2) == 2 &&
         ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF'))) {
         ReadResult r;
-        r.status = ReadResult::NotDxf;
+        r.status = ReadResult::NotReadable;
         r.message = messages::kNotDxfUtf16;
         return r;
     }
@@ -384,7 +389,7 @@ ReadResult readGroups(Source& source, GroupStream& groups, drawing::Sink& sink)
     } catch (const std::bad_alloc&) {
         ReadResult r;
         r.status = ReadResult::Failed;
-        r.message = messages::kNoMemory;
+        r.message = readers::messages::kNoMemory;
         return r;
     }
 }
@@ -411,9 +416,7 @@ ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::fun
     if (!source) {
         ReadResult r;
         r.status = ReadResult::CannotOpen;
-        r.message = why == FileSource::Open::NotRegular
-                        ? std::string(messages::kNotRegular)
-                        : messages::kCannotOpenPrefix + std::string(std::strerror(errno ? errno : ENOENT)) + ".";
+        r.message = readers::messages::cannotOpen(why == FileSource::Open::NotRegular, errno);
         return r;
     }
     // Small files are read on this thread alone. In larger ones a second

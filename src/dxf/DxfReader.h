@@ -5,37 +5,30 @@
 // Every number handed to the sink is finite.
 
 #include "drawing/Entities.h"
+#include "readers/ReadResult.h"
 
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <vector>
+
+namespace readers {
+class Source;
+}
 
 namespace dxf {
 
-class Source;
-
-struct ReadResult {
-    enum Status { Ok, CannotOpen, NotDxf, Truncated, Cancelled, Changed, Failed };
-    Status status = Ok;
-    std::string message;      // what is wrong, for the message box (empty when Ok)
-    std::size_t skipped = 0;  // entities of kinds not drawn
-    std::size_t invalid = 0;  // entities of drawn kinds whose data cannot be drawn
-    std::vector<std::string> skippedKinds;   // the kinds not drawn, sorted, each once
-};
-
 // Reads from any source; `progress` gets 0..1 after every block read and
 // returns false to stop (status Cancelled).
-ReadResult readSource(Source& source, drawing::Sink& sink, const std::function<bool(double)>& progress);
+readers::ReadResult readSource(readers::Source& source, drawing::Sink& sink, const std::function<bool(double)>& progress);
 
 // Reads DXF bytes in memory.
-ReadResult parseBuffer(const char* data, std::size_t size, drawing::Sink& sink);
+readers::ReadResult parseBuffer(const char* data, std::size_t size, drawing::Sink& sink);
 
 // Reads a file; a FIFO, a device or a directory is refused before a byte is
 // read, and a file that changes while it is read gives status Changed. A
 // large file is split into groups and its numbers parsed on a thread of its
 // own (which also calls `progress`) while the calling thread reads the
 // entities into the sink.
-ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress);
+readers::ReadResult readFile(const std::string& path, drawing::Sink& sink, const std::function<bool(double)>& progress);
 
 }  // namespace dxf

@@ -1,8 +1,11 @@
 #include "EntityState_p.h"
+#include "readers/ImageFrame.h"
 #include "readers/MeshEdges.h"
 #include "readers/PlacedCircle.h"
+#include "readers/PlacedInsert.h"
 #include "readers/PlacedVertices.h"
 #include "readers/ProxyGraphics.h"
+#include "readers/SplineCheck.h"
 
 #include <algorithm>
 #include <limits>
@@ -793,23 +796,11 @@ void EntityReader::emitSpline()
     e.knots.swap(s.numbers);
     e.control.swap(s.points);
     e.fit.swap(s.points2);
-    if (flags & 4) {
+    if (flags & 4)
         e.weights.swap(s.numbers2);
-        if (e.weights.size() != e.control.size() ||
-            std::all_of(e.weights.begin(), e.weights.end(), [](double w) { return w == 1; }))
-            e.weights.clear();
-        if (std::any_of(e.weights.begin(), e.weights.end(), [](double w) { return !(w > 0); }))
-            return cx_.invalid();
-    }
-    const bool control = !e.control.empty() && e.knots.size() == e.control.size() + std::size_t(e.degree) + 1;
-    if (!control) {
-        e.control.clear();
-        e.knots.clear();
-        e.weights.clear();
-    }
-    if (!control && e.fit.size() < 2)
+    if (!readers::checkSpline(e))
         return cx_.invalid();
-    if (!control) {
+    if (e.control.empty()) {
         const Slots& v = s.slots;
         if (v.has(12))
             e.startTangent = {v.r(12), v.r(22)};
@@ -883,25 +874,8 @@ void EntityReader::emitInsert()
     e.rows = std::uint32_t(std::clamp<long long>(v.i(71, 1), 1, 32767));
     e.columnSpacing = v.r(44);
     e.rowSpacing = v.r(45);
-    if (!finite(e.position) || !finite(e.scaleX) || !finite(e.scaleY) || !finite(rotation) ||
-        !finite(e.columnSpacing) || !finite(e.rowSpacing) || e.scaleX == 0 || e.scaleY == 0 || e.block.empty())
+    if (!readers::placeInsert(o, rotation, e))
         return cx_.invalid();
-    e.rotation = rotation;
-    if (o.kind() == readers::Ocs::Kind::Mirror) {
-        // Mirror · R(θ) · S = R(−θ) · Mirror · S: the mirror moves into the x
-        // scale and the column spacing, and the rotation turns the other way.
-        e.rotation = -e.rotation;
-        e.scaleX = -e.scaleX;
-        e.columnSpacing = -e.columnSpacing;
-    } else if (o.kind() == readers::Ocs::Kind::Tilted) {
-        e.rotation = o.angle(rotation);
-        if (o.flips()) {
-            e.scaleX = -e.scaleX;
-            e.columnSpacing = -e.columnSpacing;
-            e.rotation = o.angle(rotation) + kPi;
-            e.rotation = std::atan2(std::sin(e.rotation), std::cos(e.rotation));
-        }
-    }
     cx_.sink.add(p, e);
 }
 
@@ -979,10 +953,8 @@ void EntityReader::emitImage(bool wipeout)
     drawing::Props p;
     if (!startProps(p))
         return;
-    const drawing::Point2 ins{v.r(10), v.r(20)}, u{v.r(11), v.r(21)}, w{v.r(12), v.r(22)};
     const double width = v.r(13), height = v.r(23);
-    if (!finite(ins) || !finite(u) || !finite(w) || !finite(width) || !finite(height) || s.bad ||
-        !(width > 0) || !(height > 0))
+    if (s.bad)
         return cx_.invalid();
     drawing::Image e;
     e.wipeout = wipeout;
@@ -995,32 +967,8 @@ void EntityReader::emitImage(bool wipeout)
         e.fade = s.imageAdjust[2];
         e.shown = (v.i(70, 1) & 1) != 0;
     }
-    e.origin = ins;
-    e.u = {u.x * width, u.y * width};
-    e.v = {w.x * height, w.y * height};
-    const bool clipping = s.imageClipping && s.points.size() >= 2;
-    std::vector<drawing::Point2> path;
-    if (clipping) {
-        path = s.points;
-        if (path.size() == 2) {
-            const drawing::Point2 a = path[0], b = path[1];
-            path = {a, {b.x, a.y}, b, {a.x, b.y}};
-        }
-    } else {
-        path = {{-0.5, -0.5}, {width - 0.5, -0.5}, {width - 0.5, height - 0.5}, {-0.5, height - 0.5}};
-    }
-    const drawing::Point2 o{ins.x + u.x * 0.5 - w.x * 0.5, ins.y + u.y * 0.5 - w.y * 0.5};
-    for (const drawing::Point2& q : path) {
-        const double py = height - q.y;
-        const drawing::Point2 r{o.x + u.x * q.x + w.x * py, o.y + u.y * q.x + w.y * py};
-        if (!finite(r))
-            return cx_.invalid();
-        e.boundary.push_back(r);
-    }
-    if (e.boundary.size() > 3 && e.boundary.front().x == e.boundary.back().x &&
-        e.boundary.front().y == e.boundary.back().y)
-        e.boundary.pop_back();
-    if (e.boundary.size() < 3)
+    if (!readers::frameImage({v.r(10), v.r(20)}, {v.r(11), v.r(21)}, {v.r(12), v.r(22)}, width, height,
+                             s.imageClipping, s.points, e))
         return cx_.invalid();
     cx_.sink.add(p, e);
 }

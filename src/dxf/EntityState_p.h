@@ -4,6 +4,7 @@
 
 #include "EntityReader_p.h"
 #include "core/Angles.h"
+#include "readers/HatchBoundary.h"
 #include "readers/MLeaderDrawing.h"
 #include "readers/Ocs.h"
 
@@ -17,16 +18,7 @@
 namespace dxf {
 
 // A hatch boundary edge as the file gives it.
-struct HatchEdge {
-    int type = 0;   // 1 line, 2 arc, 3 elliptic arc, 4 spline
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // line: ends; arc/ellipse: centre (0), major (1)
-    double radius = 0, a0 = 0, a1 = 0;       // arc: radius; ellipse: ratio in radius
-    bool ccw = true;
-    int degree = 3;
-    std::vector<double> knots, weights;
-    std::vector<drawing::Point2> control, fit;
-    bool bad = false;
-};
+using HatchEdge = readers::BoundaryEdge;
 
 struct HatchLoop {
     bool polyline = false;

@@ -108,7 +108,7 @@ struct ThreadedGroups::Impl {
         return c;
     }
 
-    void produce(Source& source, const std::function<bool(double)>& progress)
+    void produce(readers::Source& source, const std::function<bool(double)>& progress)
     {
         Chunk c;
         try {
@@ -154,7 +154,7 @@ struct ThreadedGroups::Impl {
     }
 };
 
-ThreadedGroups::ThreadedGroups(Source& source, std::function<bool(double)> progress)
+ThreadedGroups::ThreadedGroups(readers::Source& source, std::function<bool(double)> progress)
     : impl_(std::make_unique<Impl>())
 {
     Impl* impl = impl_.get();

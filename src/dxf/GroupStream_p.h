@@ -27,7 +27,7 @@ public:
 // The tokenizer as it is, on the caller's thread.
 class DirectGroups : public GroupStream {
 public:
-    DirectGroups(Source& source, std::function<bool(double)> progress) : tokens_(source, std::move(progress)) {}
+    DirectGroups(readers::Source& source, std::function<bool(double)> progress) : tokens_(source, std::move(progress)) {}
     Tokenizer::Status next(Group& g) override { return tokens_.next(g); }
     bool binary() const override { return tokens_.binary(); }
     unsigned long long position() const override { return tokens_.position(); }
@@ -42,7 +42,7 @@ private:
 // number). The thread is stopped and joined when the stream goes.
 class ThreadedGroups : public GroupStream {
 public:
-    ThreadedGroups(Source& source, std::function<bool(double)> progress);
+    ThreadedGroups(readers::Source& source, std::function<bool(double)> progress);
     ~ThreadedGroups() override;
     Tokenizer::Status next(Group& g) override;
     bool binary() const override;

@@ -5,59 +5,16 @@
 #include "EntityState_p.h"
 
 #include "drawing/BoundaryPath.h"
+#include "readers/HatchBoundary.h"
 #include "readers/PlacedPattern.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace dxf {
 
 namespace {
 
 enum Phase { kHeader, kPaths, kPattern, kSeeds, kGradient };
-
-// One edge as the segment it is, in object coordinates; none for an
-// edge of no known type or a spline edge without points.
-std::optional<drawing::PathSegment> edgeSegment(const HatchEdge& e)
-{
-    using namespace drawing::boundary;
-    switch (e.type) {
-    case 1: return lineSegment({e.x0, e.y0}, {e.x1, e.y1});
-    case 2: return circularEdge({e.x0, e.y0}, e.radius, e.a0, e.a1, e.ccw);
-    case 3: return ellipticEdge({e.x0, e.y0}, {e.x1, e.y1}, e.radius, e.a0, e.a1, e.ccw);
-    case 4: {
-        if (e.control.empty() && e.fit.size() < 2)
-            return std::nullopt;
-        drawing::Spline s;
-        s.degree = e.degree;
-        s.knots = e.knots;
-        s.control = e.control;
-        s.weights = e.weights;
-        s.fit = e.fit;
-        return splineSegment(std::move(s));
-    }
-    default: return std::nullopt;
-    }
-}
-
-bool finitePoints(const std::vector<drawing::Point2>& v)
-{
-    return std::all_of(v.begin(), v.end(), [](const drawing::Point2& p) { return finite(p); });
-}
-
-bool finiteSegment(const drawing::PathSegment& s)
-{
-    switch (s.type) {
-    case drawing::PathSegment::Type::Line: return finite(s.line.a) && finite(s.line.b);
-    case drawing::PathSegment::Type::Arc:
-        return finite(s.arc.centre) && finite(s.arc.u) && finite(s.arc.v) && finite(s.arc.t0) && finite(s.arc.t1);
-    case drawing::PathSegment::Type::Spline:
-        return finitePoints(s.spline.control) && finitePoints(s.spline.fit) &&
-               std::all_of(s.spline.knots.begin(), s.spline.knots.end(), [](double k) { return finite(k); }) &&
-               std::all_of(s.spline.weights.begin(), s.spline.weights.end(), [](double w) { return finite(w); });
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -222,16 +179,6 @@ void EntityReader::emitHatch()
     e.gradient = s.gradient;
     e.gradientColour = s.gradientColour;
     e.patternName = s.patternName;
-    // An elliptic edge needs a ratio and a major axis; without them its
-    // points are not numbers.
-    for (const HatchLoop& l : s.loops)
-        for (const HatchEdge& edge : l.edges)
-            if (edge.type == 3 && (!(edge.radius > 0) || !(std::hypot(edge.x1, edge.y1) > 0)))
-                return cx_.invalid();
-    // Object coordinates at the hatch's elevation, seen from above.
-    drawing::boundary::PlaneMap toWorld;
-    if (!o.plain())
-        toWorld = {o.point(0, 0, elevation), o.xAxis(), o.yAxis()};
     for (const HatchLoop& l : s.loops) {
         std::vector<drawing::Path> paths;
         if (l.polyline) {
@@ -239,33 +186,18 @@ void EntityReader::emitHatch()
             if (!l.hasBulge)
                 for (drawing::Vertex& x : v)
                     x.bulge = 0;
-            for (const drawing::Vertex& x : v)
-                if (!finite(x.x) || !finite(x.y) || !finite(x.bulge))
-                    return cx_.invalid();
-            // A loop that repeats its first vertex at its end closes by itself.
-            const drawing::Point2 first{v.empty() ? 0 : v.front().x, v.empty() ? 0 : v.front().y};
-            if (v.size() > 1 && v.back().bulge == 0 &&
-                drawing::boundary::gap(first, {v.back().x, v.back().y}) <= drawing::boundary::meetTolerance(first))
-                v.pop_back();
-            if (!v.empty())
-                paths.push_back(drawing::boundary::polylinePath(v));
+            if (!readers::appendPolylineLoop(std::move(v), paths))
+                return cx_.invalid();
         } else {
             std::vector<drawing::PathSegment> edges;
             for (const HatchEdge& edge : l.edges)
-                if (std::optional<drawing::PathSegment> seg = edgeSegment(edge)) {
-                    if (!finiteSegment(*seg))
-                        return cx_.invalid();
-                    edges.push_back(std::move(*seg));
-                }
+                if (!readers::appendEdge(edge, edges))
+                    return cx_.invalid();
             paths = drawing::boundary::chainEdges(std::move(edges));
         }
-        for (drawing::Path& path : paths) {
-            drawing::boundary::mapPath(path, toWorld);
-            for (const drawing::PathSegment& seg : path.segments)
-                if (!finiteSegment(seg))
-                    return cx_.invalid();
-            e.loops.push_back(std::move(path));
-        }
+        // Object coordinates at the hatch's elevation, seen from above.
+        if (!readers::placeLoops(o, elevation, paths, e.loops))
+            return cx_.invalid();
     }
     if (e.loops.empty())
         return cx_.invalid();

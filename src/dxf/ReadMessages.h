@@ -1,24 +1,17 @@
 #pragma once
-// Every message the reader gives, in one table. The window shows them under
-// the file's path; a message about a place in the file starts with where
-// (formatted by `at`).
+// Every message of the DXF reader, in one table; those about any file
+// (empty, cannot open, changed under the read, no memory) are both readers'
+// (readers/ReadMessages.h). The window shows them under the file's path; a
+// message about a place in the file starts with where (formatted by `at`).
 
 #include <string>
 
 namespace dxf::messages {
 
-inline constexpr const char* kEmpty = "The file is empty.";
 inline constexpr const char* kNotDxf = "The file is not a DXF drawing.";
 inline constexpr const char* kNotDxfUtf16 = "The file is not a DXF drawing: it is UTF-16 text.";
 inline constexpr const char* kTruncated = "The file is truncated: it ends before its EOF marker.";
-inline constexpr const char* kChanged = "The file changed while it was being read.";
-inline constexpr const char* kNotRegular = "The file cannot be opened: it is not a regular file.";
-inline constexpr const char* kCannotOpenPrefix = "The file cannot be opened: ";
 inline constexpr const char* kCannotReadPrefix = "The file cannot be read: ";
-inline constexpr const char* kNoMemory = "The drawing needs more memory than is available.";
-// The model could not be built from what was read (an exception other than
-// running out of memory).
-inline constexpr const char* kNotBuilt = "The drawing could not be built.";
 inline constexpr const char* kFailed = "The DXF reader failed.";
 // After a position: what the reader found instead of what it expected.
 inline constexpr const char* kCodeExpected = "a group code was expected";

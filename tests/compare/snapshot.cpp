@@ -31,8 +31,8 @@ int main(int argc, char** argv)
     }
     const DrawingFonts fonts;
     drawing::DrawingBuilder builder(fonts);
-    const dxf::ReadResult r = dxf::readFile(argv[1], builder, [](double) { return true; });
-    if (r.status != dxf::ReadResult::Ok) {
+    const readers::ReadResult r = dxf::readFile(argv[1], builder, [](double) { return true; });
+    if (r.status != readers::ReadResult::Ok) {
         std::fprintf(stderr, "dxf_snapshot: %s\n", r.message.c_str());
         return 1;
     }

@@ -33,7 +33,7 @@ std::vector<std::uint8_t> sample()
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
-dxf::ReadResult read(const std::vector<std::uint8_t>& bytes, Recorder& r)
+readers::ReadResult read(const std::vector<std::uint8_t>& bytes, Recorder& r)
 {
     return dwg::readBuffer(bytes.data(), bytes.size(), r);
 }
@@ -67,24 +67,24 @@ TEST(BadInput, VersionsAndStrangersAreNamed)
     struct Case {
         const char* name;
         std::string bytes;
-        dxf::ReadResult::Status status;
+        readers::ReadResult::Status status;
         std::string message;
     } cases[] = {
-        {"empty", "", dxf::ReadResult::NotDxf, "The file is empty."},
-        {"R12", std::string("AC1009") + std::string(200, '\0'), dxf::ReadResult::NotDxf,
+        {"empty", "", readers::ReadResult::NotReadable, "The file is empty."},
+        {"R12", std::string("AC1009") + std::string(200, '\0'), readers::ReadResult::NotReadable,
          "DWG R12 and older is not read (this file is AC1009)."},
-        {"R2.10", "AC2.10" + std::string(200, '\0'), dxf::ReadResult::NotDxf,
+        {"R2.10", "AC2.10" + std::string(200, '\0'), readers::ReadResult::NotReadable,
          "DWG R12 and older is not read (this file is AC2.10)."},
-        {"unknown", "AC1099" + std::string(200, '\0'), dxf::ReadResult::NotDxf,
+        {"unknown", "AC1099" + std::string(200, '\0'), readers::ReadResult::NotReadable,
          "The file is a DWG drawing of an unknown version: AC1099."},
-        {"text", "hello, world", dxf::ReadResult::NotDxf, "The file is not a DWG drawing."},
-        {"five bytes", "AC101", dxf::ReadResult::NotDxf, "The file is not a DWG drawing."},
-        {"R2000 header only", "AC1015" + std::string(10, '\0'), dxf::ReadResult::NotDxf,
+        {"text", "hello, world", readers::ReadResult::NotReadable, "The file is not a DWG drawing."},
+        {"five bytes", "AC101", readers::ReadResult::NotReadable, "The file is not a DWG drawing."},
+        {"R2000 header only", "AC1015" + std::string(10, '\0'), readers::ReadResult::NotReadable,
          "byte 16: the file header ends early (expected the section locators at byte 21)."},
     };
     for (const Case& c : cases) {
         Recorder r;
-        const dxf::ReadResult res = read(bytesOf(c.bytes), r);
+        const readers::ReadResult res = read(bytesOf(c.bytes), r);
         EXPECT_EQ(res.status, c.status) << c.name;
         EXPECT_EQ(res.message, c.message) << c.name;
         EXPECT_TRUE(r.calls.empty()) << c.name;
@@ -115,8 +115,8 @@ TEST(BadInput, DamagedContainerNamesTheByte)
         std::vector<std::uint8_t> b = good;
         c.damage(b);
         Recorder r;
-        const dxf::ReadResult res = read(b, r);
-        EXPECT_EQ(res.status, dxf::ReadResult::NotDxf) << c.name;
+        const readers::ReadResult res = read(b, r);
+        EXPECT_EQ(res.status, readers::ReadResult::NotReadable) << c.name;
         EXPECT_EQ(res.message, c.message) << c.name;
     }
 }
@@ -151,8 +151,8 @@ TEST(BadInput, WrongSectionOffsetIsCaughtBySentinels)
     b[0x4F] = std::uint8_t(crc & 0xFF);
     b[0x50] = std::uint8_t(crc >> 8);
     Recorder r;
-    const dxf::ReadResult res = read(b, r);
-    EXPECT_EQ(res.status, dxf::ReadResult::NotDxf);
+    const readers::ReadResult res = read(b, r);
+    EXPECT_EQ(res.status, readers::ReadResult::NotReadable);
     EXPECT_EQ(res.message, "byte 13547: expected the start sentinel of the header variables.");
 }
 
@@ -162,7 +162,7 @@ TEST(BadInput, ObjectSizesZeroAndHuge)
 {
     const std::vector<std::uint8_t> good = sample();
     Recorder whole;
-    ASSERT_EQ(read(good, whole).status, dxf::ReadResult::Ok);
+    ASSERT_EQ(read(good, whole).status, readers::ReadResult::Ok);
     const std::size_t line = offsetOf(good, 0x2C7);   // a LINE of model space
     struct Case {
         const char* name;
@@ -176,8 +176,8 @@ TEST(BadInput, ObjectSizesZeroAndHuge)
         std::vector<std::uint8_t> b = good;
         std::copy(c.size.begin(), c.size.end(), b.begin() + std::ptrdiff_t(line));
         Recorder r;
-        const dxf::ReadResult res = read(b, r);
-        EXPECT_EQ(res.status, dxf::ReadResult::Ok) << c.name << ": " << res.message;
+        const readers::ReadResult res = read(b, r);
+        EXPECT_EQ(res.status, readers::ReadResult::Ok) << c.name << ": " << res.message;
         EXPECT_EQ(res.invalid, 1u) << c.name;
         EXPECT_EQ(count(r, "LINE"), count(whole, "LINE") - 1) << c.name;
     }
@@ -190,8 +190,8 @@ TEST(BadInput, LostModelSpaceEndsTheReadWithItsOffset)
     b[at] = 0;
     b[at + 1] = 0;
     Recorder r;
-    const dxf::ReadResult res = read(b, r);
-    EXPECT_EQ(res.status, dxf::ReadResult::NotDxf);
+    const readers::ReadResult res = read(b, r);
+    EXPECT_EQ(res.status, readers::ReadResult::NotReadable);
     EXPECT_EQ(res.message, dwg::messages::at(at) + dwg::messages::kNoModelSpace + ".");
 }
 
@@ -204,8 +204,8 @@ TEST(BadInput, DamagedLayoutLeavesTheOtherSheets)
     b[at] = 0;
     b[at + 1] = 0;
     Recorder r;
-    const dxf::ReadResult res = read(b, r);
-    ASSERT_EQ(res.status, dxf::ReadResult::Ok) << res.message;
+    const readers::ReadResult res = read(b, r);
+    ASSERT_EQ(res.status, readers::ReadResult::Ok) << res.message;
     EXPECT_EQ(res.invalid, 1u);
     std::vector<std::string> names;
     for (const std::string& l : r.layouts)
@@ -233,8 +233,8 @@ TEST(BadInput, FlippedBytesNeverCrash)
 TEST(BadInput, DirectoryIsRefusedBeforeReading)
 {
     Recorder r;
-    const dxf::ReadResult res = dwg::readFile(DWG_FIXTURES, r, {});
-    EXPECT_EQ(res.status, dxf::ReadResult::CannotOpen);
+    const readers::ReadResult res = dwg::readFile(DWG_FIXTURES, r, {});
+    EXPECT_EQ(res.status, readers::ReadResult::CannotOpen);
     EXPECT_EQ(res.message, "The file cannot be opened: it is not a regular file.");
 }
 
@@ -244,14 +244,14 @@ TEST(Progress, RunsOverTheWholeReadAndCancels)
     std::vector<double> seen;
     Recorder r;
     ASSERT_EQ(dwg::readBuffer(b.data(), b.size(), r, [&](double f) { seen.push_back(f); return true; }).status,
-              dxf::ReadResult::Ok);
+              readers::ReadResult::Ok);
     ASSERT_GE(seen.size(), 3u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), 1.0);
 
     Recorder cut;
-    const dxf::ReadResult stopped = dwg::readBuffer(b.data(), b.size(), cut, [](double) { return false; });
-    EXPECT_EQ(stopped.status, dxf::ReadResult::Cancelled);
+    const readers::ReadResult stopped = dwg::readBuffer(b.data(), b.size(), cut, [](double) { return false; });
+    EXPECT_EQ(stopped.status, readers::ReadResult::Cancelled);
     EXPECT_LT(cut.calls.size(), r.calls.size());
 }
 
@@ -293,15 +293,15 @@ TEST(BadInput, EntitiesOfClassesWithoutDecoderAreDrawnByTheirGraphics)
 {
     std::vector<std::uint8_t> b = sample();
     Recorder whole;
-    const dxf::ReadResult wholeRes = read(b, whole);
-    ASSERT_EQ(wholeRes.status, dxf::ReadResult::Ok);
+    const readers::ReadResult wholeRes = read(b, whole);
+    ASSERT_EQ(wholeRes.status, readers::ReadResult::Ok);
     for (std::uint64_t mesh : {0x343, 0x380}) {
         ASSERT_EQ(typeAt(b, offsetOf(b, mesh)), 517);
         setTypeAt(b, offsetOf(b, mesh), 543);
     }
     Recorder r;
-    const dxf::ReadResult res = read(b, r);
-    ASSERT_EQ(res.status, dxf::ReadResult::Ok);
+    const readers::ReadResult res = read(b, r);
+    ASSERT_EQ(res.status, readers::ReadResult::Ok);
     EXPECT_EQ(res.invalid, 0u);
     EXPECT_EQ(count(whole, "MESH") - count(r, "MESH"), 2u);
     EXPECT_EQ(count(r, "POLYLINE") - count(whole, "POLYLINE"), 260u);
@@ -328,11 +328,11 @@ TEST(LargeFile, ReadFromDiskAsFromMemory)
         ASSERT_TRUE(f.good());
     }
     Recorder fromDisk, fromMemory;
-    const dxf::ReadResult disk = dwg::readFile(path, fromDisk, {});
+    const readers::ReadResult disk = dwg::readFile(path, fromDisk, {});
     std::remove(path.c_str());
-    const dxf::ReadResult memory = read(big, fromMemory);
-    EXPECT_EQ(disk.status, dxf::ReadResult::Ok) << disk.message;
-    EXPECT_EQ(memory.status, dxf::ReadResult::Ok) << memory.message;
+    const readers::ReadResult memory = read(big, fromMemory);
+    EXPECT_EQ(disk.status, readers::ReadResult::Ok) << disk.message;
+    EXPECT_EQ(memory.status, readers::ReadResult::Ok) << memory.message;
     EXPECT_GT(fromDisk.calls.size(), 100u);
     EXPECT_EQ(fromDisk.calls, fromMemory.calls);
 }

@@ -38,7 +38,7 @@ std::vector<std::uint8_t> cityBytes(std::size_t segments)
 // Everything a read hands over, and what it says at its end.
 struct Read {
     Recorder sink;
-    dxf::ReadResult result;
+    readers::ReadResult result;
 };
 
 // The split in force for one read; the defaults are back afterwards, and
@@ -87,8 +87,8 @@ protected:
     static void expectSame(const std::vector<std::uint8_t>& bytes)
     {
         const Read one = readWith(bytes, kOneThread), both = readWith(bytes, GetParam().split);
-        ASSERT_EQ(one.result.status, dxf::ReadResult::Ok) << one.result.message;
-        EXPECT_EQ(both.result.status, dxf::ReadResult::Ok) << both.result.message;
+        ASSERT_EQ(one.result.status, readers::ReadResult::Ok) << one.result.message;
+        EXPECT_EQ(both.result.status, readers::ReadResult::Ok) << both.result.message;
         EXPECT_EQ(both.sink.header, one.sink.header);
         EXPECT_EQ(both.sink.linetypes, one.sink.linetypes);
         EXPECT_EQ(both.sink.textDetails, one.sink.textDetails);
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Splits, SameCalls, testing::ValuesIn(kSplits),
 TEST(ParallelDecode, SampleHasWhatTheComparisonNeeds)
 {
     const Read one = readWith(fileBytes("sample_AC1015.dwg"), kOneThread);
-    ASSERT_EQ(one.result.status, dxf::ReadResult::Ok);
+    ASSERT_EQ(one.result.status, readers::ReadResult::Ok);
     EXPECT_GT(one.result.skipped, 0u);
     EXPECT_GT(one.sink.calls.size(), 100u);
 }
@@ -193,7 +193,7 @@ TEST(ParallelDecode, LinkedColumnsTakeTheFirstOnesSettingsHoweverSplit)
         SCOPED_TRACE(c.name);
         for (int again = 0; again < 5; ++again) {
             const Read r = readWith(bytes, c.split);
-            ASSERT_EQ(r.result.status, dxf::ReadResult::Ok) << r.result.message;
+            ASSERT_EQ(r.result.status, readers::ReadResult::Ok) << r.result.message;
             ASSERT_EQ(r.sink.textDetails, expected);
         }
     }
@@ -208,7 +208,7 @@ TEST(ParallelDecode, CancelMidwayStops)
         GTEST_SKIP() << "one core: the entities are never split";
     const std::vector<std::uint8_t> bytes = cityBytes(3000);
     const Read whole = readWith(bytes, {0, 4, 4});
-    ASSERT_EQ(whole.result.status, dxf::ReadResult::Ok);
+    ASSERT_EQ(whole.result.status, readers::ReadResult::Ok);
 
     std::size_t callsWhenCancelled = 0, progressAfterCancel = 0;
     bool cancelled = false;
@@ -228,7 +228,7 @@ TEST(ParallelDecode, CancelMidwayStops)
     cut.result = dwg::readBuffer(bytes.data(), bytes.size(), cut.sink, progress);
     s.least = least, s.window = window, s.chunk = chunk;
 
-    EXPECT_EQ(cut.result.status, dxf::ReadResult::Cancelled);
+    EXPECT_EQ(cut.result.status, readers::ReadResult::Cancelled);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(progressAfterCancel, 0u);
     EXPECT_EQ(cut.sink.calls.size(), callsWhenCancelled);

@@ -359,13 +359,13 @@ TEST_P(Twins, DwgReadsAsItsDxfTwin)
     const std::string version = GetParam();
     const std::string dir = DWG_FIXTURES;
     Twin dwgSide, dxfSide;
-    const dxf::ReadResult dwgResult = dwg::readFile(dir + "/sample_" + version + ".dwg", dwgSide, {});
-    ASSERT_EQ(dwgResult.status, dxf::ReadResult::Ok) << dwgResult.message;
+    const readers::ReadResult dwgResult = dwg::readFile(dir + "/sample_" + version + ".dwg", dwgSide, {});
+    ASSERT_EQ(dwgResult.status, readers::ReadResult::Ok) << dwgResult.message;
     EXPECT_EQ(dwgResult.invalid, 0u);
 
     const std::string dxfText = asProxies(slurp(dir + "/sample_" + version + "_ascii.dxf"), notYetDecodedKinds());
-    const dxf::ReadResult dxfResult = dxf::parseBuffer(dxfText.data(), dxfText.size(), dxfSide);
-    ASSERT_EQ(dxfResult.status, dxf::ReadResult::Ok) << dxfResult.message;
+    const readers::ReadResult dxfResult = dxf::parseBuffer(dxfText.data(), dxfText.size(), dxfSide);
+    ASSERT_EQ(dxfResult.status, readers::ReadResult::Ok) << dxfResult.message;
 
     // Kinds not drawn: the twin's (a kind drawn by its graphics is not one).
     const std::set<std::string> expectedKinds(dxfResult.skippedKinds.begin(), dxfResult.skippedKinds.end());
@@ -411,8 +411,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, Twins, ::testing::Values("AC1015", "AC1018", "
 TEST(TwinsR14, ReadsWithoutError)
 {
     Twin side;
-    const dxf::ReadResult r = dwg::readFile(std::string(DWG_FIXTURES) + "/sample_AC1014.dwg", side, {});
-    ASSERT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
+    const readers::ReadResult r = dwg::readFile(std::string(DWG_FIXTURES) + "/sample_AC1014.dwg", side, {});
+    ASSERT_EQ(r.status, readers::ReadResult::Ok) << r.message;
     EXPECT_EQ(r.invalid, 0u);
     EXPECT_GT(side.calls.size(), 100u);
     // The same drawing as the R2000 sample: its layers' states agree with

@@ -60,8 +60,8 @@ TEST(ViewportClips, BoundaryOfEachKindFollowed)
 
     const std::vector<std::uint8_t> bytes = w.bytes();
     Recorder rec;
-    const dxf::ReadResult r = dwg::readBuffer(bytes.data(), bytes.size(), rec);
-    ASSERT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
+    const readers::ReadResult r = dwg::readBuffer(bytes.data(), bytes.size(), rec);
+    ASSERT_EQ(r.status, readers::ReadResult::Ok) << r.message;
     EXPECT_EQ(r.invalid, 0u);
     std::vector<std::string> viewports;
     for (const std::string& c : rec.calls)

@@ -41,8 +41,8 @@ Recorder roundTrip(const dwgwrite::DwgWriter& writer)
 {
     const std::vector<std::uint8_t> bytes = writer.bytes();
     Recorder rec;
-    const dxf::ReadResult r = dwg::readBuffer(bytes.data(), bytes.size(), rec);
-    EXPECT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
+    const readers::ReadResult r = dwg::readBuffer(bytes.data(), bytes.size(), rec);
+    EXPECT_EQ(r.status, readers::ReadResult::Ok) << r.message;
     EXPECT_EQ(r.skipped, 0u);
     EXPECT_EQ(r.invalid, 0u);
     EXPECT_TRUE(rec.allFinite);

@@ -89,12 +89,12 @@ TEST(Oracle, EveryTextFixtureReadsAsLibdxflibReadsItOrTheTableSaysWhy)
         const std::string bytes = bytesOf(entry.path());
         Recorder ours, theirs;
         ours.basic = theirs.basic = true;
-        const dxf::ReadResult r = dxf::parseBuffer(bytes.data(), bytes.size(), ours);
+        const readers::ReadResult r = dxf::parseBuffer(bytes.data(), bytes.size(), ours);
         dxf::readWithLibrary(bytes.data(), bytes.size(), theirs);
         const auto listed = kDifferences.find(name);
         const bool same = ours.calls == theirs.calls;
         if (listed == kDifferences.end()) {
-            EXPECT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
+            EXPECT_EQ(r.status, readers::ReadResult::Ok) << r.message;
             EXPECT_EQ(ours.calls, theirs.calls);
         } else {
             EXPECT_FALSE(same) << "listed as differing (" << listed->second << ") but reads the same";
@@ -117,10 +117,10 @@ TEST(Oracle, BinaryFixturesReadAsTheirTextTwins)
         const std::string twin = name.substr(0, at) + ".dxf";
         const std::string binary = bytesOf(entry.path()), text = bytesOf(entry.path().parent_path() / twin);
         Recorder fromBinary, fromText;
-        const dxf::ReadResult rb = dxf::parseBuffer(binary.data(), binary.size(), fromBinary);
-        const dxf::ReadResult rt = dxf::parseBuffer(text.data(), text.size(), fromText);
-        EXPECT_EQ(rb.status, dxf::ReadResult::Ok) << rb.message;
-        EXPECT_EQ(rt.status, dxf::ReadResult::Ok) << rt.message;
+        const readers::ReadResult rb = dxf::parseBuffer(binary.data(), binary.size(), fromBinary);
+        const readers::ReadResult rt = dxf::parseBuffer(text.data(), text.size(), fromText);
+        EXPECT_EQ(rb.status, readers::ReadResult::Ok) << rb.message;
+        EXPECT_EQ(rt.status, readers::ReadResult::Ok) << rt.message;
         EXPECT_EQ(fromBinary.calls, fromText.calls);
         EXPECT_EQ(fromBinary.textDetails, fromText.textDetails);
         EXPECT_FALSE(fromBinary.calls.empty());

@@ -258,8 +258,8 @@ TEST(ProxyGraphics, ReaderDrawsUnknownEntitiesByTheirGraphics)
                              "0\nACAD_PROXY_ENTITY\n100\nAcDbEntity\n8\n0\n100\nAcDbProxyEntity\n90\n498\n"
                              "0\nENDSEC\n0\nEOF\n";
     Recorder rec;
-    const dxf::ReadResult r = dxf::parseBuffer(text.data(), text.size(), rec);
-    ASSERT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
+    const readers::ReadResult r = dxf::parseBuffer(text.data(), text.size(), rec);
+    ASSERT_EQ(r.status, readers::ReadResult::Ok) << r.message;
     EXPECT_EQ(rec.entities(),
               (std::vector<std::string>{"POLYLINE L1 I2 open 0,0 3,4", "POLYLINE L2 BL closed 0,0 1,0 1,1 0,1"}));
     EXPECT_EQ(r.skipped, 1u);

@@ -26,7 +26,7 @@ std::string bytesOf(const std::string& path)
 }
 
 struct Parsed {
-    dxf::ReadResult result;
+    readers::ReadResult result;
     Recorder rec;
 };
 
@@ -115,7 +115,7 @@ TEST(DxfReader, EachKindInEachVersion)
             const std::string file = std::string(k.name) + "_" + v + ".dxf";
             SCOPED_TRACE(file);
             const Parsed p = parseFile(file);
-            EXPECT_EQ(p.result.status, dxf::ReadResult::Ok) << p.result.message;
+            EXPECT_EQ(p.result.status, readers::ReadResult::Ok) << p.result.message;
             EXPECT_EQ(p.rec.entities(), k.expected);
             EXPECT_EQ(p.result.skipped, k.skipped);
             EXPECT_TRUE(p.rec.allFinite);
@@ -164,12 +164,12 @@ TEST(DxfReader, BrokenFilesGetTheirStatusAndNothingDrawn)
 {
     struct Case {
         const char* file;
-        dxf::ReadResult::Status status;
+        readers::ReadResult::Status status;
     };
     const Case cases[] = {
-        {"truncated.dxf", dxf::ReadResult::Truncated},
-        {"garbage.dxf", dxf::ReadResult::NotDxf},
-        {"empty.dxf", dxf::ReadResult::NotDxf},
+        {"truncated.dxf", readers::ReadResult::Truncated},
+        {"garbage.dxf", readers::ReadResult::NotReadable},
+        {"empty.dxf", readers::ReadResult::NotReadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -258,8 +258,8 @@ TEST(DxfReader, HandWrittenOddities)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder rec;
-        const dxf::ReadResult r = dxf::parseBuffer(c.text.data(), c.text.size(), rec);
-        EXPECT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
+        const readers::ReadResult r = dxf::parseBuffer(c.text.data(), c.text.size(), rec);
+        EXPECT_EQ(r.status, readers::ReadResult::Ok) << r.message;
         EXPECT_EQ(rec.calls, c.expected);
         EXPECT_EQ(r.skipped, c.skipped);
     }
@@ -319,7 +319,7 @@ TEST(DxfReader, NotDrawnAndInvalidAreCountedApart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Parsed r = readText(kHead + c.entities + kTail);
-        EXPECT_EQ(r.result.status, dxf::ReadResult::Ok) << r.result.message;
+        EXPECT_EQ(r.result.status, readers::ReadResult::Ok) << r.result.message;
         EXPECT_EQ(r.result.skipped, c.skipped);
         EXPECT_EQ(r.result.invalid, c.invalid);
         EXPECT_EQ(r.result.skippedKinds, c.kinds);
@@ -334,23 +334,23 @@ TEST(DxfReader, BadBytesGetAClearAnswer)
     struct Case {
         const char* name;
         std::string bytes;
-        dxf::ReadResult::Status status;
+        readers::ReadResult::Status status;
         std::string message;
     };
     const std::string line = "0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n";
     const Case cases[] = {
-        {"empty", "", dxf::ReadResult::NotDxf, "The file is empty."},
-        {"text that is not DXF", "hello\nworld\n", dxf::ReadResult::NotDxf, "The file is not a DXF drawing."},
-        {"UTF-16", std::string("\xFF\xFE\x30\x00", 4), dxf::ReadResult::NotDxf,
+        {"empty", "", readers::ReadResult::NotReadable, "The file is empty."},
+        {"text that is not DXF", "hello\nworld\n", readers::ReadResult::NotReadable, "The file is not a DXF drawing."},
+        {"UTF-16", std::string("\xFF\xFE\x30\x00", 4), readers::ReadResult::NotReadable,
          "The file is not a DXF drawing: it is UTF-16 text."},
-        {"no EOF", kHead + line + "0\nENDSEC\n", dxf::ReadResult::Truncated,
+        {"no EOF", kHead + line + "0\nENDSEC\n", readers::ReadResult::Truncated,
          "The file is truncated: it ends before its EOF marker."},
-        {"cut inside a pair", kHead + line + "0\nEND", dxf::ReadResult::Truncated,
+        {"cut inside a pair", kHead + line + "0\nEND", readers::ReadResult::Truncated,
          "The file is truncated: it ends before its EOF marker."},
-        {"a code that is no number in the middle", kHead + "0\nLINE\nten\n0\n" + kTail, dxf::ReadResult::NotDxf,
+        {"a code that is no number in the middle", kHead + "0\nLINE\nten\n0\n" + kTail, readers::ReadResult::NotReadable,
          "line 7: a group code was expected."},
         {"NUL bytes where a value should be", kHead + "0\nLINE\n1\n" + std::string(5000, '\0') + "\n" + kTail,
-         dxf::ReadResult::NotDxf, "line 8: a line of more than 4096 bytes holds control characters."},
+         readers::ReadResult::NotReadable, "line 8: a line of more than 4096 bytes holds control characters."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,7 +365,7 @@ TEST(DxfReader, TrailingBytesAfterEofAreNotRead)
     const std::string line = "0\nLINE\n10\n0\n20\n0\n11\n1\n21\n1\n";
     for (const std::string& padding : {std::string(4000, '\0'), std::string("\x1A"), std::string("junk\n")}) {
         const Parsed r = readText(kHead + line + kTail + padding);
-        EXPECT_EQ(r.result.status, dxf::ReadResult::Ok) << r.result.message;
+        EXPECT_EQ(r.result.status, readers::ReadResult::Ok) << r.result.message;
         EXPECT_EQ(r.rec.entities(), (Lines{"LINE L0 BL 0,0 1,1"}));
     }
 }
@@ -380,7 +380,7 @@ TEST(DxfReader, RepeatedCodesOfEmbeddedObjectsAndLaterSubclassesAreNotTaken)
         "101\nEmbedded Object\n70\n1\n10\n0\n20\n1\n30\n0\n11\n500\n21\n600\n31\n0\n40\n250\n41\n0\n42\n30\n43\n9\n"
         "71\n0\n72\n0\n44\n0\n45\n0\n73\n0\n74\n0\n46\n0\n";
     const Parsed r = readText(kHead + mtext + kTail);
-    EXPECT_EQ(r.result.status, dxf::ReadResult::Ok) << r.result.message;
+    EXPECT_EQ(r.result.status, readers::ReadResult::Ok) << r.result.message;
     EXPECT_EQ(r.rec.entities(), (Lines{"MTEXT L0 BL \"Hello\" 5,6 h2.5 rot0 wf1 attach1"}));
 
     // ATTRIB: 73 is the field length, the vertical alignment is 74.
@@ -440,7 +440,7 @@ TEST(DxfReader, NothingOfOneEntityReachesTheNext)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Parsed r = readText(kHead + c.first + line + c.second + kTail);
-        EXPECT_EQ(r.result.status, dxf::ReadResult::Ok) << r.result.message;
+        EXPECT_EQ(r.result.status, readers::ReadResult::Ok) << r.result.message;
         EXPECT_EQ(r.rec.entities(), c.expected);
     }
 }
@@ -483,7 +483,7 @@ TEST(DxfReader, NewKindsReachTheSink)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const Parsed p = parseFile(c.file);
-        EXPECT_EQ(p.result.status, dxf::ReadResult::Ok) << p.result.message;
+        EXPECT_EQ(p.result.status, readers::ReadResult::Ok) << p.result.message;
         Lines got;
         for (const std::string& e : p.rec.entities())
             if (e.find("_CLOSEDFILLED") == std::string::npos && e.find("BLOCK ") != 0 && e.find(" BB ltBB") == std::string::npos)
@@ -532,7 +532,7 @@ TEST(DxfReader, ImagesNameTheirDefinitionAndFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Parsed p = readText(kHead + c.groups + "0\nENDSEC\n" + objects + "0\nEOF\n");
-        EXPECT_EQ(p.result.status, dxf::ReadResult::Ok) << p.result.message;
+        EXPECT_EQ(p.result.status, readers::ReadResult::Ok) << p.result.message;
         // The definition without a file names nothing.
         EXPECT_EQ(p.rec.entities(), (Lines{c.expected, "IMAGEFILE 2A 'scans/Pl\xC3\xA4n 1.png'"}));
     }
@@ -593,12 +593,12 @@ TEST(DxfReader, FilesThatAreNotRegularAreRefusedWithoutBlocking)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     Recorder rec;
     // Nobody writes the FIFO: an open that waited for a writer would hang here.
-    const dxf::ReadResult r = dxf::readFile(fifo, rec, {});
-    EXPECT_EQ(r.status, dxf::ReadResult::CannotOpen);
+    const readers::ReadResult r = dxf::readFile(fifo, rec, {});
+    EXPECT_EQ(r.status, readers::ReadResult::CannotOpen);
     EXPECT_EQ(r.message, "The file cannot be opened: it is not a regular file.");
-    const dxf::ReadResult d = dxf::readFile(dir, rec, {});
+    const readers::ReadResult d = dxf::readFile(dir, rec, {});
     EXPECT_EQ(d.message, "The file cannot be opened: it is not a regular file.");
-    const dxf::ReadResult m = dxf::readFile(dir + "/missing.dxf", rec, {});
+    const readers::ReadResult m = dxf::readFile(dir + "/missing.dxf", rec, {});
     EXPECT_EQ(m.message, "The file cannot be opened: No such file or directory.");
     std::filesystem::remove_all(dir);
 }
@@ -608,17 +608,17 @@ TEST(DxfReader, ProgressRisesAndCancelStops)
     const std::string path = fixture("city_R2000.dxf");
     std::vector<double> seen;
     Recorder rec;
-    const dxf::ReadResult all = dxf::readFile(path, rec, [&](double f) {
+    const readers::ReadResult all = dxf::readFile(path, rec, [&](double f) {
         seen.push_back(f);
         return true;
     });
-    EXPECT_EQ(all.status, dxf::ReadResult::Ok);
+    EXPECT_EQ(all.status, readers::ReadResult::Ok);
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), 1.0);
     Recorder stopped;
-    const dxf::ReadResult r = dxf::readFile(path, stopped, [](double) { return false; });
-    EXPECT_EQ(r.status, dxf::ReadResult::Cancelled);
+    const readers::ReadResult r = dxf::readFile(path, stopped, [](double) { return false; });
+    EXPECT_EQ(r.status, readers::ReadResult::Cancelled);
 }
 
 // From 1 MB on, a file is parsed on a second thread while the caller's
@@ -642,14 +642,14 @@ TEST(DxfReader, LargeFilesReadOnASecondThreadHandOverTheSameCalls)
         f << text;
     }
     Recorder once, threaded;
-    const dxf::ReadResult a = dxf::parseBuffer(text.data(), text.size(), once);
-    const dxf::ReadResult b = dxf::readFile(path, threaded, {});
-    EXPECT_EQ(a.status, dxf::ReadResult::Ok);
-    EXPECT_EQ(b.status, dxf::ReadResult::Ok);
+    const readers::ReadResult a = dxf::parseBuffer(text.data(), text.size(), once);
+    const readers::ReadResult b = dxf::readFile(path, threaded, {});
+    EXPECT_EQ(a.status, readers::ReadResult::Ok);
+    EXPECT_EQ(b.status, readers::ReadResult::Ok);
     EXPECT_GT(once.calls.size(), 50000u);
     EXPECT_TRUE(once.calls == threaded.calls);
     Recorder cancelled;
-    EXPECT_EQ(dxf::readFile(path, cancelled, [](double f) { return f < 0.5; }).status, dxf::ReadResult::Cancelled);
+    EXPECT_EQ(dxf::readFile(path, cancelled, [](double f) { return f < 0.5; }).status, readers::ReadResult::Cancelled);
     std::filesystem::remove(path);
 }
 
@@ -679,8 +679,8 @@ TEST(DxfReader, LongPolylinesArriveInPiecesThatJoin)
     }
     text += kTail;
     PolylineSink sink;
-    const dxf::ReadResult r = dxf::parseBuffer(text.data(), text.size(), sink);
-    ASSERT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
+    const readers::ReadResult r = dxf::parseBuffer(text.data(), text.size(), sink);
+    ASSERT_EQ(r.status, readers::ReadResult::Ok) << r.message;
     ASSERT_EQ(sink.polylines.size(), 3u);
     std::vector<drawing::Vertex> joined;
     for (std::size_t k = 0; k < sink.polylines.size(); ++k) {
@@ -715,7 +715,7 @@ TEST(DxfReader, LongOldStylePolylinesArriveInPiecesThatJoin)
         text += "0\nVERTEX\n8\n0\n10\n" + std::to_string(i) + "\n20\n1\n" + (i == 65536 ? "42\n-1\n" : "");
     text += "0\nSEQEND\n" + kTail;
     PolylineSink sink;
-    ASSERT_EQ(dxf::parseBuffer(text.data(), text.size(), sink).status, dxf::ReadResult::Ok);
+    ASSERT_EQ(dxf::parseBuffer(text.data(), text.size(), sink).status, readers::ReadResult::Ok);
     ASSERT_EQ(sink.polylines.size(), 2u);
     const auto& a = sink.polylines[0].vertices;
     const auto& b = sink.polylines[1].vertices;
@@ -750,7 +750,7 @@ TEST(DxfReader, TaperedArcsKeepTheirTaperInAnyObjectPlane)
         const std::string text = kHead + "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n" + row.extrusion +
                                  "10\n0\n20\n0\n40\n0\n41\n1.6\n42\n1\n10\n2\n20\n0\n" + kTail;
         PolylineSink sink;
-        ASSERT_EQ(dxf::parseBuffer(text.data(), text.size(), sink).status, dxf::ReadResult::Ok);
+        ASSERT_EQ(dxf::parseBuffer(text.data(), text.size(), sink).status, readers::ReadResult::Ok);
         ASSERT_EQ(sink.polylines.size(), 1u);
         std::string widths;
         for (const drawing::Vertex& v : sink.polylines[0].vertices) {
@@ -791,14 +791,14 @@ TEST(DxfReader, AFileThatChangesWhileItIsReadSaysSo)
         }
         bool changed = false;
         Recorder rec;
-        const dxf::ReadResult r = dxf::readFile(path, rec, [&](double) {
+        const readers::ReadResult r = dxf::readFile(path, rec, [&](double) {
             if (!changed) {
                 changed = true;
                 c.change();
             }
             return true;
         });
-        EXPECT_EQ(r.status, dxf::ReadResult::Changed);
+        EXPECT_EQ(r.status, readers::ReadResult::Changed);
         EXPECT_EQ(r.message, "The file changed while it was being read.");
     }
     std::filesystem::remove(path);

@@ -18,8 +18,8 @@ using Lines = std::vector<std::string>;
 Recorder readFixture(const std::string& name)
 {
     Recorder rec;
-    const dxf::ReadResult r = dxf::readFile(std::string(DXF_FIXTURES) + "/" + name, rec, {});
-    EXPECT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
+    const readers::ReadResult r = dxf::readFile(std::string(DXF_FIXTURES) + "/" + name, rec, {});
+    EXPECT_EQ(r.status, readers::ReadResult::Ok) << r.message;
     EXPECT_TRUE(rec.allFinite);
     return rec;
 }
@@ -157,8 +157,8 @@ TEST(Sheets, LineweightsAndTheirDisplaySwitch)
                              "0\nLINE\n8\n0\n370\n-2\n10\n0\n20\n0\n11\n1\n21\n1\n"
                              "0\nLINE\n8\n0\n370\n9999\n10\n0\n20\n0\n11\n1\n21\n1\n"
                              "0\nENDSEC\n0\nEOF\n";
-    const dxf::ReadResult r = dxf::parseBuffer(file.data(), file.size(), rec);
-    ASSERT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
+    const readers::ReadResult r = dxf::parseBuffer(file.data(), file.size(), rec);
+    ASSERT_EQ(r.status, readers::ReadResult::Ok) << r.message;
     EXPECT_TRUE(rec.display);
     EXPECT_EQ(rec.layers, (std::vector<int>{-3, 50}));
     // Out of range (9999) reads as ByLayer.

@@ -56,7 +56,7 @@ std::string shown(const dxf::Group& g)
     return std::to_string(g.code) + "|" + num;
 }
 
-Read readAll(dxf::Source& src, std::size_t block = 0)
+Read readAll(readers::Source& src, std::size_t block = 0)
 {
     dxf::Tokenizer t(src);
     if (block)
@@ -79,7 +79,7 @@ Read readAll(dxf::Source& src, std::size_t block = 0)
 
 Read readBytes(const std::string& bytes, std::size_t block = 0)
 {
-    dxf::MemorySource src(bytes.data(), bytes.size());
+    readers::MemorySource src(bytes.data(), bytes.size());
     return readAll(src, block);
 }
 
@@ -156,7 +156,7 @@ TEST(Tokenizer, TextPositionsAreCodeLines)
 
 // A source of a head, then gigabytes of NUL bytes, then the end of a file,
 // made up as it is read; it remembers how far it was read.
-class NulSea : public dxf::Source {
+class NulSea : public readers::Source {
 public:
     explicit NulSea(std::string head) : head_(std::move(head)) {}
     long long read(unsigned long long offset, char* out, std::size_t n) override
@@ -426,7 +426,7 @@ TEST(Tokenizer, NumbersOfBinaryGroups)
     }
     // A non-finite double in a file reaches the reader as "not a number".
     const std::string nanBytes = Bin(true).str(0, "SECTION").real(10, std::nan("")).bytes;
-    dxf::MemorySource src(nanBytes.data(), nanBytes.size());
+    readers::MemorySource src(nanBytes.data(), nanBytes.size());
     dxf::Tokenizer t(src);
     ASSERT_EQ(t.next(g), Status::Ok);
     ASSERT_EQ(t.next(g), Status::Ok);
@@ -453,7 +453,7 @@ TEST(Tokenizer, TextAndBinarySavesReadAlike)
         const std::string base = std::string(DXF_FIXTURES) + "/tokens_" + version;
         const std::string textBytes = fileBytes(base + ".dxf"), binBytes = fileBytes(base + "_bin.dxf");
         ASSERT_FALSE(textBytes.empty()) << base;
-        dxf::MemorySource textSrc(textBytes.data(), textBytes.size()), binSrc(binBytes.data(), binBytes.size());
+        readers::MemorySource textSrc(textBytes.data(), textBytes.size()), binSrc(binBytes.data(), binBytes.size());
         dxf::Tokenizer tt(textSrc), tb(binSrc);
         dxf::Group a, b;
         std::size_t groups = 0, numbers = 0, chunks = 0;
@@ -525,8 +525,8 @@ TEST(Tokenizer, FileSourceRefusesWhatIsNotARegularFileWithoutBlocking)
     const std::string fifo = dir / "f.dxf";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     auto opening = std::async(std::launch::async, [&] {
-        dxf::FileSource::Open why = dxf::FileSource::Open::Ok;
-        const bool opened = dxf::FileSource::open(fifo, why) != nullptr;
+        readers::FileSource::Open why = readers::FileSource::Open::Ok;
+        const bool opened = readers::FileSource::open(fifo, why) != nullptr;
         return std::make_pair(opened, why);
     });
     if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
@@ -540,13 +540,13 @@ TEST(Tokenizer, FileSourceRefusesWhatIsNotARegularFileWithoutBlocking)
     }
     const auto [opened, why] = opening.get();
     EXPECT_FALSE(opened);
-    EXPECT_EQ(int(why), int(dxf::FileSource::Open::NotRegular));
+    EXPECT_EQ(int(why), int(readers::FileSource::Open::NotRegular));
 
-    dxf::FileSource::Open why2 = dxf::FileSource::Open::Ok;
-    EXPECT_EQ(dxf::FileSource::open(dir.path, why2), nullptr);
-    EXPECT_EQ(int(why2), int(dxf::FileSource::Open::NotRegular));
-    EXPECT_EQ(dxf::FileSource::open(dir / "missing.dxf", why2), nullptr);
-    EXPECT_EQ(int(why2), int(dxf::FileSource::Open::CannotOpen));
+    readers::FileSource::Open why2 = readers::FileSource::Open::Ok;
+    EXPECT_EQ(readers::FileSource::open(dir.path, why2), nullptr);
+    EXPECT_EQ(int(why2), int(readers::FileSource::Open::NotRegular));
+    EXPECT_EQ(readers::FileSource::open(dir / "missing.dxf", why2), nullptr);
+    EXPECT_EQ(int(why2), int(readers::FileSource::Open::CannotOpen));
 }
 
 TEST(Tokenizer, FileSourceReadsAFileInBlocks)
@@ -555,8 +555,8 @@ TEST(Tokenizer, FileSourceReadsAFileInBlocks)
     const std::string path = dir / "a.dxf";
     const std::string bytes = manyGroups(2000);
     writeFile(path, bytes);
-    dxf::FileSource::Open why;
-    auto f = dxf::FileSource::open(path, why);
+    readers::FileSource::Open why;
+    auto f = readers::FileSource::open(path, why);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->size(), bytes.size());
     const Read fromFile = readAll(*f, 1000);
@@ -572,8 +572,8 @@ TEST(Tokenizer, AFileThatShrinksUnderTheReadIsChanged)
     TempDir dir;
     const std::string path = dir / "a.dxf";
     writeFile(path, manyGroups(20000));
-    dxf::FileSource::Open why;
-    auto f = dxf::FileSource::open(path, why);
+    readers::FileSource::Open why;
+    auto f = readers::FileSource::open(path, why);
     ASSERT_TRUE(f);
     const unsigned long long size = f->size();
     char buf[64];
@@ -604,9 +604,9 @@ TEST(Tokenizer, ChangedSeesWritesAndReplacements)
     TempDir dir;
     const std::string path = dir / "a.dxf";
     writeFile(path, manyGroups(10));
-    dxf::FileSource::Open why;
-    auto written = dxf::FileSource::open(path, why);
-    auto replaced = dxf::FileSource::open(path, why);
+    readers::FileSource::Open why;
+    auto written = readers::FileSource::open(path, why);
+    auto replaced = readers::FileSource::open(path, why);
     ASSERT_TRUE(written && replaced);
     EXPECT_FALSE(written->changed());
 
@@ -621,7 +621,7 @@ TEST(Tokenizer, ChangedSeesWritesAndReplacements)
     EXPECT_TRUE(written->changed());
 
     // Another file of the same size renamed over it: the path's inode differs.
-    auto fresh = dxf::FileSource::open(path, why);
+    auto fresh = readers::FileSource::open(path, why);
     ASSERT_TRUE(fresh);
     EXPECT_FALSE(fresh->changed());
     writeFile(dir / "b.dxf", manyGroups(10));
@@ -636,7 +636,7 @@ TEST(Tokenizer, ProgressAfterEveryBlockAndCancel)
 {
     const std::string bytes = manyGroups(1000);
     {
-        dxf::MemorySource src(bytes.data(), bytes.size());
+        readers::MemorySource src(bytes.data(), bytes.size());
         std::vector<double> seen;
         dxf::Tokenizer t(src, [&](double f) {
             seen.push_back(f);
@@ -653,7 +653,7 @@ TEST(Tokenizer, ProgressAfterEveryBlockAndCancel)
         EXPECT_EQ(seen.back(), 1.0);
     }
     {
-        dxf::MemorySource src(bytes.data(), bytes.size());
+        readers::MemorySource src(bytes.data(), bytes.size());
         int calls = 0;
         dxf::Tokenizer t(src, [&](double) { return ++calls < 3; });
         t.setBlockSize(1000);

@@ -74,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gPeak = before;
     {
         fuzzcheck::CheckingSink sink(target);
-        const dxf::ReadResult r = dwg::readBuffer(data, size, sink, {});
-        if (r.status < dxf::ReadResult::Ok || r.status > dxf::ReadResult::Failed)
+        const readers::ReadResult r = dwg::readBuffer(data, size, sink, {});
+        if (r.status < readers::ReadResult::Ok || r.status > readers::ReadResult::Failed)
             fuzzcheck::broken(target, "the result's status is unknown");
-        if (r.status == dxf::ReadResult::Cancelled)
+        if (r.status == readers::ReadResult::Cancelled)
             fuzzcheck::broken(target, "a read nobody cancelled says it was cancelled");
-        if (r.status != dxf::ReadResult::Ok && r.message.empty())
+        if (r.status != readers::ReadResult::Ok && r.message.empty())
             fuzzcheck::broken(target, "a failed read gives no message");
         if (sink.inBlock())
             fuzzcheck::broken(target, "a block is left open");

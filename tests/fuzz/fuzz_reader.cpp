@@ -71,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gPeak = before;
     {
         fuzzcheck::CheckingSink sink("fuzz_reader");
-        const dxf::ReadResult r = dxf::parseBuffer(reinterpret_cast<const char*>(data), size, sink);
-        if (r.status < dxf::ReadResult::Ok || r.status > dxf::ReadResult::Failed)
+        const readers::ReadResult r = dxf::parseBuffer(reinterpret_cast<const char*>(data), size, sink);
+        if (r.status < readers::ReadResult::Ok || r.status > readers::ReadResult::Failed)
             fuzzcheck::broken("fuzz_reader", "the result's status is unknown");
-        if (r.status == dxf::ReadResult::Cancelled)
+        if (r.status == readers::ReadResult::Cancelled)
             fuzzcheck::broken("fuzz_reader", "a read nobody cancelled says it was cancelled");
-        if (r.status != dxf::ReadResult::Ok && r.message.empty())
+        if (r.status != readers::ReadResult::Ok && r.message.empty())
             fuzzcheck::broken("fuzz_reader", "a failed read gives no message");
         if (sink.inBlock())
             fuzzcheck::broken("fuzz_reader", "a block is left open");

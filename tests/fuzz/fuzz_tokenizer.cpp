@@ -36,7 +36,7 @@ struct Outcome {
 
 Outcome run(const char* data, std::size_t size, std::size_t block)
 {
-    dxf::MemorySource src(data, size);
+    readers::MemorySource src(data, size);
     double last = 0;
     int calls = 0;
     dxf::Tokenizer t(src, [&](double f) {

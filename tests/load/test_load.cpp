@@ -5,7 +5,7 @@
 #include "DrawingLoad.h"
 #include "DrawingRead.h"
 #include "drawing/Drawing.h"
-#include "dxf/ReadMessages.h"
+#include "readers/ReadMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +21,22 @@
 namespace {
 
 using loading::loadDrawing;
-using Status = dxf::ReadResult::Status;
+using Status = readers::ReadResult::Status;
 
 // A reader that puts `lines` lines into the sink, reporting progress at its
 // start and end, and then returns `status`.
-loading::ReadFunction linesThen(int lines, Status status = dxf::ReadResult::Ok, std::string message = {})
+loading::ReadFunction linesThen(int lines, Status status = readers::ReadResult::Ok, std::string message = {})
 {
     return [=](const std::string&, drawing::Sink& sink, const std::function<bool(double)>& progress) {
-        dxf::ReadResult r;
+        readers::ReadResult r;
         if (!progress(0.0)) {
-            r.status = dxf::ReadResult::Cancelled;
+            r.status = readers::ReadResult::Cancelled;
             return r;
         }
         for (int i = 0; i < lines; ++i)
             sink.add(drawing::Props{}, drawing::Line{{double(i % 500), double(i / 500)}, {i % 500 + 0.5, 1.0}});
         if (!progress(1.0)) {
-            r.status = dxf::ReadResult::Cancelled;
+            r.status = readers::ReadResult::Cancelled;
             return r;
         }
         r.status = status;
@@ -57,7 +57,7 @@ TEST(Load, OneProgressRunsThroughTheReadAndTheBuild)
         heard.push_back(f);
         return true;
     });
-    ASSERT_EQ(out.result.status, dxf::ReadResult::Ok);
+    ASSERT_EQ(out.result.status, readers::ReadResult::Ok);
     ASSERT_NE(out.drawing, nullptr);
     EXPECT_EQ(out.drawing->entityCount(), 200000u);
     // The read's 0 and 1 are the first half; the build fills the rest.
@@ -82,7 +82,7 @@ TEST(Load, StoppedDuringTheBuildGivesNoDrawing)
         stopped = stopped || f > 0.6;
         return !stopped;
     });
-    EXPECT_EQ(out.result.status, dxf::ReadResult::Cancelled);
+    EXPECT_EQ(out.result.status, readers::ReadResult::Cancelled);
     EXPECT_EQ(out.result.message, "");
     EXPECT_EQ(out.drawing, nullptr);
     EXPECT_GT(calls, 3) << "the build never reported its progress";
@@ -96,7 +96,7 @@ TEST(Load, StoppedDuringTheReadNeverBuilds)
         heard.push_back(f);
         return f < 0.5;
     });
-    EXPECT_EQ(out.result.status, dxf::ReadResult::Cancelled);
+    EXPECT_EQ(out.result.status, readers::ReadResult::Cancelled);
     EXPECT_EQ(out.drawing, nullptr);
     EXPECT_EQ(heard, (std::vector<double>{0.0, 0.5}));
 }
@@ -104,12 +104,12 @@ TEST(Load, StoppedDuringTheReadNeverBuilds)
 TEST(Load, AFailedReadKeepsItsMessageAndBuildsNothing)
 {
     std::vector<double> heard;
-    const auto out = loadDrawing("plan.dxf", linesThen(10, dxf::ReadResult::Truncated, "cut short"),
+    const auto out = loadDrawing("plan.dxf", linesThen(10, readers::ReadResult::Truncated, "cut short"),
                                  drawing::fallbackMetrics(), [&](double f) {
                                      heard.push_back(f);
                                      return true;
                                  });
-    EXPECT_EQ(out.result.status, dxf::ReadResult::Truncated);
+    EXPECT_EQ(out.result.status, readers::ReadResult::Truncated);
     EXPECT_EQ(out.result.message, "cut short");
     EXPECT_EQ(out.drawing, nullptr);
     EXPECT_EQ(heard, (std::vector<double>{0.0, 0.5}));
@@ -124,7 +124,7 @@ TEST(Load, ThrownFailuresBecomeMessages)
         const char* message;
     };
     const Case cases[] = {
-        {"out of memory", [] { throw std::bad_alloc(); }, dxf::messages::kNoMemory},
+        {"out of memory", [] { throw std::bad_alloc(); }, readers::messages::kNoMemory},
         {"any other exception", [] { throw std::runtime_error("odd"); }, "The drawing could not be built."},
         {"not even an exception", [] { throw 7; }, "The drawing could not be built."},
     };
@@ -133,14 +133,14 @@ TEST(Load, ThrownFailuresBecomeMessages)
         const auto read = [&c](const std::string&, drawing::Sink& sink, const std::function<bool(double)>&) {
             sink.add(drawing::Props{}, drawing::Line{{0, 0}, {1, 1}});
             c.fault();
-            return dxf::ReadResult{};
+            return readers::ReadResult{};
         };
         const auto out = loadDrawing("plan.dxf", read, drawing::fallbackMetrics(), {});
-        EXPECT_EQ(out.result.status, dxf::ReadResult::Failed);
+        EXPECT_EQ(out.result.status, readers::ReadResult::Failed);
         EXPECT_EQ(out.result.message, c.message);
         EXPECT_EQ(out.drawing, nullptr);
     }
-    EXPECT_EQ(std::string(dxf::messages::kNoMemory), "The drawing needs more memory than is available.");
+    EXPECT_EQ(std::string(readers::messages::kNoMemory), "The drawing needs more memory than is available.");
 }
 
 // The file reader the viewer uses, through the load as all three callers
@@ -152,12 +152,12 @@ TEST(Load, ReadsADxfFileFromDisk)
     const std::string file = std::string(dir) + "/one line.dxf";
     std::ofstream(file) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n3\n21\n4\n0\nENDSEC\n0\nEOF\n";
     const auto out = loadDrawing(file, readDrawingFile, drawing::fallbackMetrics(), {});
-    EXPECT_EQ(out.result.status, dxf::ReadResult::Ok);
+    EXPECT_EQ(out.result.status, readers::ReadResult::Ok);
     ASSERT_NE(out.drawing, nullptr);
     EXPECT_EQ(out.drawing->entityCount(), 1u);
 
     const auto missing = loadDrawing(std::string(dir) + "/none.dxf", readDrawingFile, drawing::fallbackMetrics(), {});
-    EXPECT_EQ(missing.result.status, dxf::ReadResult::CannotOpen);
+    EXPECT_EQ(missing.result.status, readers::ReadResult::CannotOpen);
     EXPECT_EQ(missing.drawing, nullptr);
     std::remove(file.c_str());
     rmdir(dir);

@@ -54,7 +54,7 @@ loading::Outcome load(const std::string& file)
 TEST_F(ReadPick, ADwgFileReadsAsDwg)
 {
     const auto out = load(std::string(DWG_FIXTURES) + "/sample_AC1015.dwg");
-    EXPECT_EQ(out.result.status, dxf::ReadResult::Ok) << out.result.message;
+    EXPECT_EQ(out.result.status, readers::ReadResult::Ok) << out.result.message;
     ASSERT_NE(out.drawing, nullptr);
     EXPECT_GT(out.drawing->entityCount(), 0u);
 }
@@ -63,7 +63,7 @@ TEST_F(ReadPick, ADxfNamedDwgStillReadsAsDxf)
 {
     const auto out = load(write("one line.dwg",
                                 "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n3\n21\n4\n0\nENDSEC\n0\nEOF\n"));
-    EXPECT_EQ(out.result.status, dxf::ReadResult::Ok) << out.result.message;
+    EXPECT_EQ(out.result.status, readers::ReadResult::Ok) << out.result.message;
     ASSERT_NE(out.drawing, nullptr);
     EXPECT_EQ(out.drawing->entityCount(), 1u);
 }
@@ -71,7 +71,7 @@ TEST_F(ReadPick, ADxfNamedDwgStillReadsAsDxf)
 TEST_F(ReadPick, AnR12DwgGetsTheTooOldMessageWhateverItsName)
 {
     const auto out = load(write("old.dxf", std::string("AC1009") + std::string(40, '\0')));
-    EXPECT_EQ(out.result.status, dxf::ReadResult::NotDxf);
+    EXPECT_EQ(out.result.status, readers::ReadResult::NotReadable);
     EXPECT_EQ(out.result.message, "DWG R12 and older is not read (this file is AC1009).");
     EXPECT_EQ(out.drawing, nullptr);
 }
@@ -82,6 +82,6 @@ TEST_F(ReadPick, AFifoIsRefusedWithoutWaiting)
     const std::string fifo = path("pipe.dwg");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const auto out = load(fifo);
-    EXPECT_EQ(out.result.status, dxf::ReadResult::CannotOpen);
+    EXPECT_EQ(out.result.status, readers::ReadResult::CannotOpen);
     EXPECT_EQ(out.result.message, "The file cannot be opened: it is not a regular file.");
 }

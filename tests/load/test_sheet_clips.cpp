@@ -23,7 +23,7 @@ TEST(SheetClips, EllipseAndSplineOutlinesFromAFile)
     std::ifstream f(std::string(DXF_FIXTURES) + "/sheet_clips_R2018.dxf", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(f)), {});
     DrawingBuilder b;
-    ASSERT_EQ(dxf::parseBuffer(bytes.data(), bytes.size(), b).status, dxf::ReadResult::Ok);
+    ASSERT_EQ(dxf::parseBuffer(bytes.data(), bytes.size(), b).status, readers::ReadResult::Ok);
     const auto d = b.finish();
     ASSERT_EQ(d->sheets().size(), 1u);
     Recorder r;

@@ -65,8 +65,8 @@ std::vector<std::string> laidOut(const char* fixture)
     std::ifstream f(std::string(DXF_FIXTURES) + "/texts/" + fixture, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(f)), {});
     TextSink sink;
-    const dxf::ReadResult r = dxf::parseBuffer(bytes.data(), bytes.size(), sink);
-    EXPECT_EQ(r.status, dxf::ReadResult::Ok) << r.message;
+    const readers::ReadResult r = dxf::parseBuffer(bytes.data(), bytes.size(), sink);
+    EXPECT_EQ(r.status, readers::ReadResult::Ok) << r.message;
     std::vector<std::string> out;
     for (const Text& t : sink.texts) {
         const LaidText l = layoutText(t, fallbackMetrics());

@@ -277,7 +277,7 @@ TEST(RenderDrawing, MTextCaretEscapesAreLaidOut)
     const std::string file = "0\nSECTION\n2\nENTITIES\n0\nMTEXT\n10\n10\n20\n200\n40\n10\n71\n1\n1\nA^JB^IC\n"
                              "0\nENDSEC\n0\nEOF\n";
     drawing::DrawingBuilder b;
-    ASSERT_EQ(dxf::parseBuffer(file.data(), file.size(), b).status, dxf::ReadResult::Ok);
+    ASSERT_EQ(dxf::parseBuffer(file.data(), file.size(), b).status, readers::ReadResult::Ok);
     const auto d = b.finish();
     Runs runs;
     drawing::render(*d, drawing::View{0, 0, 1, 300, 400, 300}, runs);

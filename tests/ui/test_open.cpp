@@ -57,7 +57,7 @@ bool waitForWorkers()
 
 // Reads that stand in for the file reader.
 // `lines` lines on layer 0, then `result`.
-TForm1::ReadFunction fakeRead(int lines, dxf::ReadResult result)
+TForm1::ReadFunction fakeRead(int lines, readers::ReadResult result)
 {
     return [=](const std::string&, drawing::Sink& sink, const std::function<bool(double)>& progress) {
         for (int i = 0; i < lines; ++i)
@@ -67,9 +67,9 @@ TForm1::ReadFunction fakeRead(int lines, dxf::ReadResult result)
     };
 }
 
-dxf::ReadResult counted(std::size_t skipped, std::vector<std::string> kinds, std::size_t invalid)
+readers::ReadResult counted(std::size_t skipped, std::vector<std::string> kinds, std::size_t invalid)
 {
-    dxf::ReadResult r;
+    readers::ReadResult r;
     r.skipped = skipped;
     r.skippedKinds = std::move(kinds);
     r.invalid = invalid;
@@ -77,12 +77,12 @@ dxf::ReadResult counted(std::size_t skipped, std::vector<std::string> kinds, std
 }
 
 // A read that keeps going, reporting progress, until it is told to stop.
-dxf::ReadResult busyRead(const std::string&, drawing::Sink&, const std::function<bool(double)>& progress)
+readers::ReadResult busyRead(const std::string&, drawing::Sink&, const std::function<bool(double)>& progress)
 {
     while (progress(0.5))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    dxf::ReadResult r;
-    r.status = dxf::ReadResult::Cancelled;
+    readers::ReadResult r;
+    r.status = readers::ReadResult::Cancelled;
     return r;
 }
 
@@ -114,7 +114,7 @@ struct StuckRead : std::enable_shared_from_this<StuckRead> {
             self->cv.notify_all();
             self->cv.wait(lock, [&] { return self->released.load(); });
             sink.add(drawing::Props{}, drawing::Line{{-50, -50}, {50, 50}});
-            return dxf::ReadResult{};
+            return readers::ReadResult{};
         };
     }
     void waitEntered()
@@ -229,7 +229,7 @@ TEST(Open, LoadReportLines)
     struct Case {
         const char* name;
         int lines;
-        dxf::ReadResult result;
+        readers::ReadResult result;
         const char* report;
     };
     const Case cases[] = {
@@ -285,8 +285,8 @@ TEST(Open, FileThatChangedWhileReadKeepsTheDrawingShown)
     waitForLoad(*v);
     const auto drawing = LoadedDrawing;
     ASSERT_NE(drawing, nullptr);
-    dxf::ReadResult changed;
-    changed.status = dxf::ReadResult::Changed;
+    readers::ReadResult changed;
+    changed.status = readers::ReadResult::Changed;
     changed.message = "the file changed while it was being read";
     v->ReadDrawing = fakeRead(10, changed);
     v->OpenDrawing(QStringLiteral("/nowhere/plan.dxf"));

@@ -10,6 +10,7 @@
 // kinds not drawn are counted.
 
 #include "dxf/TextDecode.h"
+#include "readers/CodePage.h"
 #include "drawing/Entities.h"
 
 #include <dxflib/dl_creationadapter.h>
@@ -95,7 +96,7 @@ private:
     }
 
     drawing::Sink& sink_;
-    CodePage codePage_;
+    readers::CodePage codePage_;
     std::uint64_t skipped_ = 0;
     bool countBlocks_ = true;
     bool inBlock_ = false;
