@@ -374,15 +374,21 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
     // Nodes are traced on their own, so the two halves of the bottom level
     // go to two threads; the second half's entries are appended after the
     // first's.
+    // Colours a node is given room for: the city plans use about six.
+    constexpr std::size_t kColoursANode = 8;
     struct Part {
         std::vector<std::uint32_t> starts;
         std::vector<NodeCells> cells;
     };
+    const bool parallel = bottomEnd >= 1024;
+    const std::size_t half = splitAt(bottomEnd, parallel);
     auto traceNodes = [&](std::size_t from, std::size_t to, Part& out) {
-        out.starts.reserve(to - from);
-        // Room for a few colours a node (what a node does not use is never
-        // touched), so the array seldom grows by copies.
-        out.cells.reserve(4 * (to - from));
+        // Room for every node's starts, and for many colours a node (what
+        // the nodes do not use is address space only, never touched), so
+        // the arrays seldom grow by copies. The first part's room holds
+        // the second's too: the second is appended to it where it lies.
+        out.starts.reserve(from == 0 ? bottomEnd + 1 : to - from);
+        out.cells.reserve(kColoursANode * (from == 0 ? bottomEnd : to - from));
         // One set of colours for every node, emptied between them, rather
         // than one made and freed per node.
         Cells cells;
@@ -401,20 +407,16 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
                     out.cells.push_back(c);
         }
     };
-    const bool parallel = bottomEnd >= 1024;
-    const std::size_t half = splitAt(bottomEnd, parallel);
     Part first, second;
     inParallel([&] { traceNodes(0, half, first); }, [&] { traceNodes(half, bottomEnd, second); }, parallel);
-    // Joined into arrays of their final size at once: growing the first
-    // half's by the second's and fitting it after would copy it twice.
+    // The second part joins the first in the first's room; a part that
+    // outgrew its room was copied as it grew.
     const auto offset = std::uint32_t(first.cells.size());
     space.nodeCellsStart = std::move(first.starts);
     space.nodeCellsStart.reserve(bottomEnd + 1);
     for (std::uint32_t s : second.starts)
         space.nodeCellsStart.push_back(s + offset);
-    space.nodeCells.reserve(first.cells.size() + second.cells.size());
-    space.nodeCells.insert(space.nodeCells.end(), first.cells.begin(), first.cells.end());
-    first.cells = {};
+    space.nodeCells = std::move(first.cells);
     space.nodeCells.insert(space.nodeCells.end(), second.cells.begin(), second.cells.end());
     space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
 }

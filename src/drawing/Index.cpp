@@ -1,5 +1,6 @@
 #include "Index.h"
 #include "HilbertKey.h"
+#include "LargePages.h"
 #include "Parallel.h"
 
 #include <algorithm>
@@ -213,6 +214,7 @@ void pack(const Model& m, Space& s, const Tick& tick)
     std::vector<double> data, boxBuffer(boxesInData ? 0 : 4 * n);
     if (boxesInData) {
         data.reserve(s.data.size());
+        adviseLargePages(data.data(), 4 * n * sizeof(double));
         data.resize(4 * n);
     }
     const BoxStore boxes(boxesInData ? data.data() : boxBuffer.data());
@@ -344,6 +346,7 @@ void pack(const Model& m, Space& s, const Tick& tick)
     }
     if (!boxesInData)
         data.reserve(numbers);
+    adviseLargePages(data.data(), std::max(data.size(), numbers) * sizeof(double));
     Batched passed(tick);
     passed(n - kept);   // those left out
     std::size_t at = 0;
