@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -17,7 +20,98 @@ void addLines(drawing::DrawingBuilder& b, int n)
         b.add(drawing::Props{}, drawing::Line{{double(i % 500), double(i / 500)}, {i % 500 + 0.5, i / 500 + 0.5}});
 }
 
+// Each item of model space with the numbers it owns, in a sorted list:
+// the finish reorders items and numbers, and each must keep its own.
+std::vector<std::string> itemsWithNumbers(const drawing::Drawing& d)
+{
+    const drawing::Space& s = d.model().modelSpace;
+    std::vector<std::string> all;
+    for (const drawing::Item& it : s.items) {
+        std::ostringstream o;
+        static const char* const kNames[] = {"Line", "Polyline", "Circle", "Arc", "Ellipse", "Spline", "Point",
+                                             "Solid", "Hatch", "Text", "Insert", "WidePolyline", "Wipeout"};
+        o << kNames[int(it.kind)];
+        if (it.kind == drawing::Kind::Text)
+            o << ' ' << s.texts[it.count].text.formatted;
+        for (std::size_t k = 0; k < drawing::itemSize(s, it); ++k)
+            o << ' ' << s.data[it.at + k];
+        all.push_back(o.str());
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+drawing::Polyline polyline(std::initializer_list<drawing::Point2> points)
+{
+    drawing::Polyline p;
+    for (const drawing::Point2& q : points)
+        p.vertices.push_back({q.x, q.y});
+    return p;
+}
+
+drawing::Text text(const char* what, double x)
+{
+    drawing::Text t;
+    t.formatted = what;
+    t.first = {x, 0};
+    return t;
+}
+
 }  // namespace
+
+// Spaces whose items own more numbers than their boxes take, fewer, none at
+// all, and whose items are partly left out (inserts of an empty block).
+TEST(Finish, EveryItemKeepsItsOwnNumbers)
+{
+    const drawing::Props p;
+    struct Case {
+        const char* name;
+        std::function<void(drawing::DrawingBuilder&)> add;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"polylines longer than their boxes, then a line",
+         [&](drawing::DrawingBuilder& b) {
+             b.add(p, polyline({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2}}));
+             b.add(p, drawing::Line{{40, 40}, {41, 42}});
+             b.add(p, polyline({{90, 90}, {91, 93}, {92, 90}}));
+         },
+         {"Line 40 40 41 42", "Polyline 0 0 1 0 1 1 0 1 0 2", "Polyline 90 90 91 93 92 90"}},
+        {"circles and points, fewer numbers than their boxes",
+         [&](drawing::DrawingBuilder& b) {
+             b.add(p, drawing::Circle{{5, 5}, 2});
+             b.add(p, drawing::PointMark{{70, 3}});
+             b.add(p, drawing::Circle{{30, 60}, 1});
+             b.add(p, drawing::PointMark{{-8, 9}});
+         },
+         {"Circle 30 60 1", "Circle 5 5 2", "Point -8 9", "Point 70 3"}},
+        {"texts only, no numbers",
+         [&](drawing::DrawingBuilder& b) {
+             b.add(p, text("north", 0));
+             b.add(p, text("south", 100));
+             b.add(p, text("east", 50));
+         },
+         {"Text east", "Text north", "Text south"}},
+        {"lines among inserts of an empty block",
+         [&](drawing::DrawingBuilder& b) {
+             b.beginBlock("EMPTY", {0, 0});
+             b.endBlock();
+             b.add(p, drawing::Insert{"EMPTY", {1, 1}});
+             b.add(p, drawing::Line{{0, 0}, {3, 4}});
+             b.add(p, drawing::Insert{"EMPTY", {2, 2}});
+             b.add(p, drawing::Insert{"EMPTY", {3, 3}});
+             b.add(p, drawing::Line{{10, 10}, {12, 10}});
+         },
+         {"Line 0 0 3 4", "Line 10 10 12 10"}},
+    };
+    for (const Case& c : cases) {
+        drawing::DrawingBuilder b;
+        c.add(b);
+        const auto d = b.finish();
+        ASSERT_NE(d, nullptr) << c.name;
+        EXPECT_EQ(itemsWithNumbers(*d), c.expected) << c.name;
+    }
+}
 
 TEST(Finish, ProgressRisesToTheWhole)
 {
