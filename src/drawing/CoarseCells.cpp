@@ -313,11 +313,14 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
     constexpr int kSub = 2, kSide = kNodeGrid * kSub;
     struct Cells : CellMarks {
         std::vector<NodeCells> colours;
+        std::size_t last = 0;   // the colour asked for last: a run's segments share it
         NodeCells& of(std::uint32_t argb, std::uint32_t layer)
         {
-            for (NodeCells& c : colours)
-                if (c.argb == argb && c.layer == layer)
-                    return c;
+            if (last < colours.size() && colours[last].argb == argb && colours[last].layer == layer)
+                return colours[last];
+            for (last = 0; last < colours.size(); ++last)
+                if (colours[last].argb == argb && colours[last].layer == layer)
+                    return colours[last];
             colours.emplace_back();
             colours.back().argb = argb;
             colours.back().layer = layer;
@@ -343,6 +346,9 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
                 cells.cells[bit / 64] |= std::uint64_t(1) << (bit % 64);
             };
             set(ix, iy);
+            // Most segments of a node's items stay within one cell.
+            if (ix == ex && iy == ey)
+                return;
             // The parameter t along the segment (0..1) at which it crosses
             // the next vertical border is tx, and each further one tdx
             // later; likewise for horizontal borders.

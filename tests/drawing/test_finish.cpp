@@ -113,6 +113,57 @@ TEST(Finish, EveryItemKeepsItsOwnNumbers)
     }
 }
 
+// A bottom node's coarse form marks every cell of its grid (16 × 16 over
+// the node's box) that its segments pass through, per layer, so a hidden
+// layer leaves no dots. Two groups of sixteen items far apart make two
+// bottom nodes; the first: a line along the bottom of its box, one up its
+// left side on a second layer of the same colour, and points in the top
+// right corner.
+TEST(Finish, NodeCellsMarkEveryCellTheSegmentsCrossPerLayer)
+{
+    drawing::DrawingBuilder b;
+    b.addLayer(drawing::Layer{"WALLS"});
+    drawing::Props walls;
+    walls.layer = 1;
+    for (const double at : {0.0, 1000.0}) {
+        b.add(drawing::Props{}, drawing::Line{{at, at}, {at + 10, at}});
+        b.add(walls, drawing::Line{{at, at}, {at, at + 10}});
+        for (int i = 0; i < 14; ++i)
+            b.add(drawing::Props{}, drawing::PointMark{{at + 10, at + 10}});
+    }
+    const auto d = b.finish();
+    ASSERT_NE(d, nullptr);
+    const drawing::Space& s = d->model().modelSpace;
+    ASSERT_EQ(s.levelStart, (std::vector<std::uint32_t>{0, 2}));
+    ASSERT_EQ(s.nodeCellsStart.size(), 3u);
+    const std::size_t node = s.nodes[0].box.x1 == 0 ? 0 : 1;
+    // Each layer's cells as rows, the top one first; bit y · 16 + x with
+    // row 0 at the bottom.
+    std::vector<std::string> pictures;
+    for (std::uint32_t k = s.nodeCellsStart[node]; k < s.nodeCellsStart[node + 1]; ++k) {
+        const drawing::NodeCells& c = s.nodeCells[k];
+        std::string picture = "layer " + std::to_string(c.layer) + ":";
+        for (int y = 15; y >= 0; --y) {
+            picture += ' ';
+            for (int x = 0; x < 16; ++x) {
+                const int bit = y * 16 + x;
+                picture += (c.cells[bit / 64] >> (bit % 64)) & 1 ? '#' : '.';
+            }
+        }
+        pictures.push_back(picture);
+    }
+    std::sort(pictures.begin(), pictures.end());
+    EXPECT_EQ(pictures, (std::vector<std::string>{
+                            "layer 0: ...............# ................ ................ ................"
+                            " ................ ................ ................ ................"
+                            " ................ ................ ................ ................"
+                            " ................ ................ ................ ################",
+                            "layer 1: #............... #............... #............... #..............."
+                            " #............... #............... #............... #..............."
+                            " #............... #............... #............... #..............."
+                            " #............... #............... #............... #..............."}));
+}
+
 TEST(Finish, ProgressRisesToTheWhole)
 {
     drawing::DrawingBuilder b;
