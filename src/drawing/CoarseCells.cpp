@@ -313,11 +313,14 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
     constexpr int kSub = 2, kSide = kNodeGrid * kSub;
     struct Cells : CellMarks {
         std::vector<NodeCells> colours;
+        std::size_t last = 0;   // the colour asked for last: a run's segments share it
         NodeCells& of(std::uint32_t argb, std::uint32_t layer)
         {
-            for (NodeCells& c : colours)
-                if (c.argb == argb && c.layer == layer)
-                    return c;
+            if (last < colours.size() && colours[last].argb == argb && colours[last].layer == layer)
+                return colours[last];
+            for (last = 0; last < colours.size(); ++last)
+                if (colours[last].argb == argb && colours[last].layer == layer)
+                    return colours[last];
             colours.emplace_back();
             colours.back().argb = argb;
             colours.back().layer = layer;
@@ -343,6 +346,9 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
                 cells.cells[bit / 64] |= std::uint64_t(1) << (bit % 64);
             };
             set(ix, iy);
+            // Most segments of a node's items stay within one cell.
+            if (ix == ex && iy == ey)
+                return;
             // The parameter t along the segment (0..1) at which it crosses
             // the next vertical border is tx, and each further one tdx
             // later; likewise for horizontal borders.
@@ -374,15 +380,21 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
     // Nodes are traced on their own, so the two halves of the bottom level
     // go to two threads; the second half's entries are appended after the
     // first's.
+    // Colours a node is given room for: the city plans use about six.
+    constexpr std::size_t kColoursANode = 8;
     struct Part {
         std::vector<std::uint32_t> starts;
         std::vector<NodeCells> cells;
     };
+    const bool parallel = bottomEnd >= 1024;
+    const std::size_t half = splitAt(bottomEnd, parallel);
     auto traceNodes = [&](std::size_t from, std::size_t to, Part& out) {
-        out.starts.reserve(to - from);
-        // Room for a few colours a node (what a node does not use is never
-        // touched), so the array seldom grows by copies.
-        out.cells.reserve(4 * (to - from));
+        // Room for every node's starts, and for many colours a node (what
+        // the nodes do not use is address space only, never touched), so
+        // the arrays seldom grow by copies. The first part's room holds
+        // the second's too: the second is appended to it where it lies.
+        out.starts.reserve(from == 0 ? bottomEnd + 1 : to - from);
+        out.cells.reserve(kColoursANode * (from == 0 ? bottomEnd : to - from));
         // One set of colours for every node, emptied between them, rather
         // than one made and freed per node.
         Cells cells;
@@ -401,20 +413,16 @@ void makeNodeCells(const Model& m, Space& space, const Tick& tick)
                     out.cells.push_back(c);
         }
     };
-    const bool parallel = bottomEnd >= 1024;
-    const std::size_t half = splitAt(bottomEnd, parallel);
     Part first, second;
     inParallel([&] { traceNodes(0, half, first); }, [&] { traceNodes(half, bottomEnd, second); }, parallel);
-    // Joined into arrays of their final size at once: growing the first
-    // half's by the second's and fitting it after would copy it twice.
+    // The second part joins the first in the first's room; a part that
+    // outgrew its room was copied as it grew.
     const auto offset = std::uint32_t(first.cells.size());
     space.nodeCellsStart = std::move(first.starts);
     space.nodeCellsStart.reserve(bottomEnd + 1);
     for (std::uint32_t s : second.starts)
         space.nodeCellsStart.push_back(s + offset);
-    space.nodeCells.reserve(first.cells.size() + second.cells.size());
-    space.nodeCells.insert(space.nodeCells.end(), first.cells.begin(), first.cells.end());
-    first.cells = {};
+    space.nodeCells = std::move(first.cells);
     space.nodeCells.insert(space.nodeCells.end(), second.cells.begin(), second.cells.end());
     space.nodeCellsStart.push_back(std::uint32_t(space.nodeCells.size()));
 }

@@ -1,9 +1,12 @@
 #include "Index.h"
 #include "HilbertKey.h"
+#include "LargePages.h"
 #include "Parallel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace drawing {
 
@@ -208,7 +211,12 @@ void pack(const Model& m, Space& s, const Tick& tick)
     const bool parallel = n >= 4096;
     const std::size_t half = splitAt(n, parallel);
     const bool boxesInData = n > 0 && n <= s.data.size() / 4;
-    std::vector<double> data(boxesInData ? s.data.size() : 0), boxBuffer(boxesInData ? 0 : 4 * n);
+    std::vector<double> data, boxBuffer(boxesInData ? 0 : 4 * n);
+    if (boxesInData) {
+        data.reserve(s.data.size());
+        adviseLargePages(data.data(), 4 * n * sizeof(double));
+        data.resize(4 * n);
+    }
     const BoxStore boxes(boxesInData ? data.data() : boxBuffer.data());
     std::optional<Bounds> all, second;
     auto boundsOf = [&](std::size_t from, std::size_t to, std::optional<Bounds>& out) {
@@ -318,61 +326,74 @@ void pack(const Model& m, Space& s, const Tick& tick)
     boxBuffer = {};
 
     // Items and their numbers in curve order. The numbers go to the new
-    // buffer; each key's upper half then holds its item's first number
-    // there.
+    // buffer, each item's appended after the last (the buffer's room is
+    // made once and left unfilled: zeroing it first would write every page
+    // twice); the boxes at its start are spent, so numbers are written over
+    // them.
     const std::size_t kept = keyed.size();
+    // The items are read in curve order, scattered over their array: each
+    // read a miss of the caches, so the item a few places ahead is asked
+    // for early and the misses overlap.
+    constexpr std::size_t kAhead = 8;
+    auto ahead = [&](std::size_t j) {
+        if (j + kAhead < kept)
+            __builtin_prefetch(&s.items[std::uint32_t(keyed[j + kAhead])]);
+    };
     std::size_t numbers = 0;
-    for (std::uint64_t k : keyed)
-        numbers += itemSize(s, s.items[std::uint32_t(k)]);
+    for (std::size_t j = 0; j < kept; ++j) {
+        ahead(j);
+        numbers += itemSize(s, s.items[std::uint32_t(keyed[j])]);
+    }
     if (!boxesInData)
-        data.resize(numbers);
+        data.reserve(numbers);
+    adviseLargePages(data.data(), std::max(data.size(), numbers) * sizeof(double));
     Batched passed(tick);
     passed(n - kept);   // those left out
     std::size_t at = 0;
-    for (std::uint64_t& k : keyed) {
+    for (std::size_t j = 0; j < kept; ++j) {
         passed(1);
-        const std::uint32_t i = std::uint32_t(k);
+        ahead(j);
+        // Its numbers a little later, once the item itself is near.
+        if (j + kAhead / 2 < kept)
+            __builtin_prefetch(s.data.data() + s.items[std::uint32_t(keyed[j + kAhead / 2])].at);
+        const std::uint32_t i = std::uint32_t(keyed[j]);
         const std::size_t from = s.items[i].at, size = itemSize(s, s.items[i]);
-        std::copy(s.data.begin() + std::ptrdiff_t(from), s.data.begin() + std::ptrdiff_t(from + size),
-                  data.begin() + std::ptrdiff_t(at));
-        k = (std::uint64_t(at) << 32) | i;
+        const double* src = s.data.data() + from;
+        const std::size_t inPlace = std::min(size, data.size() > at ? data.size() - at : 0);
+        std::copy(src, src + inPlace, data.begin() + std::ptrdiff_t(at));
+        data.insert(data.end(), src + inPlace, src + size);
+        keyed[j] = (std::uint64_t(at) << 32) | i;
         at += size;
     }
-    // The items move within their own array rather than to a new one (as
-    // many pages new to the process again, see above): along each cycle of
-    // the order, every place takes the item it is given, whose own place is
-    // the next one to fill. The items left out come last, so that every
-    // place is given one, and are then cut off.
-    std::vector<bool> done(n, false);
-    for (std::uint64_t k : keyed)
-        done[std::uint32_t(k)] = true;
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (!done[i])
-            keyed.push_back(i);
-    done.assign(n, false);
-    for (std::size_t start = 0; start < n; ++start) {
-        if (done[start])
-            continue;
-        const Item first = s.items[start];
-        for (std::size_t to = start;;) {
-            done[to] = true;
-            const std::size_t from = std::uint32_t(keyed[to]);
-            Item it = from == start ? first : s.items[from];
-            it.at = std::uint32_t(keyed[to] >> 32);
-            s.items[to] = it;
-            if (from == start)
-                break;
-            to = from;
-        }
+    // The items in curve order, gathered where the old numbers were (all
+    // copied by now, their pages already the process's) and copied back to
+    // the front of their own array: a new array would be as many pages new
+    // to the process again, and moving them in place along the cycles of
+    // the order reads one scattered item after another, each waiting for
+    // the last. A space whose numbers are too few to hold its items (texts
+    // only) gathers them in an array of their own.
+    static_assert(std::is_trivially_copyable_v<Item>, "items are copied as bytes");
+    std::vector<Item> gatheredOwn;
+    unsigned char* gathered = reinterpret_cast<unsigned char*>(s.data.data());
+    if (s.data.size() * sizeof(double) < kept * sizeof(Item)) {
+        gatheredOwn.resize(kept);
+        gathered = reinterpret_cast<unsigned char*>(gatheredOwn.data());
     }
+    for (std::size_t j = 0; j < kept; ++j) {
+        ahead(j);
+        Item it = s.items[std::uint32_t(keyed[j])];
+        it.at = std::uint32_t(keyed[j] >> 32);
+        std::memcpy(gathered + j * sizeof(Item), &it, sizeof it);
+    }
+    if (kept > 0)
+        std::memcpy(static_cast<void*>(s.items.data()), gathered, kept * sizeof(Item));
     keyed = {};
     s.items.resize(kept);
     // Numbers that no item kept owns (those of items left out, of inserts
-    // dropped) were part of the buffer's size; the rest is let go.
-    if (data.size() != numbers) {
-        data.resize(numbers);
+    // dropped) were part of the buffer's room; the rest is let go.
+    data.resize(numbers);
+    if (data.capacity() != numbers)
         data.shrink_to_fit();
-    }
     s.data = std::move(data);
 
     s.nodes.shrink_to_fit();
