@@ -1,10 +1,12 @@
 #include "GroupStream_p.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -17,15 +19,17 @@ namespace {
 // How a group's value travels between the threads.
 enum class Form : std::uint8_t {
     Text,      // a string: its bytes in the chunk's text
-    Number,    // a number in text DXF: its bytes, and once the chunk's numbers are parsed, `number`
-    Decoded,   // a number of binary DXF: `number` only
+    Number,    // a number in text DXF: its bytes, and its double once the chunk's numbers are parsed
+    Decoded,   // a number of binary DXF: its double only
 };
 
+// 12 bytes a group: the values' bytes follow each other in the chunk's text,
+// and the numbers, once they are doubles, in its own array, so each is found
+// by counting. Few bytes to write on one core and read on the other.
 struct Packed {
     int code = 0;
     Form form = Form::Text;
-    std::uint32_t at = 0, length = 0;
-    double number = 0;
+    std::uint32_t length = 0;
 };
 
 // Who turns a chunk's numbers from text into doubles. Nobody must: the
@@ -38,7 +42,12 @@ enum class Parse : std::uint8_t { Open, ByReader, ByTokenizer, Done };
 
 struct Chunk {
     std::vector<Packed> groups;
-    std::string text;
+    // The values' bytes, of the Text and Number groups in turn.
+    std::unique_ptr<char[]> text;
+    std::size_t textSize = 0, textRoom = 0;
+    std::size_t textNumbers = 0;   // its Number groups
+    // One per Decoded group, and once parsed, one per Number group, in order.
+    std::vector<double> numbers;
     Parse parse = Parse::Open;
     // Ok: more chunks follow. Else how the stream ended, after this chunk's
     // groups, with the tokenizer's place and message.
@@ -48,39 +57,67 @@ struct Chunk {
     std::string message;
     std::exception_ptr failure;   // what the tokenizing thread threw (bad_alloc)
 
-    void clear()
+    void clear(std::size_t groupsPerChunk);
+    void grow(std::size_t more);
+    void append(std::string_view value)
     {
-        groups.clear();
-        text.clear();
-        parse = Parse::Open;
-        end = Tokenizer::Status::Ok;
-        binary = false;
-        position = 0;
-        message.clear();
-        failure = nullptr;
+        if (value.size() > textRoom - textSize)
+            grow(value.size());
+        std::memcpy(text.get() + textSize, value.data(), value.size());
+        textSize += value.size();
     }
-
-    // The doubles of its text numbers, exactly as Group::real gives them.
+    // The doubles of its text numbers, exactly as Group::real gives them;
+    // only for a chunk of text DXF, which has no Decoded groups.
     void parseNumbers()
     {
         Group g;
-        for (Packed& p : groups) {
-            if (p.form != Form::Number)
-                continue;
-            g.value = std::string_view(text.data() + p.at, p.length);
-            double v = 0;
-            p.number = g.real(v) ? v : std::nan("");
+        const char* at = text.get();
+        numbers.clear();
+        numbers.reserve(textNumbers);
+        for (const Packed& p : groups) {
+            if (p.form == Form::Number) {
+                g.value = std::string_view(at, p.length);
+                double v = 0;
+                numbers.push_back(g.real(v) ? v : std::nan(""));
+            }
+            at += p.length;
         }
     }
 };
 
-// Groups per chunk, and the chunks of the ring: the lock is taken once per
-// few thousand groups, and a few megabytes at most wait between the threads.
-// Each chunk's arrays are filled again and again, so their pages are faulted
-// in once per read.
-constexpr std::size_t kGroups = 8192;
+// The chunks of the ring, of kGroupsPerChunk groups: the lock is taken once
+// per few thousand groups, and a few megabytes at most wait between the
+// threads. Each chunk's arrays are filled again and again, so their pages
+// are faulted in once per read.
 constexpr std::size_t kTextBytes = 1 << 20;
 constexpr std::size_t kRing = 8;
+
+void Chunk::clear(std::size_t groupsPerChunk)
+{
+    groups.clear();
+    groups.reserve(groupsPerChunk);
+    textSize = 0;
+    textNumbers = 0;
+    numbers.clear();
+    parse = Parse::Open;
+    end = Tokenizer::Status::Ok;
+    binary = false;
+    position = 0;
+    message.clear();
+    failure = nullptr;
+}
+
+// A chunk is handed over once its text passes kTextBytes, so this happens
+// only in the first chunks and for long values.
+void Chunk::grow(std::size_t more)
+{
+    const std::size_t room = std::max(textSize + more, std::max<std::size_t>(2 * textRoom, 64 * 1024));
+    std::unique_ptr<char[]> bigger(new char[room]);
+    if (textSize)
+        std::memcpy(bigger.get(), text.get(), textSize);
+    text = std::move(bigger);
+    textRoom = room;
+}
 
 }  // namespace
 
@@ -93,13 +130,16 @@ struct ThreadedGroups::Impl {
     // outside the lock: no other thread looks at it until it is counted.
     std::array<Chunk, kRing> ring;
     std::size_t head = 0, count = 0;
+    std::size_t parsedAhead = 0;   // chunks the tokenizing thread parsed
     bool reading = false;          // the reader holds ring[head]
     bool stopped = false;          // the reader has let go: no more chunks wanted
     std::atomic<bool> stop{false}; // seen by the tokenizer at its next block
     std::thread thread;
     std::array<bool, 1072> numeric{};   // by code: the value is a number
+    std::size_t groupsPerChunk = ThreadedGroups::kGroupsPerChunk;
 
-    std::size_t next = 0;
+    // The reader's place in `current`: its group, value byte and number.
+    std::size_t next = 0, nextText = 0, nextNumber = 0;
     Chunk* current = nullptr;
     Tokenizer::Status status = Tokenizer::Status::Ok;
     bool binary = false;
@@ -139,9 +179,15 @@ struct ThreadedGroups::Impl {
             if (Chunk* c = openChunk()) {
                 c->parse = Parse::ByTokenizer;
                 lock.unlock();
-                c->parseNumbers();
+                bool parsed = true;
+                try {
+                    c->parseNumbers();
+                } catch (...) {
+                    parsed = false;   // out of memory: the reader parses them as it reads
+                }
                 lock.lock();
-                c->parse = Parse::Done;
+                c->parse = parsed ? Parse::Done : Parse::ByReader;
+                parsedAhead += parsed;
                 ready.notify_one();   // the reader may be waiting for this one
                 continue;
             }
@@ -149,9 +195,12 @@ struct ThreadedGroups::Impl {
         }
     }
 
-    void publish()
+    void publish(Chunk& c)
     {
         const std::lock_guard<std::mutex> lock(m);
+        // Binary DXF has its numbers decoded already.
+        if (c.textNumbers == 0)
+            c.parse = Parse::Done;
         ++count;
         ready.notify_one();
     }
@@ -183,8 +232,7 @@ struct ThreadedGroups::Impl {
             c = room();
             if (!c)
                 return;
-            c->clear();
-            c->groups.reserve(kGroups);
+            c->clear(groupsPerChunk);
             Group g;
             for (;;) {
                 const Tokenizer::Status st = tokens.next(g);
@@ -199,23 +247,23 @@ struct ThreadedGroups::Impl {
                 p.code = g.code;
                 if (g.binaryNumber) {
                     p.form = Form::Decoded;
-                    p.number = g.number;
+                    c->numbers.push_back(g.number);
                 } else {
                     const bool number = g.code >= 0 && std::size_t(g.code) < numeric.size() && numeric[std::size_t(g.code)];
                     p.form = number ? Form::Number : Form::Text;
-                    p.at = std::uint32_t(c->text.size());
+                    c->textNumbers += number;
                     p.length = std::uint32_t(g.value.size());
-                    c->text.append(g.value);
+                    c->append(g.value);
                 }
                 c->groups.push_back(p);
-                if (c->groups.size() >= kGroups || c->text.size() >= kTextBytes) {
+                if (c->groups.size() >= groupsPerChunk || c->textSize >= kTextBytes) {
                     c->binary = tokens.binary();
-                    publish();
+                    publish(*c);
+                    c = nullptr;   // handed over: not this thread's to touch
                     c = room();
                     if (!c)
                         return;
-                    c->clear();
-                    c->groups.reserve(kGroups);
+                    c->clear(groupsPerChunk);
                 }
             }
         } catch (...) {
@@ -223,18 +271,19 @@ struct ThreadedGroups::Impl {
             // chunk being filled, if any, ends there.
             if (!c && !(c = room()))
                 return;
-            c->clear();
+            c->clear(groupsPerChunk);
             c->end = Tokenizer::Status::Error;
             c->failure = std::current_exception();
         }
-        publish();
+        publish(*c);
     }
 };
 
-ThreadedGroups::ThreadedGroups(Source& source, std::function<bool(double)> progress)
+ThreadedGroups::ThreadedGroups(Source& source, std::function<bool(double)> progress, std::size_t groupsPerChunk)
     : impl_(std::make_unique<Impl>())
 {
     Impl* impl = impl_.get();
+    impl->groupsPerChunk = std::max<std::size_t>(groupsPerChunk, 1);
     impl->thread = std::thread([impl, &source, progress = std::move(progress)] { impl->produce(source, progress); });
 }
 
@@ -266,20 +315,27 @@ Tokenizer::Status ThreadedGroups::next(Group& g)
         }
         s.current = &s.advance();
         s.binary = s.current->binary;
-        s.next = 0;
+        s.next = s.nextText = s.nextNumber = 0;
     }
     const Chunk& c = *s.current;
     const Packed& p = c.groups[s.next++];
     g.code = p.code;
     g.binaryNumber = p.form == Form::Decoded;
     g.realParsed = p.form == Form::Number && c.parse == Parse::Done;
-    g.number = p.number;
-    g.value = p.form == Form::Decoded ? std::string_view() : std::string_view(c.text.data() + p.at, p.length);
+    g.number = g.binaryNumber || g.realParsed ? c.numbers[s.nextNumber++] : 0;
+    g.value = std::string_view(c.text.get() + s.nextText, p.length);
+    s.nextText += p.length;
     return Tokenizer::Status::Ok;
 }
 
 bool ThreadedGroups::binary() const { return impl_->binary; }
 unsigned long long ThreadedGroups::position() const { return impl_->position; }
 const std::string& ThreadedGroups::message() const { return impl_->message; }
+
+std::size_t ThreadedGroups::parsedAhead() const
+{
+    const std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->parsedAhead;
+}
 
 }  // namespace dxf
