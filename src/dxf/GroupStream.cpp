@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -90,7 +91,7 @@ struct Chunk {
 // threads. Each chunk's arrays are filled again and again, so their pages
 // are faulted in once per read.
 constexpr std::size_t kTextBytes = 1 << 20;
-constexpr std::size_t kRing = 8;
+constexpr std::size_t kRing = 16;
 
 void Chunk::clear(std::size_t groupsPerChunk)
 {
@@ -119,6 +120,25 @@ void Chunk::grow(std::size_t more)
     textRoom = room;
 }
 
+// Waits up to kSpin for `counter` to pass `seen`, without sleeping.
+constexpr std::chrono::microseconds kSpin{50};
+
+void spinFor(const std::atomic<std::uint64_t>& counter, std::uint64_t seen)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (counter.load(std::memory_order_acquire) != seen)
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return;
+    }
+}
+
 }  // namespace
 
 struct ThreadedGroups::Impl {
@@ -138,9 +158,15 @@ struct ThreadedGroups::Impl {
     std::array<bool, 1072> numeric{};   // by code: the value is a number
     std::size_t groupsPerChunk = ThreadedGroups::kGroupsPerChunk;
 
+    // Chunks handed over and taken so far: what the reader looks at before
+    // it sleeps, without the lock.
+    std::atomic<std::uint64_t> published{0};
+    std::uint64_t taken = 0;
+
     // The reader's place in `current`: its group, value byte and number.
     std::size_t next = 0, nextText = 0, nextNumber = 0;
     Chunk* current = nullptr;
+    bool currentParsed = false;   // its numbers came parsed
     Tokenizer::Status status = Tokenizer::Status::Ok;
     bool binary = false;
     unsigned long long position = 0;
@@ -202,6 +228,7 @@ struct ThreadedGroups::Impl {
         if (c.textNumbers == 0)
             c.parse = Parse::Done;
         ++count;
+        published.store(published.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         ready.notify_one();
     }
 
@@ -216,8 +243,21 @@ struct ThreadedGroups::Impl {
             reading = false;
             space.notify_one();
         }
+        if (count == 0) {
+            // The next chunk is usually a few microseconds away: a short
+            // look before sleeping saves a wake-up, which costs more here
+            // than the wait. Bounded, so a stalled source costs no core.
+            lock.unlock();
+            spinFor(published, taken);
+            lock.lock();
+            ready.wait(lock, [&] { return count > 0; });
+        }
+        ++taken;
         Chunk& c = ring[head];
-        ready.wait(lock, [&] { return count > 0 && c.parse != Parse::ByTokenizer; });
+        // A chunk whose numbers the tokenizing thread is parsing right now
+        // is read as text: its numbers stay that thread's until it is done,
+        // and the reader does not wait for them.
+        currentParsed = c.parse == Parse::Done;
         if (c.parse == Parse::Open)
             c.parse = Parse::ByReader;
         reading = true;
@@ -321,7 +361,7 @@ Tokenizer::Status ThreadedGroups::next(Group& g)
     const Packed& p = c.groups[s.next++];
     g.code = p.code;
     g.binaryNumber = p.form == Form::Decoded;
-    g.realParsed = p.form == Form::Number && c.parse == Parse::Done;
+    g.realParsed = p.form == Form::Number && s.currentParsed;
     g.number = g.binaryNumber || g.realParsed ? c.numbers[s.nextNumber++] : 0;
     g.value = std::string_view(c.text.get() + s.nextText, p.length);
     s.nextText += p.length;
