@@ -24,21 +24,22 @@ enum class Form : std::uint8_t {
     Decoded,   // a number of binary DXF: its double only
 };
 
-// 12 bytes a group: the values' bytes follow each other in the chunk's text,
-// and the numbers, once they are doubles, in its own array, so each is found
-// by counting. Few bytes to write on one core and read on the other.
+// A group: its value's bytes follow the previous group's in the chunk's
+// text, so the place of each is found by counting.
 struct Packed {
     int code = 0;
     Form form = Form::Text;
     std::uint32_t length = 0;
+    double number = 0;   // Decoded, and Number once parsed
 };
 
 // Who turns a chunk's numbers from text into doubles. Nobody must: the
 // reader's Group::real parses a value it is handed as text. But parsing is
 // about a third of the tokenizing thread's work, and whichever thread has
-// time left takes it: the tokenizing thread, when all the chunks it may fill
-// wait for the reader, parses the numbers of those chunks instead of
-// sleeping; a chunk the reader reaches before that gets them as text.
+// time left takes it. The tokenizing thread parses them as it splits them
+// while the reader has chunks waiting, and leaves them as text while the
+// reader waits for it; and when all the chunks it may fill wait for the
+// reader, it parses the numbers left in them instead of sleeping.
 enum class Parse : std::uint8_t { Open, ByReader, ByTokenizer, Done };
 
 struct Chunk {
@@ -47,9 +48,8 @@ struct Chunk {
     std::unique_ptr<char[]> text;
     std::size_t textSize = 0, textRoom = 0;
     std::size_t textNumbers = 0;   // its Number groups
-    // One per Decoded group, and once parsed, one per Number group, in order.
-    std::vector<double> numbers;
     Parse parse = Parse::Open;
+    bool parseInline = false;   // its numbers parsed as they are split
     // Ok: more chunks follow. Else how the stream ended, after this chunk's
     // groups, with the tokenizer's place and message.
     Tokenizer::Status end = Tokenizer::Status::Ok;
@@ -67,19 +67,16 @@ struct Chunk {
         std::memcpy(text.get() + textSize, value.data(), value.size());
         textSize += value.size();
     }
-    // The doubles of its text numbers, exactly as Group::real gives them;
-    // only for a chunk of text DXF, which has no Decoded groups.
+    // The doubles of its text numbers, exactly as Group::real gives them.
     void parseNumbers()
     {
         Group g;
         const char* at = text.get();
-        numbers.clear();
-        numbers.reserve(textNumbers);
-        for (const Packed& p : groups) {
+        for (Packed& p : groups) {
             if (p.form == Form::Number) {
                 g.value = std::string_view(at, p.length);
                 double v = 0;
-                numbers.push_back(g.real(v) ? v : std::nan(""));
+                p.number = g.real(v) ? v : std::nan("");
             }
             at += p.length;
         }
@@ -92,6 +89,7 @@ struct Chunk {
 // are faulted in once per read.
 constexpr std::size_t kTextBytes = 1 << 20;
 constexpr std::size_t kRing = 16;
+constexpr std::size_t kParseInlineFrom = 2;   // chunks waiting for the reader
 
 void Chunk::clear(std::size_t groupsPerChunk)
 {
@@ -99,7 +97,6 @@ void Chunk::clear(std::size_t groupsPerChunk)
     groups.reserve(groupsPerChunk);
     textSize = 0;
     textNumbers = 0;
-    numbers.clear();
     parse = Parse::Open;
     end = Tokenizer::Status::Ok;
     binary = false;
@@ -163,9 +160,11 @@ struct ThreadedGroups::Impl {
     std::atomic<std::uint64_t> published{0};
     std::uint64_t taken = 0;
 
-    // The reader's place in `current`: its group, value byte and number.
-    std::size_t next = 0, nextText = 0, nextNumber = 0;
+    // The reader's place in `current`: its next group, value bytes and number.
     Chunk* current = nullptr;
+    const Packed* at = nullptr;
+    const Packed* last = nullptr;
+    const char* text = nullptr;
     bool currentParsed = false;   // its numbers came parsed
     Tokenizer::Status status = Tokenizer::Status::Ok;
     bool binary = false;
@@ -200,8 +199,15 @@ struct ThreadedGroups::Impl {
         for (;;) {
             if (stopped)
                 return nullptr;
-            if (count < kRing)
-                return &ring[(head + count) % kRing];
+            if (count < kRing) {
+                Chunk& c = ring[(head + count) % kRing];
+                // With chunks waiting for the reader, the reader is the
+                // slower: this thread parses the numbers as it splits them,
+                // while they are in its cache. With none, this thread is
+                // the slower: it leaves them to the reader.
+                c.parseInline = count >= kParseInlineFrom;
+                return &c;
+            }
             if (Chunk* c = openChunk()) {
                 c->parse = Parse::ByTokenizer;
                 lock.unlock();
@@ -225,7 +231,7 @@ struct ThreadedGroups::Impl {
     {
         const std::lock_guard<std::mutex> lock(m);
         // Binary DXF has its numbers decoded already.
-        if (c.textNumbers == 0)
+        if (c.textNumbers == 0 || c.parseInline)
             c.parse = Parse::Done;
         ++count;
         published.store(published.load(std::memory_order_relaxed) + 1, std::memory_order_release);
@@ -264,6 +270,32 @@ struct ThreadedGroups::Impl {
         return c;
     }
 
+    // The next chunk with groups for the reader; false once the stream has
+    // ended (`status` says how).
+    bool refill()
+    {
+        for (;;) {
+            if (status != Tokenizer::Status::Ok)
+                return false;
+            if (current && current->end != Tokenizer::Status::Ok) {
+                if (current->failure)
+                    std::rethrow_exception(current->failure);
+                status = current->end;
+                binary = current->binary;
+                position = current->position;
+                message = current->message;
+                return false;
+            }
+            current = &advance();
+            binary = current->binary;
+            at = current->groups.data();
+            last = at + current->groups.size();
+            text = current->text.get();
+            if (at != last)
+                return true;
+        }
+    }
+
     void produce(Source& source, const std::function<bool(double)>& progress)
     {
         Chunk* c = nullptr;
@@ -287,10 +319,14 @@ struct ThreadedGroups::Impl {
                 p.code = g.code;
                 if (g.binaryNumber) {
                     p.form = Form::Decoded;
-                    c->numbers.push_back(g.number);
+                    p.number = g.number;
                 } else {
                     const bool number = g.code >= 0 && std::size_t(g.code) < numeric.size() && numeric[std::size_t(g.code)];
                     p.form = number ? Form::Number : Form::Text;
+                    if (number && c->parseInline) {
+                        double v = 0;
+                        p.number = g.real(v) ? v : std::nan("");
+                    }
                     c->textNumbers += number;
                     p.length = std::uint32_t(g.value.size());
                     c->append(g.value);
@@ -341,30 +377,15 @@ ThreadedGroups::~ThreadedGroups()
 Tokenizer::Status ThreadedGroups::next(Group& g)
 {
     Impl& s = *impl_;
-    if (s.status != Tokenizer::Status::Ok)
+    if (s.at == s.last && !s.refill())
         return s.status;
-    while (!s.current || s.next >= s.current->groups.size()) {
-        if (s.current && s.current->end != Tokenizer::Status::Ok) {
-            if (s.current->failure)
-                std::rethrow_exception(s.current->failure);
-            s.status = s.current->end;
-            s.binary = s.current->binary;
-            s.position = s.current->position;
-            s.message = s.current->message;
-            return s.status;
-        }
-        s.current = &s.advance();
-        s.binary = s.current->binary;
-        s.next = s.nextText = s.nextNumber = 0;
-    }
-    const Chunk& c = *s.current;
-    const Packed& p = c.groups[s.next++];
+    const Packed& p = *s.at++;
     g.code = p.code;
     g.binaryNumber = p.form == Form::Decoded;
     g.realParsed = p.form == Form::Number && s.currentParsed;
-    g.number = g.binaryNumber || g.realParsed ? c.numbers[s.nextNumber++] : 0;
-    g.value = std::string_view(c.text.get() + s.nextText, p.length);
-    s.nextText += p.length;
+    g.number = p.number;
+    g.value = std::string_view(s.text, p.length);
+    s.text += p.length;
     return Tokenizer::Status::Ok;
 }
 
