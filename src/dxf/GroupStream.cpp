@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -117,25 +116,6 @@ void Chunk::grow(std::size_t more)
     textRoom = room;
 }
 
-// Waits up to kSpin for `counter` to pass `seen`, without sleeping.
-constexpr std::chrono::microseconds kSpin{50};
-
-void spinFor(const std::atomic<std::uint64_t>& counter, std::uint64_t seen)
-{
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (counter.load(std::memory_order_acquire) != seen)
-                return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        if (std::chrono::steady_clock::now() >= until)
-            return;
-    }
-}
-
 }  // namespace
 
 struct ThreadedGroups::Impl {
@@ -154,11 +134,6 @@ struct ThreadedGroups::Impl {
     std::thread thread;
     std::array<bool, 1072> numeric{};   // by code: the value is a number
     std::size_t groupsPerChunk = ThreadedGroups::kGroupsPerChunk;
-
-    // Chunks handed over and taken so far: what the reader looks at before
-    // it sleeps, without the lock.
-    std::atomic<std::uint64_t> published{0};
-    std::uint64_t taken = 0;
 
     // The reader's place in `current`: its next group, value bytes and number.
     Chunk* current = nullptr;
@@ -234,7 +209,6 @@ struct ThreadedGroups::Impl {
         if (c.textNumbers == 0 || c.parseInline)
             c.parse = Parse::Done;
         ++count;
-        published.store(published.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         ready.notify_one();
     }
 
@@ -249,16 +223,7 @@ struct ThreadedGroups::Impl {
             reading = false;
             space.notify_one();
         }
-        if (count == 0) {
-            // The next chunk is usually a few microseconds away: a short
-            // look before sleeping saves a wake-up, which costs more here
-            // than the wait. Bounded, so a stalled source costs no core.
-            lock.unlock();
-            spinFor(published, taken);
-            lock.lock();
-            ready.wait(lock, [&] { return count > 0; });
-        }
-        ++taken;
+        ready.wait(lock, [&] { return count > 0; });
         Chunk& c = ring[head];
         // A chunk whose numbers the tokenizing thread is parsing right now
         // is read as text: its numbers stay that thread's until it is done,
