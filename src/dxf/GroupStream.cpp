@@ -87,7 +87,7 @@ struct Chunk {
 // threads. Each chunk's arrays are filled again and again, so their pages
 // are faulted in once per read.
 constexpr std::size_t kTextBytes = 1 << 20;
-constexpr std::size_t kRing = 16;
+constexpr std::size_t kRing = 8;
 constexpr std::size_t kParseInlineFrom = 2;   // chunks waiting for the reader
 
 void Chunk::clear(std::size_t groupsPerChunk)

@@ -44,7 +44,7 @@ private:
 // The thread is stopped and joined when the stream goes.
 class ThreadedGroups : public GroupStream {
 public:
-    static constexpr std::size_t kGroupsPerChunk = 8192;
+    static constexpr std::size_t kGroupsPerChunk = 4096;
     ThreadedGroups(Source& source, std::function<bool(double)> progress,
                    std::size_t groupsPerChunk = kGroupsPerChunk);
     ~ThreadedGroups() override;
