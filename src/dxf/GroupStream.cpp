@@ -61,6 +61,8 @@ struct Chunk {
     void grow(std::size_t more);
     void append(std::string_view value)
     {
+        if (value.empty())
+            return;
         if (value.size() > textRoom - textSize)
             grow(value.size());
         std::memcpy(text.get() + textSize, value.data(), value.size());
@@ -82,10 +84,12 @@ struct Chunk {
     }
 };
 
-// The chunks of the ring, of kGroupsPerChunk groups: the lock is taken once
-// per few thousand groups, and a few megabytes at most wait between the
-// threads. Each chunk's arrays are filled again and again, so their pages
-// are faulted in once per read.
+// The ring holds kRing chunks of kGroupsPerChunk groups: the lock is taken
+// once per few thousand groups, and about a megabyte at most waits between
+// the threads. Every chunk of the ring is filled in turn, so all their pages
+// are faulted in on every read: more or larger chunks cost more in page
+// faults than they save in waits (bench/README.md). A chunk is handed over
+// early once its text passes kTextBytes (long strings).
 constexpr std::size_t kTextBytes = 1 << 20;
 constexpr std::size_t kRing = 8;
 constexpr std::size_t kParseInlineFrom = 2;   // chunks waiting for the reader
@@ -104,8 +108,8 @@ void Chunk::clear(std::size_t groupsPerChunk)
     failure = nullptr;
 }
 
-// A chunk is handed over once its text passes kTextBytes, so this happens
-// only in the first chunks and for long values.
+// Once a chunk's text has the room its values need, it keeps it for the
+// read: this happens in the first round of the ring and for long values.
 void Chunk::grow(std::size_t more)
 {
     const std::size_t room = std::max(textSize + more, std::max<std::size_t>(2 * textRoom, 64 * 1024));
