@@ -352,7 +352,9 @@ Tokenizer::Status ThreadedGroups::next(Group& g)
     g.code = p.code;
     g.binaryNumber = p.form == Form::Decoded;
     g.realParsed = p.form == Form::Number && s.currentParsed;
-    g.number = p.number;
+    // Not read unless it was given: a chunk taken while the tokenizing
+    // thread parses it has its numbers written under the reader.
+    g.number = g.binaryNumber || g.realParsed ? p.number : 0;
     g.value = std::string_view(s.text, p.length);
     s.text += p.length;
     return Tokenizer::Status::Ok;
