@@ -37,17 +37,23 @@ private:
     Tokenizer tokens_;
 };
 
-// The tokenizer on a thread of its own, `progress` called there. Numbers
-// arrive parsed (Group::binaryNumber set, NaN for a value that is no
-// number). The thread is stopped and joined when the stream goes.
+// The tokenizer on a thread of its own, `progress` called there. The
+// groups are the tokenizer's, values as it gives them; a number may come
+// parsed already (Group::realParsed). They are handed over in chunks of
+// `groupsPerChunk` (tests: tiny chunks, so that the threads meet often).
+// The thread is stopped and joined when the stream goes.
 class ThreadedGroups : public GroupStream {
 public:
-    ThreadedGroups(readers::Source& source, std::function<bool(double)> progress);
+    static constexpr std::size_t kGroupsPerChunk = 4096;
+    ThreadedGroups(readers::Source& source, std::function<bool(double)> progress,
+                   std::size_t groupsPerChunk = kGroupsPerChunk);
     ~ThreadedGroups() override;
     Tokenizer::Status next(Group& g) override;
     bool binary() const override;
     unsigned long long position() const override;
     const std::string& message() const override;
+    // Chunks whose numbers the tokenizing thread has parsed so far (tests).
+    std::size_t parsedAhead() const;
 
 private:
     struct Impl;

@@ -105,6 +105,12 @@ bool Group::real(double& out) const
         out = number;
         return std::isfinite(number);
     }
+    if (realParsed) {
+        if (!std::isfinite(number))
+            return false;
+        out = number;
+        return true;
+    }
     const char* p = value.data();
     const char* e = p + value.size();
     double v = 0;
@@ -513,6 +519,7 @@ inline Tokenizer::Status Tokenizer::Impl::nextText(Group& g)
     g.code = code;
     g.value = std::string_view(b, n);
     g.binaryNumber = false;
+    g.realParsed = false;
     g.number = 0;
     return Status::Ok;
 }
@@ -544,6 +551,7 @@ Tokenizer::Status Tokenizer::Impl::nextBinary(Group& g)
     g.code = code;
     g.value = {};
     g.binaryNumber = false;
+    g.realParsed = false;
     g.number = 0;
     const auto number = [&](int bytes, double v) {
         pos += std::size_t(bytes);

@@ -25,6 +25,9 @@ struct Group {
     // Binary DXF only: the value of a numeric code, already decoded
     // (integers too; a 64-bit one beyond 2^53 loses its low bits).
     bool binaryNumber = false;
+    // Text DXF read on two threads: `number` already holds what real() gives
+    // for `value` (NaN where that is false), parsed by the other thread.
+    bool realParsed = false;
     double number = 0;
 
     // The value as a number, whatever the encoding; false when it is not a
