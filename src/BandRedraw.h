@@ -1,0 +1,53 @@
+#pragma once
+// The redraw on both cores: the bitmap's rows in two bands, each drawn by
+// its own pass and painter at the same time, the caller's thread taking
+// the lower band and the window's worker the upper one. The bands' pixels
+// are exactly those of the redraw in one piece: each painter draws on the
+// whole bitmap (its own QImage over the same pixels), clipped to its rows,
+// so Qt places every line, fill and glyph as it would on the whole bitmap
+// and only stores the pixels of those rows (see RenderOptions::rowsFrom).
+
+#include "DrawingPainter.h"
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// A thread that runs one piece of work at a time for its owner, started
+// with it and joined when it goes: it paints text, so it must end before
+// the application object does, and so is owned by the window.
+class BandWorker {
+public:
+    BandWorker();
+    ~BandWorker();
+    BandWorker(const BandWorker&) = delete;
+    BandWorker& operator=(const BandWorker&) = delete;
+
+    // Runs `theirs` on the worker while the caller runs `own`, and returns
+    // once both have ended; an exception of either reaches the caller then.
+    void together(const std::function<void()>& theirs, const std::function<void()>& own);
+
+private:
+    void loop();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const std::function<void()>* job_ = nullptr;
+    bool done_ = false, stop_ = false;
+    std::exception_ptr failed_;
+    std::thread thread_;
+};
+
+// Whether a redraw into this painter's device is split: a 32-bit QImage at
+// one device pixel per panel pixel, painted untransformed and unclipped,
+// at least two rows high, on a machine of two cores or more with
+// drawing::parallelWork() on.
+bool paintsInBands(QPainter& painter);
+
+// paintDrawing (DrawingPainter.h) in two bands when paintsInBands, else in
+// one piece.
+void paintDrawingInBands(BandWorker& worker, QPainter& painter, const drawing::Drawing& drawing,
+                         const drawing::View& view, drawing::RenderOptions options = {},
+                         PictureSource* pictures = nullptr);
