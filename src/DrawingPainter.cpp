@@ -120,6 +120,18 @@ QPainterPath evenOddPath(const std::vector<std::vector<drawing::PixelPoint>>& lo
 
 void DrawingPainter::polygon(std::uint32_t argb, const std::vector<std::vector<drawing::PixelPoint>>& loops)
 {
+    if (rowsClipped_) {
+        // A fill wholly off the rows would cost the rasteriser its set-up
+        // for nothing.
+        double top = HUGE_VAL, bottom = -HUGE_VAL;
+        for (const auto& loop : loops)
+            for (const drawing::PixelPoint& p : loop) {
+                top = std::min(top, p.y);
+                bottom = std::max(bottom, p.y);
+            }
+        if (bottom < rowsFrom_ - 1 || top > rowsTo_ + 1)
+            return;
+    }
     painter_.fillPath(evenOddPath(loops), colour(argb));
 }
 
