@@ -162,11 +162,12 @@ void Pass::dot(Batch& b, double x, double y)
         y = std::floor(y) + 0.5;
     } else {
         // Just outside the bitmap: the painter rounds the point to the
-        // nearest pixel, which is on the bitmap only for a point within
-        // half a pixel of its top or left edge. Such a dot is placed at
-        // that pixel's centre as drawn (see DrawingPainter::points) and
-        // taken once, as a dot on the bitmap is.
-        const double px = std::floor(x + 0.5), py = std::floor(y + 0.5);
+        // nearest pixel (halves away from zero), which is on the bitmap
+        // only for a point within half a pixel of its top or left edge.
+        // Such a dot is placed where it lands on that pixel as drawn (see
+        // DrawingPainter::points) and taken once, as a dot on the bitmap is.
+        auto nearest = [](double v) { return v >= 0 ? std::floor(v + 0.5) : -std::floor(0.5 - v); };
+        const double px = nearest(x), py = nearest(y);
         if (!(px >= 0 && py >= 0 && px < width_ && py < height_))
             return;
         const std::size_t bit = py == 0 ? std::size_t(px) : std::size_t(width_) + std::size_t(py);
@@ -177,8 +178,9 @@ void Pass::dot(Batch& b, double x, double y)
         word |= mask;
         if (!inRows(int(py) - 1))
             return;
-        x = px - 0.5;
-        y = py - 0.5;
+        // Pixel 0 from 0 itself: −½ would round to −1.
+        x = px >= 1 ? px - 0.5 : 0;
+        y = py >= 1 ? py - 0.5 : 0;
     }
     b.dots.push_back({x, y});
     if (b.dots.size() >= dotsHeld_)
