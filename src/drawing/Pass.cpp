@@ -178,9 +178,10 @@ void Pass::dot(Batch& b, double x, double y)
         word |= mask;
         if (!inRows(int(py) - 1))
             return;
-        // Pixel 0 from 0 itself: −½ would round to −1.
-        x = px >= 1 ? px - 0.5 : 0;
-        y = py >= 1 ? py - 0.5 : 0;
+        // Pixel 0 from just before it (−½ would round to −1): the point
+        // stays outside the bitmap, where no dot of it stands for a pixel.
+        x = px >= 1 ? px - 0.5 : -0.25;
+        y = py >= 1 ? py - 0.5 : -0.25;
     }
     b.dots.push_back({x, y});
     if (b.dots.size() >= dotsHeld_)
