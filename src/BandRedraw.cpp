@@ -4,6 +4,10 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
 BandWorker::BandWorker() : thread_([this] { loop(); }) {}
 
 BandWorker::~BandWorker()
@@ -79,7 +83,25 @@ bool paintsInBands(QPainter& painter)
            painter.deviceTransform().isIdentity() && !painter.hasClipping();
 }
 
+double balancedShare(double share, double upperMs, double lowerMs)
+{
+    const double total = upperMs + lowerMs;
+    if (!(total > 0) || !std::isfinite(total) || !(share > 0 && share < 1))
+        return 0.5;
+    const double half = total / 2;
+    const double next = upperMs >= half ? share * half / upperMs : share + (1 - share) * (half - upperMs) / lowerMs;
+    // Never a band so thin that the next view's change could not show.
+    return std::clamp(next, 0.1, 0.9);
+}
+
 namespace {
+
+double threadMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 // One band: the pass and a painter of its own on `image` (the whole
 // bitmap's pixels), clipped to rows [from, to).
@@ -115,7 +137,18 @@ void paintDrawingInBands(BandWorker& worker, QPainter& painter, const drawing::D
     uchar* const bits = whole->bits();
     QImage upper(bits, w, h, whole->bytesPerLine(), whole->format());
     QImage lower(bits, w, h, whole->bytesPerLine(), whole->format());
-    const int middle = h / 2;
-    worker.together([&] { paintBand(upper, painter, 0, middle, drawing, view, options, pictures); },
-                    [&] { paintBand(lower, painter, middle, h, drawing, view, options, pictures); });
+    const int middle = std::clamp(int(std::lround(h * worker.upperShare)), 1, h - 1);
+    double upperMs = 0, lowerMs = 0;
+    worker.together(
+        [&] {
+            const double start = threadMs();
+            paintBand(upper, painter, 0, middle, drawing, view, options, pictures);
+            upperMs = threadMs() - start;
+        },
+        [&] {
+            const double start = threadMs();
+            paintBand(lower, painter, middle, h, drawing, view, options, pictures);
+            lowerMs = threadMs() - start;
+        });
+    worker.upperShare = balancedShare(double(middle) / h, upperMs, lowerMs);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The redraw on both cores: the bitmap's rows in two bands, each drawn by
 // its own pass and painter at the same time, the caller's thread taking
-// the lower band and the window's worker the upper one. The bands' pixels
+// the lower band and the window's worker the upper one, the rows shared
+// so that both take about as long. The bands' pixels
 // are exactly those of the redraw in one piece: each painter draws on the
 // whole bitmap (its own QImage over the same pixels), clipped to its rows,
 // so Qt places every line, fill and glyph as it would on the whole bitmap
@@ -29,6 +30,11 @@ public:
     // once both have ended; an exception of either reaches the caller then.
     void together(const std::function<void()>& theirs, const std::function<void()>& own);
 
+    // The share of the rows the upper band takes: a sheet's costly
+    // viewports may all sit in one half, so after each redraw the split
+    // moves to where the bands would have taken equal processor time.
+    double upperShare = 0.5;
+
 private:
     void loop();
 
@@ -47,7 +53,12 @@ private:
 bool paintsInBands(QPainter& painter);
 
 // paintDrawing (DrawingPainter.h) in two bands when paintsInBands, else in
-// one piece.
+// one piece; moves the worker's upperShare.
 void paintDrawingInBands(BandWorker& worker, QPainter& painter, const drawing::Drawing& drawing,
                          const drawing::View& view, drawing::RenderOptions options = {},
                          PictureSource* pictures = nullptr);
+
+// Where the split should move to from `share` after bands that took
+// upperMs and lowerMs: the rows taking the same time each way, as if each
+// band's time were spread evenly over its rows; within [0.1, 0.9].
+double balancedShare(double share, double upperMs, double lowerMs);

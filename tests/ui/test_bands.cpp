@@ -36,7 +36,7 @@ View fitted(const Bounds& b, int w, int h, double zoom = 1)
     return {cx - w / 2.0 / scale, cy - h / 2.0 / scale, scale, double(h), w, h};
 }
 
-QImage redraw(const drawing::Drawing& d, const View& v, int sheet, bool bands)
+QImage redraw(const drawing::Drawing& d, const View& v, int sheet, bool bands, double upperShare = 0.5)
 {
     QImage image(std::max(v.width, 1), std::max(v.height, 1), QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -45,6 +45,7 @@ QImage redraw(const drawing::Drawing& d, const View& v, int sheet, bool bands)
     o.sheet = sheet;
     if (bands) {
         BandWorker worker;
+        worker.upperShare = upperShare;
         paintDrawingInBands(worker, painter, d, v, o);
     } else {
         paintDrawing(painter, d, v, o);
@@ -53,9 +54,9 @@ QImage redraw(const drawing::Drawing& d, const View& v, int sheet, bool bands)
 }
 
 // Empty when both ways give the same pixels, else where they part.
-std::string difference(const drawing::Drawing& d, const View& v, int sheet = -1)
+std::string difference(const drawing::Drawing& d, const View& v, int sheet = -1, double upperShare = 0.5)
 {
-    const QImage one = redraw(d, v, sheet, false), two = redraw(d, v, sheet, true);
+    const QImage one = redraw(d, v, sheet, false), two = redraw(d, v, sheet, true, upperShare);
     int count = 0, firstX = -1, firstY = -1;
     for (int y = 0; y < one.height(); ++y)
         for (int x = 0; x < one.width(); ++x)
@@ -154,8 +155,35 @@ TEST(Bands, PlansAsInOnePiece)
         {"twisted and round viewports", *plain, fitted(turnedPaper, 400, 201), 1},
         {"twisted and round viewports, 5 times in", *styled, fitted(turnedPaper, 400, 201, 5), 1},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(difference(c.d, c.v, c.sheet), "") << c.name;
+        // The split moves with the bands' times: anywhere it goes.
+        EXPECT_EQ(difference(c.d, c.v, c.sheet, 0.23), "") << c.name << ", upper band 23 %";
+    }
+}
+
+// The split moves to where the two bands would have taken as long, as if
+// each band's time were spread evenly over its rows, and never past a
+// tenth of either side.
+TEST(Bands, SplitFollowsTheBandsTimes)
+{
+    struct Row {
+        const char* name;
+        double share, upperMs, lowerMs, expected;
+    };
+    const Row rows[] = {
+        {"even stays", 0.5, 10, 10, 0.5},
+        {"upper costly moves up", 0.5, 30, 10, 1.0 / 3},
+        {"lower costly moves down", 0.5, 10, 30, 2.0 / 3},
+        {"from an uneven split", 0.25, 5, 15, 0.25 + 0.75 * 5 / 15},
+        {"all in the upper band: halfway up", 0.5, 40, 0, 0.25},
+        {"all in a thin upper band: a tenth", 0.15, 40, 0, 0.1},
+        {"all in a thin lower band: nine tenths", 0.85, 0, 40, 0.9},
+        {"nothing measured: the middle", 0.3, 0, 0, 0.5},
+        {"a share out of range: the middle", 1.5, 3, 4, 0.5},
+    };
+    for (const Row& r : rows)
+        EXPECT_DOUBLE_EQ(balancedShare(r.share, r.upperMs, r.lowerMs), r.expected) << r.name;
 }
 
 TEST(Bands, FixturesAsInOnePiece)
