@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 
@@ -94,6 +95,11 @@ double balancedShare(double share, double upperMs, double lowerMs)
     return std::clamp(next, 0.1, 0.9);
 }
 
+bool bandsRanSideBySide(double upperMs, double lowerMs, double wallMs)
+{
+    return upperMs + lowerMs >= 1.25 * wallMs;
+}
+
 namespace {
 
 double threadMs()
@@ -126,7 +132,9 @@ void paintBand(QImage& image, const QPainter& like, int from, int to, const draw
 void paintDrawingInBands(BandWorker& worker, QPainter& painter, const drawing::Drawing& drawing,
                          const drawing::View& view, drawing::RenderOptions options, PictureSource* pictures)
 {
-    if (!paintsInBands(painter)) {
+    if (!paintsInBands(painter) || worker.onePieceLeft > 0) {
+        if (worker.onePieceLeft > 0)
+            --worker.onePieceLeft;
         paintDrawing(painter, drawing, view, options, pictures);
         return;
     }
@@ -139,6 +147,7 @@ void paintDrawingInBands(BandWorker& worker, QPainter& painter, const drawing::D
     QImage lower(bits, w, h, whole->bytesPerLine(), whole->format());
     const int middle = std::clamp(int(std::lround(h * worker.upperShare)), 1, h - 1);
     double upperMs = 0, lowerMs = 0;
+    const auto started = std::chrono::steady_clock::now();
     worker.together(
         [&] {
             const double start = threadMs();
@@ -150,5 +159,8 @@ void paintDrawingInBands(BandWorker& worker, QPainter& painter, const drawing::D
             paintBand(lower, painter, middle, h, drawing, view, options, pictures);
             lowerMs = threadMs() - start;
         });
+    const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     worker.upperShare = balancedShare(double(middle) / h, upperMs, lowerMs);
+    if (!bandsRanSideBySide(upperMs, lowerMs, wallMs))
+        worker.onePieceLeft = kOnePieceRedraws;
 }

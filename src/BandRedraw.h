@@ -34,6 +34,10 @@ public:
     // viewports may all sit in one half, so after each redraw the split
     // moves to where the bands would have taken equal processor time.
     double upperShare = 0.5;
+    // Redraws still to be done in one piece: when the bands did not run
+    // side by side (the machine's other work had the second core), the
+    // split only costs, so it rests for a while before it is tried again.
+    int onePieceLeft = 0;
 
 private:
     void loop();
@@ -52,8 +56,9 @@ private:
 // drawing::parallelWork() on.
 bool paintsInBands(QPainter& painter);
 
-// paintDrawing (DrawingPainter.h) in two bands when paintsInBands, else in
-// one piece; moves the worker's upperShare.
+// paintDrawing (DrawingPainter.h) in two bands when paintsInBands and the
+// worker is not resting the split, else in one piece; moves the worker's
+// upperShare, and rests the split when the bands did not run side by side.
 void paintDrawingInBands(BandWorker& worker, QPainter& painter, const drawing::Drawing& drawing,
                          const drawing::View& view, drawing::RenderOptions options = {},
                          PictureSource* pictures = nullptr);
@@ -62,3 +67,11 @@ void paintDrawingInBands(BandWorker& worker, QPainter& painter, const drawing::D
 // upperMs and lowerMs: the rows taking the same time each way, as if each
 // band's time were spread evenly over its rows; within [0.1, 0.9].
 double balancedShare(double share, double upperMs, double lowerMs);
+
+// Whether two bands that took upperMs and lowerMs of processor time
+// within wallMs ran side by side enough for the split to pay: a quarter
+// more processor time than wall time.
+bool bandsRanSideBySide(double upperMs, double lowerMs, double wallMs);
+
+// Redraws done in one piece after bands that did not run side by side.
+inline constexpr int kOnePieceRedraws = 16;

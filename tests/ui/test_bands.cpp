@@ -162,6 +162,42 @@ TEST(Bands, PlansAsInOnePiece)
     }
 }
 
+// The split rests when the bands' processor time was not a quarter more
+// than the wall time they took: they did not run side by side.
+TEST(Bands, SplitRestsWhenTheBandsTookTurns)
+{
+    struct Row {
+        const char* name;
+        double upperMs, lowerMs, wallMs;
+        bool sideBySide;
+    };
+    const Row rows[] = {
+        {"on two free cores", 10, 10, 10.5, true},
+        {"a quarter more, just", 10, 15, 20, true},
+        {"one core between them", 10, 10, 20, false},
+        {"one core and waiting", 10, 10, 35, false},
+        {"nothing to draw", 0, 0, 0, true},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(bandsRanSideBySide(r.upperMs, r.lowerMs, r.wallMs), r.sideBySide) << r.name;
+}
+
+// A worker resting the split draws in one piece, counting the redraws down.
+TEST(Bands, RestingWorkerDrawsInOnePiece)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    drawing::DrawingBuilder b;
+    const auto d = b.finish();
+    BandWorker worker;
+    worker.onePieceLeft = 2;
+    worker.upperShare = 0.3;
+    QPainter painter(&image);
+    paintDrawingInBands(worker, painter, *d, {0, 0, 1, 30, 40, 30});
+    EXPECT_EQ(worker.onePieceLeft, 1);
+    EXPECT_EQ(worker.upperShare, 0.3);
+}
+
 // The split moves to where the two bands would have taken as long, as if
 // each band's time were spread evenly over its rows, and never past a
 // tenth of either side.
