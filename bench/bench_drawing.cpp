@@ -246,6 +246,23 @@ void redrawCase(benchmark::State& state, const char* name, const std::function<v
     Discard discard;
     drawing::RenderStats stats;
     const double traverseMs = medianMs(7, [&] { stats = drawing::render(*LoadedDrawing, view, discard, options); });
+    // Each band of the split redraw alone (BandRedraw.h), one after the
+    // other on this thread: on two free cores the redraw's pass takes the
+    // longer of the two.
+    auto bandMs = [&](int from, int to) {
+        return medianMs(7, [&] {
+            passImage.fill(Qt::white);
+            QPainter p(&passImage);
+            p.setClipRect(0, from, view.width, to - from);
+            DrawingPainter out(p);
+            out.paintRows(from, to);
+            drawing::RenderOptions band = options;
+            band.rowsFrom = from;
+            band.rowsTo = to;
+            drawing::render(*LoadedDrawing, view, out, band);
+        });
+    };
+    const double upperMs = bandMs(0, view.height / 2), lowerMs = bandMs(view.height / 2, view.height);
 
     benchtable::measure(
         state, r,
@@ -261,6 +278,7 @@ void redrawCase(benchmark::State& state, const char* name, const std::function<v
                 "%zu segments, %zu dots, %zu fills visible\n",
                 name, plan.drawing, passMs, traverseMs, stats.itemsVisited, stats.nodesVisited,
                 visible.lines_.size(), visible.dots_.size(), visible.fills_.size());
+    std::printf("  in two bands: upper %.2f ms, lower %.2f ms of processor time\n", upperMs, lowerMs);
     LoadedDrawing.reset();
 }
 

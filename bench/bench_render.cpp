@@ -26,6 +26,7 @@
 #include "Unit1.h"
 #include "UnitVal.h"
 #include "LineMath.h"
+#include "Parallel.h"
 #include "ViewMath.h"
 
 #include <QApplication>
@@ -537,6 +538,9 @@ int main(int argc, char** argv)
         self[n] = '\0';
         gSelf = self;
     }
+    // The redraw in one piece, as on one core, beside the split one.
+    if (!qEnvironmentVariableIsEmpty("VIEWER_BENCH_ONE_BAND"))
+        drawing::parallelWork() = false;
     int qtArgc = 1;
     char* qtArgv[] = {program, nullptr};
     QApplication app(qtArgc, qtArgv);

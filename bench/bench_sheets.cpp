@@ -127,6 +127,7 @@ struct Discard : drawing::Output {
 
 struct Breakdown {
     double pass = 0, traversal = 0, floor = 0;
+    double upper = 0, lower = 0;   // each band of the split redraw (BandRedraw.h) alone
 };
 
 Breakdown breakdown(const drawing::View& view, const drawing::RenderOptions& options, const Visible& visible)
@@ -138,6 +139,21 @@ Breakdown breakdown(const drawing::View& view, const drawing::RenderOptions& opt
         QPainter p(&image);
         paintDrawing(p, *LoadedDrawing, view, options);
     });
+    auto band = [&](int from, int to) {
+        return medianMs([&] {
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setClipRect(0, from, view.width, to - from);
+            DrawingPainter out(p);
+            out.paintRows(from, to);
+            drawing::RenderOptions rows = options;
+            rows.rowsFrom = from;
+            rows.rowsTo = to;
+            drawing::render(*LoadedDrawing, view, out, rows);
+        });
+    };
+    b.upper = band(0, view.height / 2);
+    b.lower = band(view.height / 2, view.height);
     Discard discard;
     b.traversal = medianMs([&] { drawing::render(*LoadedDrawing, view, discard, options); });
     b.floor = medianMs([&] {
@@ -203,6 +219,8 @@ void BM_SheetRedraw(benchmark::State& state)
                 "model fitted: pass %.2f, traversal %.2f, floor %.2f (%zu segments, %zu dots)\n",
                 onSheet.pass, onSheet.traversal, onSheet.floor, inModel.pass, inModel.traversal, inModel.floor,
                 modelVisible.lines_.size(), modelVisible.dots_.size());
+    std::printf("  in two bands, upper and lower: sheet %.2f and %.2f ms, model fitted %.2f and %.2f ms\n",
+                onSheet.upper, onSheet.lower, inModel.upper, inModel.lower);
     LoadedDrawing.reset();
 }
 BENCHMARK(BM_SheetRedraw)->Unit(benchmark::kMillisecond)->Iterations(21);

@@ -27,13 +27,25 @@ constexpr double kSquaresAtMost = 4096;
 
 DrawingPainter::DrawingPainter(QPainter& painter, PictureSource* pictures) : painter_(painter), pictures_(pictures) {}
 
+void DrawingPainter::paintRows(int from, int to)
+{
+    rowsFrom_ = from;
+    rowsTo_ = to;
+    rowsClipped_ = true;
+}
+
 void DrawingPainter::lines(std::uint32_t argb, const drawing::PixelSegment* s, std::size_t n)
 {
-    lines_.resize(n);
+    lines_.clear();
+    // A thin line's pixels are within a pixel of its ends' rows.
+    const double top = rowsFrom_ - 2, bottom = rowsTo_ + 1;
     for (std::size_t i = 0; i < n; ++i)
-        lines_[i] = QLineF(s[i].x1, s[i].y1, s[i].x2, s[i].y2);
+        if (!rowsClipped_ || !(std::max(s[i].y1, s[i].y2) < top || std::min(s[i].y1, s[i].y2) > bottom))
+            lines_.emplace_back(s[i].x1, s[i].y1, s[i].x2, s[i].y2);
+    if (lines_.empty())
+        return;
     painter_.setPen(QPen(colour(argb), 0));
-    painter_.drawLines(lines_.data(), int(n));
+    painter_.drawLines(lines_.data(), int(lines_.size()));
 }
 
 // Far out, a redraw hands out hundreds of thousands of dots, each one
@@ -52,7 +64,8 @@ QImage* DrawingPainter::directImage(std::uint32_t argb) const
     const QImage::Format f = image->format();
     if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
         return nullptr;
-    if (!painter_.deviceTransform().isIdentity() || painter_.hasClipping() || painter_.opacity() != 1.0 ||
+    if (!painter_.deviceTransform().isIdentity() || (painter_.hasClipping() && !rowsClipped_) ||
+        painter_.opacity() != 1.0 ||
         painter_.compositionMode() != QPainter::CompositionMode_SourceOver ||
         painter_.testRenderHint(QPainter::Antialiasing))
         return nullptr;
@@ -63,7 +76,7 @@ void DrawingPainter::points(std::uint32_t argb, const drawing::PixelPoint* p, st
 {
     points_.clear();
     if (QImage* image = directImage(argb)) {
-        const int w = image->width(), h = image->height();
+        const int w = image->width(), top = std::max(0, rowsFrom_), h = std::min(image->height(), rowsTo_);
         uchar* bits = image->bits();
         const qsizetype stride = image->bytesPerLine();
         for (std::size_t i = 0; i < n; ++i) {
@@ -73,7 +86,7 @@ void DrawingPainter::points(std::uint32_t argb, const drawing::PixelPoint* p, st
                 // whose top-left corner is nearest: (x + ½, y + ½) colours
                 // pixel (x + 1, y + 1).
                 const double px = fx + 1, py = fy + 1;
-                if (px >= 0 && py >= 0 && px < w && py < h)
+                if (px >= 0 && py >= top && px < w && py < h)
                     reinterpret_cast<QRgb*>(bits + qsizetype(py) * stride)[qsizetype(px)] = argb;
             } else {
                 points_.emplace_back(p[i].x, p[i].y);
@@ -107,6 +120,18 @@ QPainterPath evenOddPath(const std::vector<std::vector<drawing::PixelPoint>>& lo
 
 void DrawingPainter::polygon(std::uint32_t argb, const std::vector<std::vector<drawing::PixelPoint>>& loops)
 {
+    if (rowsClipped_) {
+        // A fill wholly off the rows would cost the rasteriser its set-up
+        // for nothing.
+        double top = HUGE_VAL, bottom = -HUGE_VAL;
+        for (const auto& loop : loops)
+            for (const drawing::PixelPoint& p : loop) {
+                top = std::min(top, p.y);
+                bottom = std::max(bottom, p.y);
+            }
+        if (bottom < rowsFrom_ - 1 || top > rowsTo_ + 1)
+            return;
+    }
     painter_.fillPath(evenOddPath(loops), colour(argb));
 }
 

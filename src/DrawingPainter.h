@@ -35,6 +35,12 @@ public:
     // name written in the frame instead.
     void image(const drawing::ImageDraw& d) override;
 
+    // Paints only the rows [from, to) of the device, the painter's clip
+    // set to them: what lies wholly off them is left out before Qt sees
+    // it, and dots are stored straight into their pixels there although
+    // the painter clips.
+    void paintRows(int from, int to);
+
 private:
     void missingPicture(const drawing::ImageDraw& d, const QPainterPath& clip);
 
@@ -48,6 +54,8 @@ private:
     std::vector<QPointF> points_;
     DrawingFonts fonts_;
     QPainterPath textClip_;   // empty: texts not cut
+    int rowsFrom_ = 0, rowsTo_ = 1 << 30;
+    bool rowsClipped_ = false;   // the painter's clip is the rows
 };
 
 // Draws the drawing for the view into the painter's device (bitmap pixels

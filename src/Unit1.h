@@ -276,6 +276,9 @@ private:
     // The view each layout was left in (index sheet + 1); empty: not yet shown.
     std::vector<std::optional<view::Window>> sheetViews_;
     TSheetList* sheetList_ = nullptr;        // in Panel0 while the drawing has sheets
+    // The redraw's second core, started with the first redraw that splits
+    // and joined with the window.
+    std::unique_ptr<class BandWorker> bands_;
 };
 
 // Line drawing in world and pixel space.

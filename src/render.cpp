@@ -3,6 +3,7 @@
 
 #include "Unit1.h"
 #include "UnitVal.h"
+#include "BandRedraw.h"
 #include "Drawing.h"
 #include "DrawingPainter.h"
 #include "LineMath.h"
@@ -159,9 +160,16 @@ void TForm1::dispDraw()
     if (LoadedDrawing) {
         drawing::RenderOptions o{true, true, LayersShown().empty() ? nullptr : &LayersShown()};
         o.sheet = SheetShown();
-        if (QPainter* painter = canvas.Painter())
-            paintDrawing(*painter, *LoadedDrawing,
-                         {WinX1, WinY1, WinScale, PanelH, canvas.Width(), canvas.Height()}, o, pictures_);
+        if (QPainter* painter = canvas.Painter()) {
+            const drawing::View v{WinX1, WinY1, WinScale, PanelH, canvas.Width(), canvas.Height()};
+            if (paintsInBands(*painter)) {
+                if (!bands_)
+                    bands_ = std::make_unique<BandWorker>();
+                paintDrawingInBands(*bands_, *painter, *LoadedDrawing, v, o, pictures_);
+            } else {
+                paintDrawing(*painter, *LoadedDrawing, v, o, pictures_);
+            }
+        }
     } else {
         canvas.Stroke.Color = kBlue;
         canvas.Stroke.Thickness = 4;

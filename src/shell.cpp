@@ -3,6 +3,7 @@
 #include "Unit1.h"
 #include "UnitVal.h"
 #include "BackgroundLoad.h"
+#include "BandRedraw.h"
 #include "ViewMath.h"
 #include "Texts.h"
 #include "IniFile.h"

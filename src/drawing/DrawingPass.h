@@ -64,7 +64,11 @@ struct ImageDraw {
 
 // What the pass hands out; every array is valid during the call only.
 // Segments and polygons are already clipped near the bitmap, so a painter
-// working in single precision draws them faithfully.
+// working in single precision draws them faithfully. Between two fills
+// (pictures, the end), segments come out colour by colour in the order
+// each colour's first one came, and the dots after all of them; a pixel
+// takes one dot only. So what a pixel shows does not hang on when a colour
+// was first met elsewhere on the bitmap.
 class Output {
 public:
     virtual ~Output() = default;
@@ -125,6 +129,14 @@ struct RenderOptions {
     // ($LWDISPLAY): lines at their lineweight in paper millimetres, never
     // under one pixel. False: every line thin.
     bool lineweights = true;
+    // The rows [rowsFrom, rowsTo) of the bitmap this pass paints, while
+    // another pass paints the rest at the same time (the redraw in bands).
+    // Dots are handed out only where they land in these rows, and groups
+    // drawn from their coarse cells are worked out only there; the rest is
+    // handed out as for the whole bitmap, and its pixels in these rows are
+    // the whole bitmap's as long as the painter cuts it to them without
+    // moving it.
+    int rowsFrom = 0, rowsTo = 1 << 30;
 };
 
 struct RenderStats {

@@ -109,6 +109,10 @@ void Pass::drawSpace(const Space& s, const Affine& a, const ColourContext& c)
             // A whole group under two pixels each way: one dot at its
             // centre in the colour of its first item (see underTwoPixels
             // for why that is within a pixel of the full render).
+            // Off the pass's rows only a dot would be left out; within a
+            // block each dot counts towards an array's cost, so it is made.
+            if (!c.inBlock && offRows(n.box, a))
+                continue;
             std::uint32_t first = ni;
             while (first >= bottomEnd)
                 first = s.nodes[first].first;
@@ -118,7 +122,8 @@ void Pass::drawSpace(const Space& s, const Affine& a, const ColourContext& c)
         }
         if (ni < bottomEnd && o_.levelOfDetail && !c.inBlock && ni + 1 < s.nodeCellsStart.size() &&
             s.nodeCellsStart[ni] != s.nodeCellsStart[ni + 1] && underPixels(n.box, a, kNodeGrid)) {
-            coarseNode(s, ni, a);
+            if (!offRows(n.box, a))
+                coarseNode(s, ni, a);
             continue;
         }
         if (ni < bottomEnd) {
@@ -213,6 +218,8 @@ void Pass::coarseNode(const Space& s, std::uint32_t ni, const Affine& a)
                 }
                 for (; rowsUsed; rowsUsed &= rowsUsed - 1) {
                     const int j = __builtin_ctz(rowsUsed);
+                    if (!inRows(y0 + j))
+                        continue;
                     const std::size_t at = std::size_t(y0 + j) * std::size_t(width_) + std::size_t(x0);
                     const std::uint64_t before = dottedRun(at);
                     std::uint64_t taken = before;
@@ -226,7 +233,7 @@ void Pass::coarseNode(const Space& s, std::uint32_t ni, const Affine& a)
                         markDotted(at, taken & ~before);
                 }
                 for (int c = 0; c < n; ++c)
-                    if (batches_[batchAt[c]].dots.size() >= kFlush)
+                    if (batches_[batchAt[c]].dots.size() >= dotsHeld_)
                         flushDots(batches_[batchAt[c]]);
             }
             return;

@@ -123,7 +123,12 @@ void Pass::sweptCell(const Space& block, const Affine& cell, const Bounds& box, 
     }
     flushAll();
     SweptOutput swept(*this, su, sv);
-    Pass copy(m_, view_, swept, o_);
+    // Its dots become fills and outlines of this pass, which are the same
+    // in every band: so they are all made, whatever rows this pass paints.
+    RenderOptions whole = o_;
+    whole.rowsFrom = RenderOptions{}.rowsFrom;
+    whole.rowsTo = RenderOptions{}.rowsTo;
+    Pass copy(m_, view_, swept, whole);
     copy.runBlock(block, cell, inner);
 }
 

@@ -56,6 +56,12 @@ Pass::Pass(const Model& m, const View& v, Output& out, RenderOptions o)
     anyHidden_ = masks_.hidden != 0;
     // A tolerance of no size would take endless steps.
     o_.chord = std::isfinite(o.chord) ? std::clamp(o.chord, kMinChord, kMaxChord) : kChord;
+    bitRowFrom_ = std::max(o.rowsFrom, 0) - 1;
+    // The last band takes the bitmap's last bit row too, although its dots
+    // fall just below the bitmap.
+    bitRowTo_ = o.rowsTo >= v.height ? std::max(v.height, 0) : o.rowsTo - 1;
+    dotsHeld_ = empty_ ? kFlush : std::size_t(v.width) * std::size_t(v.height) + kFlush;
+    segmentOrder_.reserve(64);
 }
 
 Pass::~Pass()
@@ -73,8 +79,7 @@ void Pass::run()
     if (empty_)
         return;
     drawSpace(m_.modelSpace, base_, ColourContext{});
-    for (std::size_t i = 0; i < used_; ++i)
-        flush(batches_[i]);
+    flushAll();
 }
 
 void Pass::runBlock(const Space& block, const Affine& cell, const ColourContext& c)
@@ -89,8 +94,25 @@ void Pass::clearDotted()
 {
     if (!dottedClear_) {
         dotted_.assign((std::size_t(width_) * std::size_t(height_) + 63) / 64, 0);
+        edgeDotted_.assign((std::size_t(width_) + std::size_t(height_) + 63) / 64, 0);
         dottedClear_ = true;
     }
+}
+
+bool Pass::offRows(const Bounds& box, const Affine& a) const
+{
+    if (bitRowFrom_ <= -1 && bitRowTo_ >= height_ - 1)
+        return false;
+    double top = 0, bottom = 0;
+    bool first = true;
+    for (const Point2 p : {Point2{box.x1, box.y1}, Point2{box.x2, box.y1}, Point2{box.x1, box.y2},
+                           Point2{box.x2, box.y2}}) {
+        const double y = a.apply(p.x, p.y).y;
+        top = first ? y : std::min(top, y);
+        bottom = first ? y : std::max(bottom, y);
+        first = false;
+    }
+    return bottom < bitRowFrom_ - 1 || top > bitRowTo_ + 1;
 }
 
 // A fill may cover dots drawn before it; a pixel under it takes a dot again.
@@ -113,28 +135,56 @@ void Pass::forgetDots(const Bounds& box)
             dotted_[w] &= ~mask;
         }
     }
+    // The top row and left column of dots from just outside: forgotten
+    // whole when the fill comes near them.
+    if (box.x1 < 1 || box.y1 < 1)
+        std::fill(edgeDotted_.begin(), edgeDotted_.end(), 0);
 }
 
 void Pass::dot(Batch& b, double x, double y)
 {
     if (!(x >= near_.left && x <= near_.right && y >= near_.top && y <= near_.bottom))
         return;
+    ++produced_;
+    clearDotted();
     if (x >= 0 && y >= 0 && x < width_ && y < height_) {
-        clearDotted();
         const std::size_t bit = std::size_t(y) * std::size_t(width_) + std::size_t(x);
         std::uint64_t& word = dotted_[bit / 64];
         const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
         if (word & mask)
             return;
         word |= mask;
+        if (!inRows(int(y)))
+            return;
         // The dot stands for its pixel: at the pixel's centre, whichever
         // point of it came first.
         x = std::floor(x) + 0.5;
         y = std::floor(y) + 0.5;
+    } else {
+        // Just outside the bitmap: the painter rounds the point to the
+        // nearest pixel (halves away from zero), which is on the bitmap
+        // only for a point within half a pixel of its top or left edge.
+        // Such a dot is placed where it lands on that pixel as drawn (see
+        // DrawingPainter::points) and taken once, as a dot on the bitmap is.
+        auto nearest = [](double v) { return v >= 0 ? std::floor(v + 0.5) : -std::floor(0.5 - v); };
+        const double px = nearest(x), py = nearest(y);
+        if (!(px >= 0 && py >= 0 && px < width_ && py < height_))
+            return;
+        const std::size_t bit = py == 0 ? std::size_t(px) : std::size_t(width_) + std::size_t(py);
+        std::uint64_t& word = edgeDotted_[bit / 64];
+        const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
+        if (word & mask)
+            return;
+        word |= mask;
+        if (!inRows(int(py) - 1))
+            return;
+        // Pixel 0 from just before it (−½ would round to −1): the point
+        // stays outside the bitmap, where no dot of it stands for a pixel.
+        x = px >= 1 ? px - 0.5 : -0.25;
+        y = py >= 1 ? py - 0.5 : -0.25;
     }
     b.dots.push_back({x, y});
-    ++produced_;
-    if (b.dots.size() >= kFlush)
+    if (b.dots.size() >= dotsHeld_)
         flushDots(b);
 }
 
@@ -158,6 +208,7 @@ Batch& Pass::batch(std::uint32_t argb, double width)
     }
     batches_[used_].argb = argb;
     batches_[used_].width = width;
+    batches_[used_].at = std::uint32_t(used_);
     slot = std::uint32_t(used_);
     last_ = used_++;
     return batches_[last_];
@@ -184,16 +235,13 @@ void Pass::flushDots(Batch& b)
     b.dots.clear();
 }
 
-void Pass::flush(Batch& b)
-{
-    flushSegments(b);
-    flushDots(b);
-}
-
 void Pass::flushAll()
 {
+    for (const std::uint32_t i : segmentOrder_)
+        flushSegments(batches_[i]);
+    segmentOrder_.clear();
     for (std::size_t i = 0; i < used_; ++i)
-        flush(batches_[i]);
+        flushDots(batches_[i]);
 }
 
 Batch& Pass::batchOf(const Item& it, const ColourContext& c)

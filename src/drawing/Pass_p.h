@@ -27,6 +27,7 @@ inline constexpr double kPad = 3;
 
 struct Batch {
     std::uint32_t argb = 0;
+    std::uint32_t at = 0;   // its place in Pass::batches_
     double width = 0;   // pixels, for lines at a lineweight; 0: thin
     std::vector<PixelSegment> segments;
     std::vector<PixelPoint> dots;
@@ -69,15 +70,19 @@ public:
 
     void segment(Batch& b, double x1, double y1, double x2, double y2)
     {
-        if (x1 >= near_.left && x1 <= near_.right && x2 >= near_.left && x2 <= near_.right &&
-            y1 >= near_.top && y1 <= near_.bottom && y2 >= near_.top && y2 <= near_.bottom) {
-            b.segments.push_back({x1, y1, x2, y2});
-        } else {
+        PixelSegment s{x1, y1, x2, y2};
+        if (!(x1 >= near_.left && x1 <= near_.right && x2 >= near_.left && x2 <= near_.right &&
+              y1 >= near_.top && y1 <= near_.bottom && y2 >= near_.top && y2 <= near_.bottom)) {
             const auto c = lines::clipToRect({x1, y1, x2, y2}, near_);
             if (!c)
                 return;
-            b.segments.push_back({c->x1, c->y1, c->x2, c->y2});
+            s = {c->x1, c->y1, c->x2, c->y2};
         }
+        // The order colours' segments come out in follows the segments
+        // alone (see Output), never the dots, which a band leaves out.
+        if (b.segments.empty())
+            segmentOrder_.push_back(b.at);
+        b.segments.push_back(s);
         ++produced_;
         if (b.segments.size() >= kFlush)
             flushSegments(b);
@@ -85,7 +90,8 @@ public:
 
     void dot(Batch& b, double x, double y);
 
-    // Segments and dots handed to batches so far (an insert array's cost).
+    // Segments handed to batches and dots asked for so far (an insert
+    // array's cost); the same count in every band.
     std::size_t produced_ = 0;
 
 private:
@@ -99,6 +105,23 @@ private:
     int width_, height_;
     Affine base_;
     std::vector<Batch> batches_;
+    // Batches in the order their pending segments began; an index may come
+    // twice (after a batch was handed out early), its first place counts.
+    std::vector<std::uint32_t> segmentOrder_;
+    // Dots are held until the next fill (see Output); only a batch past
+    // this many, which dots outside the bitmap alone can make, goes early.
+    std::size_t dotsHeld_ = 0;
+    // The bit rows of dotted_ whose dots land in the pass's rows: a dot at
+    // bit row r is drawn on row r + 1 (see DrawingPainter::points).
+    int bitRowFrom_ = 0, bitRowTo_ = 0;
+    bool inRows(int bitRow) const { return bitRow >= bitRowFrom_ && bitRow < bitRowTo_; }
+    // Whether a box under `a` lies wholly off the pass's rows, with a
+    // pixel to spare.
+    bool offRows(const Bounds& box, const Affine& a) const;
+    // Dots on the bitmap's top row and left column, whose points lie just
+    // outside it (x or y in [-½, 0)): bit x of the row, bit width_ + y of
+    // the column, set once such a dot is there.
+    std::vector<std::uint64_t> edgeDotted_;
     // Pixels that already have a dot: far out, many small things share a
     // pixel, and one dot (of whichever colour came first) shows them all.
     std::vector<std::uint64_t> dotted_;
@@ -126,7 +149,6 @@ private:
     Batch& batch(std::uint32_t argb, double width = 0);
     void flushSegments(Batch& b);
     void flushDots(Batch& b);
-    void flush(Batch& b);
     // Hands out every batch gathered so far. Drawing order: a fill (solid,
     // hatch, wipeout, wide polyline, a dense pattern's stand-in) covers
     // what comes before it in the drawing and is covered by what comes
