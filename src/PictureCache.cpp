@@ -5,7 +5,6 @@
 #include "Unit1.h"
 
 #include <QMetaObject>
-#include <QTimer>
 
 #include <deque>
 #include <map>
@@ -206,13 +205,17 @@ Picture PictureCache::picture(const PictureRequest& r)
         // with it for the processor. On a thread of the drawing reads', so
         // that it is joined as they are, before the application object
         // goes (it touches Qt too), and the program's end gives a decode
-        // under way its time as it gives a read.
-        QTimer::singleShot(0, this, [shared = shared_] {
-            if (!StartReadThread([shared] { work(shared); })) {
-                const std::lock_guard<std::mutex> lock(shared->mutex);
-                shared->workerRunning = false;
-            }
-        });
+        // under way its time as it gives a read. Queued by a call that is
+        // safe from any thread: a band of the redraw may be the one asking.
+        QMetaObject::invokeMethod(
+            this,
+            [shared = shared_] {
+                if (!StartReadThread([shared] { work(shared); })) {
+                    const std::lock_guard<std::mutex> lock(shared->mutex);
+                    shared->workerRunning = false;
+                }
+            },
+            Qt::QueuedConnection);
     }
     return out;
 }

@@ -226,8 +226,8 @@ void Pass::coarseNode(const Space& s, std::uint32_t ni, const Affine& a)
                     for (int c = 0; c < n; ++c) {
                         std::uint64_t fresh = pixels[c][j] & ~taken;
                         taken |= fresh;
-                        for (std::vector<PixelPoint>& dots = batches_[batchAt[c]].dots; fresh; fresh &= fresh - 1)
-                            dots.push_back({x0 + __builtin_ctzll(fresh) + 0.5, y0 + j + 0.5});
+                        for (Batch& b = batches_[batchAt[c]]; fresh; fresh &= fresh - 1)
+                            centreDot(b, std::size_t(x0 + __builtin_ctzll(fresh)), std::size_t(y0 + j));
                     }
                     if (taken != before)
                         markDotted(at, taken & ~before);
