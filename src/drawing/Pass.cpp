@@ -61,7 +61,7 @@ Pass::Pass(const Model& m, const View& v, Output& out, RenderOptions o)
     // fall just below the bitmap.
     bitRowTo_ = o.rowsTo >= v.height ? std::max(v.height, 0) : o.rowsTo - 1;
     dotsHeld_ = empty_ ? kFlush : std::size_t(v.width) * std::size_t(v.height) + kFlush;
-    pixelIndexed_ = !empty_ && std::size_t(v.width) * std::size_t(v.height) <= std::size_t(UINT32_MAX);
+    pixelIndexed_ = !empty_ && v.width <= 0x10000 && v.height <= 0x10000;
     segmentOrder_.reserve(64);
 }
 
@@ -230,29 +230,22 @@ void Pass::flushSegments(Batch& b)
     b.segments.clear();
 }
 
-void Pass::markPixelsHeld()
+void Pass::flushPixels(Batch& b)
 {
-    pixelMarks_.push_back(std::uint32_t(used_));
-    for (std::size_t i = 0; i < used_; ++i)
-        pixelMarks_.push_back(std::uint32_t(batches_[i].pixels.size()));
-}
-
-void Pass::flushPixels(Batch& b, std::size_t from, std::size_t to)
-{
-    stats.points += to - from;
+    stats.points += b.pixels.size();
     // Back to points a chunk at a time, so that what the painter reads
     // stays in the cache.
     PixelPoint chunk[1024];
-    const std::size_t w = std::size_t(width_);
-    while (from < to) {
-        const std::size_t n = std::min(std::size(chunk), to - from);
+    for (std::size_t from = 0; from < b.pixels.size();) {
+        const std::size_t n = std::min(std::size(chunk), b.pixels.size() - from);
         for (std::size_t k = 0; k < n; ++k) {
             const std::uint32_t at = b.pixels[from + k];
-            chunk[k] = {double(at % w) + 0.5, double(at / w) + 0.5};
+            chunk[k] = {double(at & 0xFFFF) + 0.5, double(at >> 16) + 0.5};
         }
         out_->points(b.argb, chunk, n);
         from += n;
     }
+    b.pixels.clear();
 }
 
 void Pass::flushDots(Batch& b)
@@ -269,24 +262,10 @@ void Pass::flushAll()
     for (const std::uint32_t i : segmentOrder_)
         flushSegments(batches_[i]);
     segmentOrder_.clear();
-    if (pixelsHeld_ > 0) {
-        // Mark by mark (see pixelMarks_), then what came after the last.
-        std::vector<std::uint32_t>& done = pixelsDone_;
-        done.assign(used_, 0);
-        for (std::size_t m = 0; m < pixelMarks_.size();) {
-            const std::size_t n = pixelMarks_[m++];
-            for (std::size_t i = 0; i < n; ++i, ++m) {
-                flushPixels(batches_[i], done[i], pixelMarks_[m]);
-                done[i] = pixelMarks_[m];
-            }
-        }
-        for (std::size_t i = 0; i < used_; ++i) {
-            flushPixels(batches_[i], done[i], batches_[i].pixels.size());
-            batches_[i].pixels.clear();
-        }
-        pixelMarks_.clear();
-        pixelsHeld_ = 0;
-    }
+    // No two held dots share a pixel, so the edge dots may follow the
+    // others of their colour.
+    for (std::size_t i = 0; i < used_; ++i)
+        flushPixels(batches_[i]);
     for (std::size_t i = 0; i < used_; ++i)
         flushDots(batches_[i]);
 }

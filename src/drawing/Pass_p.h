@@ -31,11 +31,11 @@ struct Batch {
     double width = 0;   // pixels, for lines at a lineweight; 0: thin
     std::vector<PixelSegment> segments;
     // Dots wait for the next fill (see Output), so a whole view's may be
-    // held at once: a dot at a pixel's centre is held as that pixel's index
-    // (y * width + x), a quarter of its point's size, and turned back into
+    // held at once: a dot at a pixel's centre is held as that pixel's place
+    // (y << 16 | x), a quarter of its point's size, and turned back into
     // points a chunk at a time as it is handed out. Other dots (just off
-    // the bitmap's top or left edge, or on a bitmap too large to index in
-    // 32 bits) are held as points.
+    // the bitmap's top or left edge, or on a bitmap wider or taller than
+    // 65 536 pixels) are held as points.
     std::vector<std::uint32_t> pixels;
     std::vector<PixelPoint> dots;
 };
@@ -118,30 +118,17 @@ private:
     // Dots are held until the next fill (see Output); only a batch past
     // this many, which dots outside the bitmap alone can make, goes early.
     std::size_t dotsHeld_ = 0;
-    // Whether dots at pixel centres are held as pixel indices (see Batch).
+    // Whether dots at pixel centres are held as pixel places (see Batch).
     bool pixelIndexed_ = false;
     // A dot at the centre of pixel (x, y) of the bitmap, held in `b`.
     void centreDot(Batch& b, std::size_t x, std::size_t y)
     {
-        if (pixelIndexed_) {
-            b.pixels.push_back(std::uint32_t(y * std::size_t(width_) + x));
-            if (++pixelsHeld_ % kFlush == 0)
-                markPixelsHeld();
-        } else {
+        if (pixelIndexed_)
+            b.pixels.push_back(std::uint32_t(y << 16 | x));
+        else
             b.dots.push_back({double(x) + 0.5, double(y) + 0.5});
-        }
     }
-    // Every kFlush pixel dots held, how many each batch holds then: the
-    // walk goes place by place, so the dots held between two marks lie
-    // near each other, and handing them out mark by mark, every colour in
-    // turn, writes the bitmap a region at a time instead of once over per
-    // colour. No two dots share a pixel, so their order among colours
-    // changes no pixel. Flattened: the number of batches, then their counts.
-    std::size_t pixelsHeld_ = 0;
-    std::vector<std::uint32_t> pixelMarks_;
-    void markPixelsHeld();
-    void flushPixels(Batch& b, std::size_t from, std::size_t to);
-    std::vector<std::uint32_t> pixelsDone_;   // flushAll's place in each batch
+    void flushPixels(Batch& b);
     // The bit rows of dotted_ whose dots land in the pass's rows: a dot at
     // bit row r is drawn on row r + 1 (see DrawingPainter::points).
     int bitRowFrom_ = 0, bitRowTo_ = 0;
