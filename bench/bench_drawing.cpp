@@ -23,6 +23,7 @@
 
 #include "CityPlan.h"
 #include "Drawing.h"
+#include "BandRedraw.h"
 #include "DrawingPainter.h"
 #include "BenchTable.h"
 #include "RedrawFloor.h"
@@ -252,14 +253,7 @@ void redrawCase(benchmark::State& state, const char* name, const std::function<v
     auto bandMs = [&](int from, int to) {
         return medianMs(7, [&] {
             passImage.fill(Qt::white);
-            QPainter p(&passImage);
-            p.setClipRect(0, from, view.width, to - from);
-            DrawingPainter out(p);
-            out.paintRows(from, to);
-            drawing::RenderOptions band = options;
-            band.rowsFrom = from;
-            band.rowsTo = to;
-            drawing::render(*LoadedDrawing, view, out, band);
+            paintBand(passImage, nullptr, from, to, *LoadedDrawing, view, options);
         });
     };
     const double upperMs = bandMs(0, view.height / 2), lowerMs = bandMs(view.height / 2, view.height);

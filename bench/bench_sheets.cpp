@@ -17,6 +17,7 @@
 #include "BenchTable.h"
 #include "CityPlan.h"
 #include "Drawing.h"
+#include "BandRedraw.h"
 #include "DrawingPainter.h"
 #include "RedrawFloor.h"
 #include "SheetList.h"
@@ -142,14 +143,7 @@ Breakdown breakdown(const drawing::View& view, const drawing::RenderOptions& opt
     auto band = [&](int from, int to) {
         return medianMs([&] {
             image.fill(Qt::white);
-            QPainter p(&image);
-            p.setClipRect(0, from, view.width, to - from);
-            DrawingPainter out(p);
-            out.paintRows(from, to);
-            drawing::RenderOptions rows = options;
-            rows.rowsFrom = from;
-            rows.rowsTo = to;
-            drawing::render(*LoadedDrawing, view, out, rows);
+            paintBand(image, nullptr, from, to, *LoadedDrawing, view, options);
         });
     };
     b.upper = band(0, view.height / 2);

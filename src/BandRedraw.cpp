@@ -109,14 +109,16 @@ double threadMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// One band: the pass and a painter of its own on `image` (the whole
-// bitmap's pixels), clipped to rows [from, to).
-void paintBand(QImage& image, const QPainter& like, int from, int to, const drawing::Drawing& drawing,
+}  // namespace
+
+void paintBand(QImage& image, const QPainter* like, int from, int to, const drawing::Drawing& drawing,
                const drawing::View& view, drawing::RenderOptions options, PictureSource* pictures)
 {
     QPainter painter(&image);
-    painter.setRenderHints(like.renderHints());
-    painter.setFont(like.font());
+    if (like) {
+        painter.setRenderHints(like->renderHints());
+        painter.setFont(like->font());
+    }
     painter.setClipRect(0, from, image.width(), to - from);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setOpacity(1.0);
@@ -126,8 +128,6 @@ void paintBand(QImage& image, const QPainter& like, int from, int to, const draw
     options.rowsTo = to;
     drawing::render(drawing, view, out, options);
 }
-
-}  // namespace
 
 void paintDrawingInBands(BandWorker& worker, QPainter& painter, const drawing::Drawing& drawing,
                          const drawing::View& view, drawing::RenderOptions options, PictureSource* pictures)
@@ -151,12 +151,12 @@ void paintDrawingInBands(BandWorker& worker, QPainter& painter, const drawing::D
     worker.together(
         [&] {
             const double start = threadMs();
-            paintBand(upper, painter, 0, middle, drawing, view, options, pictures);
+            paintBand(upper, &painter, 0, middle, drawing, view, options, pictures);
             upperMs = threadMs() - start;
         },
         [&] {
             const double start = threadMs();
-            paintBand(lower, painter, middle, h, drawing, view, options, pictures);
+            paintBand(lower, &painter, middle, h, drawing, view, options, pictures);
             lowerMs = threadMs() - start;
         });
     const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

@@ -63,6 +63,12 @@ void paintDrawingInBands(BandWorker& worker, QPainter& painter, const drawing::D
                          const drawing::View& view, drawing::RenderOptions options = {},
                          PictureSource* pictures = nullptr);
 
+// One band on its own: the pass and a painter of its own on `image` (the
+// whole bitmap's pixels), clipped to rows [from, to); the painter takes
+// the render hints and font of `like` where there is one.
+void paintBand(QImage& image, const QPainter* like, int from, int to, const drawing::Drawing& drawing,
+               const drawing::View& view, drawing::RenderOptions options = {}, PictureSource* pictures = nullptr);
+
 // Where the split should move to from `share` after bands that took
 // upperMs and lowerMs: the rows taking the same time each way, as if each
 // band's time were spread evenly over its rows; within [0.1, 0.9].
