@@ -124,7 +124,7 @@ TEST(Load, ThrownFailuresBecomeMessages)
         const char* message;
     };
     const Case cases[] = {
-        {"out of memory", [] { throw std::bad_alloc(); }, readers::messages::kNoMemory},
+        {"out of memory", [] { throw std::bad_alloc(); }, "The drawing needs more memory than is available."},
         {"any other exception", [] { throw std::runtime_error("odd"); }, "The drawing could not be built."},
         {"not even an exception", [] { throw 7; }, "The drawing could not be built."},
     };
@@ -140,7 +140,6 @@ TEST(Load, ThrownFailuresBecomeMessages)
         EXPECT_EQ(out.result.message, c.message);
         EXPECT_EQ(out.drawing, nullptr);
     }
-    EXPECT_EQ(std::string(readers::messages::kNoMemory), "The drawing needs more memory than is available.");
 }
 
 // The file reader the viewer uses, through the load as all three callers
